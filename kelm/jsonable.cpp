@@ -1,0 +1,46 @@
+#include "kelm/jsonable.h"
+
+#include "kelm/log.h"
+#include "kelm/timing/date_time.h"
+
+namespace kelm {
+namespace {
+
+template <typename type>
+type read_member(const std::string& key, const nlohmann::json& object) {
+    try {
+        if (!object.is_object() || !object.contains(key)) return type{};
+        return object.at(key).get<type>();
+    } catch (const std::exception& error) {
+        const std::string message =
+            "Exception caught while getting value for key '" + key + "' " + error.what();
+        KELM_ASSERT(false, message);
+        return type{};
+    }
+}
+
+}  // namespace
+
+std::string jsonable::to_json_string() const {
+    nlohmann::json value;
+    to_json(value);
+    return value.dump();
+}
+
+uint16_t jsonable::get_value_u16(const std::string& key, const nlohmann::json& object) {
+    return read_member<uint16_t>(key, object);
+}
+
+int32_t jsonable::get_value_i32(const std::string& key, const nlohmann::json& object) {
+    return read_member<int32_t>(key, object);
+}
+
+std::string jsonable::get_value_text(const std::string& key, const nlohmann::json& object) {
+    return read_member<std::string>(key, object);
+}
+
+timing::date_time jsonable::get_value_date_time(const std::string& key, const nlohmann::json& object) {
+    return read_member<timing::date_time>(key, object);
+}
+
+}  // namespace kelm
