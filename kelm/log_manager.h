@@ -4,6 +4,7 @@
 // File naming, rotation and expiry live in log_files.cpp.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -27,6 +28,10 @@ class log_manager : public threading::thread {
 public:
     // Made on first use with "log.txt", 500 messages per level and a 1000 ms flush period.
     static log_manager& instance();
+
+    // A local message stamped now, for the log statements. Dropped once the process log has
+    // been destroyed at exit.
+    static void add_to_process_log(const std::string& text, int32_t level, const std::string& module);
 
     log_manager(const std::string& file_name, int32_t max_num_messages_per_log_level, int32_t flush_period_ms);
     ~log_manager() override;
@@ -98,9 +103,13 @@ private:
     std::atomic<bool> stop_requested_{false};
     bit_field<uint32_t> enabled_levels_{63};
     std::mutex publisher_mutex_;
-    std::unique_ptr<log_publisher> publisher_;
+    std::shared_ptr<log_publisher> publisher_;
+    bool publisher_running_ = false;  // guarded by publisher_mutex_
     std::unique_ptr<signal_token_base> quit_connection_;
     std::atomic<bool> log_file_ok_{true};
+    std::string computer_name_;
+    std::mutex sleep_mutex_;
+    std::condition_variable wake_up_;
     uint64_t last_size_check_ms_ = 0;
     uint64_t last_expiry_scan_ms_ = 0;
 };
