@@ -23,11 +23,9 @@ constexpr uintmax_t max_log_file_size = 52428800;
 
 std::string log_folder = "./";
 
-std::string two_digits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
 std::string file_name_suffix(const timing::date_time& time) {
-    return "_" + std::to_string(time.year) + "-" + two_digits(time.month) + "-" + two_digits(time.day) + "_" +
-           two_digits(time.hour) + "h" + two_digits(time.minute) + "m" + two_digits(time.second) + "s";
+    return string_format("_%d-%02d-%02d_%02dh%02dm%02ds", time.year, time.month, time.day, time.hour, time.minute,
+                         time.second);
 }
 
 timing::date_time modification_time(const std::filesystem::directory_entry& entry) {
