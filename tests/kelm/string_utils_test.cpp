@@ -1,0 +1,272 @@
+#include "kelm/string_utils.h"
+
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include "kelm/log.h"
+#include "tests/support/test_support.h"
+
+namespace kelm {
+namespace {
+
+using string_list = std::vector<std::string>;
+
+TEST(string_format, short_and_long_results_are_whole) {
+    test::log_capture capture;
+    EXPECT_EQ(string_format("%s=%04d|%-3s|%x|%.2f", "id", 42, "a", 255, 1.5), "id=0042|a  |ff|1.50");
+    for (size_t length : {127u, 128u, 129u, 5000u}) {
+        const std::string text(length - 2, 'x');
+        EXPECT_EQ(string_format("%s!%d", text.c_str(), 7), text + "!7") << length;
+    }
+    EXPECT_TRUE(capture.texts(log_level_error).empty());
+}
+
+TEST(split, pieces_and_delimiters) {
+    struct split_case {
+        std::string text;
+        bool keep;
+        string_list pieces;
+    };
+    const split_case cases[] = {
+        {",a", false, {"", "a"}},
+        {",a", true, {",", "a"}},
+        {"a,b,", false, {"a", "b", ""}},
+        {"a,b,", true, {"a,", "b,", ""}},
+        {"", false, {""}},
+        {"a,,b", false, {"a", "", "b"}},
+        {"abc", false, {"abc"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(string_utils::split(c.text, ',', c.keep), c.pieces) << c.text;
+}
+
+TEST(split, split_into_appends_to_the_list) {
+    string_list pieces{"x"};
+    string_utils::split_into("a b", ' ', pieces);
+    EXPECT_EQ(pieces, (string_list{"x", "a", "b"}));
+}
+
+TEST(trim, white_space_and_custom_sets) {
+    EXPECT_EQ(string_utils::trim(" \n\t a  b \r\f\v"), "a  b");
+    EXPECT_EQ(string_utils::trim(" \n \n"), "");
+    EXPECT_EQ(string_utils::trim(""), "");
+    EXPECT_EQ(string_utils::trim("--a-b--", "-"), "a-b");
+}
+
+TEST(to_lower, only_ascii_letters_change) {
+    EXPECT_EQ(string_utils::to_lower("ABC xyz 09 [@Z] \xC3\x89"), "abc xyz 09 [@z] \xC3\x89");
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+TEST(natural_compare, order_table) {
+    struct order_case {
+        std::string_view a;
+        std::string_view b;
+        int expected;
+    };
+    const order_case cases[] = {
+        {"a2", "a10", -1},
+        {"ABC", "abc", 0},
+        {"abc", "abcd", -1},
+        {"abcd", "abc", 1},
+        {"1", "a", -1},
+        {"a", "1", 1},
+        {"file007", "file7", 0},
+        {"file10", "file9", 1},
+        {"file7b", "file007a", 1},
+        {"", "", 0},
+        {"", "a", -1},
+        {"Zeta", "alpha", 1},
+        {"\xC3\xA9", "e", -1},  // a non-ASCII byte is negative
+        // digit runs longer than 32 bits keep their order
+        {"x4294967296", "x1", 1},
+        {"x99999999999", "x4294967295", 1},
+        {"v00000000000000000012", "v12", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(string_utils::natural_compare(c.a, c.b)), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(string_utils::natural_less(c.a, c.b), c.expected < 0) << c.a << " / " << c.b;
+    }
+}
+
+TEST(natural_compare, views_end_at_their_length) {
+    const char buffer[] = "a10zzz";
+    EXPECT_EQ(string_utils::natural_compare(std::string_view(buffer, 3), "A10"), 0);
+    EXPECT_LT(string_utils::natural_compare(std::string_view(buffer, 2), "a10"), 0);
+}
+
+TEST(natural_compare, sorts_a_list) {
+    string_list names{"img12.png", "IMG2.png", "img1.png", "Img10.png", "a", "img2.png"};
+    std::stable_sort(names.begin(), names.end(), string_utils::natural_less);
+    EXPECT_EQ(names, (string_list{"a", "img1.png", "IMG2.png", "img2.png", "Img10.png", "img12.png"}));
+}
+
+TEST(wide_to_narrow, utf8_and_replacement) {
+    EXPECT_EQ(wide_to_narrow(L"abc"), "abc");
+    EXPECT_EQ(wide_to_narrow(L"\u00e9\u20ac\U0001F600"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    const std::wstring invalid{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'};
+    EXPECT_EQ(wide_to_narrow(invalid), "a??b");
+    EXPECT_EQ(wide_to_narrow(L""), "");
+    EXPECT_EQ(string_utils::to_narrow(L"\u00e9", 1252), "\xC3\xA9");
+}
+
+TEST(join_path, joins_with_one_slash) {
+    EXPECT_EQ(join_path("C:/data//", "log", ".txt"), "C:/data/log.txt");
+    EXPECT_EQ(join_path("", "log", ".txt"), "log.txt");
+    EXPECT_EQ(join_path("logs\\", "a", ""), "logs/a");
+    EXPECT_EQ(join_path("/", "etc", ""), "/etc");
+}
+
+TEST(remove_trailing_slashes, both_separators_any_number) {
+    EXPECT_EQ(remove_trailing_slashes("C:/"), "C:");
+    EXPECT_EQ(remove_trailing_slashes("a\\/\\"), "a");
+    EXPECT_EQ(remove_trailing_slashes("///\\"), "");
+    EXPECT_EQ(remove_trailing_slashes("a/b"), "a/b");
+}
+
+TEST(file_name_parts, extension_name_and_rest) {
+    struct path_case {
+        std::string_view path;
+        std::string extension;
+        std::string without_extension;
+        std::string name;
+        std::string stem;
+    };
+    const path_case cases[] = {
+        {"archive.tar.gz", ".gz", "archive.tar", "archive.tar.gz", "archive.tar"},
+        {"README", "", "README", "README", "README"},
+        {"C:/dir/sub\\file.txt", ".txt", "C:/dir/sub\\file", "file.txt", "file"},
+        {"dir/.hidden", ".hidden", "dir/", ".hidden", ""},
+        {"dir/", "", "dir/", "", ""},
+        // a dot in a folder name is no extension
+        {"./logs/log", "", "./logs/log", "log", "log"},
+        {"a.d\\file", "", "a.d\\file", "file", "file"},
+        {"./logs/log.txt", ".txt", "./logs/log", "log.txt", "log"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get_file_extension(c.path), c.extension) << c.path;
+        EXPECT_EQ(string_utils::remove_extension(c.path), c.without_extension) << c.path;
+        EXPECT_EQ(get_file_name(c.path, true), c.name) << c.path;
+        EXPECT_EQ(get_file_name(c.path, false), c.stem) << c.path;
+    }
+}
+
+TEST(find_last_path_separator, later_of_both_kinds) {
+    EXPECT_EQ(find_last_path_separator(""), -1);
+    EXPECT_EQ(find_last_path_separator("abc"), -1);
+    EXPECT_EQ(find_last_path_separator("a/b\\c"), 3);
+    EXPECT_EQ(find_last_path_separator("a\\b/c"), 3);
+}
+
+TEST(get_parent_directory, parents_and_refusals) {
+    struct parent_case {
+        std::string_view path;
+        bool found;
+        std::string parent;
+    };
+    const parent_case cases[] = {
+        {"C:/dir/file", true, "C:/dir"},
+        {"C:/dir", true, "C:"},
+        {"C:\\dir\\sub\\\\", true, "C:\\dir"},
+        {"/home/user", true, "/home"},
+        {"C:/", false, "kept"},
+        {"a/b", false, "kept"},
+        {"/home", false, "kept"},
+        {"file", false, "kept"},
+        {"", false, "kept"},
+    };
+    for (const auto& c : cases) {
+        std::string parent = "kept";
+        EXPECT_EQ(get_parent_directory(c.path, parent), c.found) << c.path;
+        EXPECT_EQ(parent, c.parent) << c.path;
+    }
+}
+
+TEST(make_unique_name, tries_candidates_in_order) {
+    string_list asked;
+    const string_list taken{"Copy", "Copy (2)"};
+    const auto is_taken = [&](const std::string& name) {
+        asked.push_back(name);
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
+    };
+    EXPECT_EQ(make_unique_name("Copy", is_taken), "Copy (3)");
+    EXPECT_EQ(asked, (string_list{"Copy", "Copy (2)", "Copy (3)"}));
+
+    asked.clear();
+    EXPECT_EQ(make_unique_name("New", is_taken), "New");
+    EXPECT_EQ(asked, string_list{"New"});
+}
+
+TEST(is_valid_ipv4, table) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"192.168.0.1", true},  {"010.0.0.1", true},  {"255.255.255.255", true}, {"0.0.0.1", true},
+        {"000000000001.0.0.1", true},
+        {"", false},            {"0.0.0.0", false},   {"256.1.1.1", false},      {"1.2.3", false},
+        {"1.2.3.4.", false},    {"1.2.3.4.5", false}, {"1.2.3.-4", false},       {"1.2. 3.4", false},
+        {"1.2.3.+4", false},    {"1..3.4", false},    {"a.b.c.d", false},        {"99999999999.1.1.1", false},
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_ipv4(text), valid) << text;
+}
+
+// Packs a text as the program stores it: zlib stream, masked bytes, base64, one piece.
+std::string pack_piece(const std::string& text, bool line_breaks) {
+    uLongf size = compressBound(text.size());
+    std::string compressed(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
+                        reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION),
+              Z_OK);
+    compressed.resize(size);
+    for (char& byte : compressed) byte = static_cast<char>(static_cast<uint8_t>(byte) ^ scrambled_text_mask);
+
+    std::string encoded((compressed.size() + 2) / 3 * 4 + 1, '\0');
+    encoded.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                   reinterpret_cast<const unsigned char*>(compressed.data()),
+                                   static_cast<int>(compressed.size())));
+    if (!line_breaks) return encoded;
+    std::string lines;
+    for (size_t at = 0; at < encoded.size(); at += 64) lines += encoded.substr(at, 64) + "\n";
+    return lines;
+}
+
+// Letters that zlib cannot squeeze much, so a piece spans several 256 KiB chunks.
+std::string noisy_text(size_t size) {
+    std::mt19937 random(7);
+    std::string text(size, ' ');
+    for (char& c : text) c = static_cast<char>('!' + random() % 90);
+    return text;
+}
+
+TEST(unpack_scrambled_text, pieces_round_trip_with_carriage_returns_as_newlines) {
+    const std::string first = "void main()\r\n{\r\n    gl_FragColor = vec4(1.0);\r\n}\r\n";
+    const std::string second = "// second piece\n";
+    const std::string packed = pack_piece(first, false) + "*" + pack_piece(second, true);
+    EXPECT_EQ(unpack_scrambled_text(packed),
+              "void main()\n\n{\n\n    gl_FragColor = vec4(1.0);\n\n}\n\n// second piece\n");
+}
+
+TEST(unpack_scrambled_text, a_piece_larger_than_the_inflate_chunks) {
+    const std::string text = noisy_text(700000);
+    const std::string packed = pack_piece(text, false);
+    ASSERT_GT(packed.size() * 3 / 4, 2u * 262144) << "the piece must span several input chunks";
+    EXPECT_EQ(unpack_scrambled_text(packed + "*" + pack_piece("end", false)), text + "end");
+}
+
+TEST(unpack_scrambled_text, damaged_input_gives_less_and_never_fails) {
+    const std::string text = noisy_text(20000);
+    const std::string packed = pack_piece(text, false);
+    const std::string cut = unpack_scrambled_text(packed.substr(0, packed.size() / 2));
+    EXPECT_LT(cut.size(), text.size());
+    EXPECT_EQ(cut, text.substr(0, cut.size()));
+
+    EXPECT_EQ(unpack_scrambled_text(""), "");
+    EXPECT_EQ(unpack_scrambled_text("not base64 at all!"), "");
+    // Well-formed base64 of unmasked bytes is no zlib stream.
+    EXPECT_EQ(unpack_scrambled_text("aGVsbG8gd29ybGQ="), "");
+}
+
+}  // namespace
+}  // namespace kelm
