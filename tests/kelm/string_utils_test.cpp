@@ -259,6 +259,7 @@ TEST(unpack_scrambled_text, damaged_input_gives_less_and_never_fails) {
     const std::string text = noisy_text(20000);
     const std::string packed = pack_piece(text, false);
     const std::string cut = unpack_scrambled_text(packed.substr(0, packed.size() / 2));
+    EXPECT_GT(cut.size(), 0u);
     EXPECT_LT(cut.size(), text.size());
     EXPECT_EQ(cut, text.substr(0, cut.size()));
 
