@@ -1,0 +1,102 @@
+#include "kelm/platform/shared_file.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include "kelm/platform/linux/file_descriptor.h"
+
+namespace kelm::platform {
+namespace {
+
+using linux_detail::file_descriptor;
+using linux_detail::last_error;
+
+std::error_code read_all(int fd, std::string& content) {
+    content.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (got == 0) return {};
+        content.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+std::error_code write_all(int fd, const std::string& content) {
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        done += static_cast<size_t>(put);
+    }
+    return {};
+}
+
+std::string folder_of(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Temporary file, sync, rename, then sync the folder so that the rename itself survives a crash.
+std::error_code replace_file(const std::string& path, const std::string& content) {
+    std::string temp_path = path + ".XXXXXX";
+    file_descriptor temp(::mkstemp(temp_path.data()));
+    if (!temp.is_open()) return last_error();
+    std::error_code error = write_all(temp.get(), content);
+    if (!error && ::fchmod(temp.get(), 0644) != 0) error = last_error();
+    if (!error && ::fsync(temp.get()) != 0) error = last_error();
+    temp.reset();
+    if (!error && ::rename(temp_path.c_str(), path.c_str()) != 0) error = last_error();
+    if (error) {
+        ::unlink(temp_path.c_str());
+        return error;
+    }
+    file_descriptor folder(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.is_open()) ::fsync(folder.get());
+    return {};
+}
+
+}  // namespace
+
+std::error_code read_shared_file(const std::string& path, std::string& content, bool& exists) {
+    content.clear();
+    exists = false;
+    file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open()) {
+        if (errno == ENOENT) return {};
+        return last_error();
+    }
+    exists = true;
+    return read_all(file.get(), content);
+}
+
+std::error_code update_shared_file(const std::string& path,
+                                   const std::function<std::error_code(std::string& content)>& change) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_of(path), error);
+    if (error) return error;
+    // The lock lives on a file of its own: the data file is replaced by each change, and a lock
+    // on a replaced file would no longer exclude anyone.
+    file_descriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!lock.is_open()) return last_error();
+    while (::flock(lock.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return last_error();
+
+    std::string content;
+    bool exists = false;
+    if ((error = read_shared_file(path, content, exists))) return error;
+    const std::string before = content;
+    if ((error = change(content))) return error;
+    if (exists && content == before) return {};
+    return replace_file(path, content);
+}
+
+}  // namespace kelm::platform

@@ -1,0 +1,23 @@
+#pragma once
+// Data files that several processes change (the registry hives, for one). Every change is a
+// read-modify-write under an exclusive lock, and the file is replaced atomically, so a reader
+// sees the old content or the new one, never a part of either.
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace kelm::platform {
+
+// The whole file. An absent file gives an empty content, exists false and no error.
+std::error_code read_shared_file(const std::string& path, std::string& content, bool& exists);
+
+// Takes an exclusive lock on path + ".lock" (made with its folder when missing; blocks while
+// another process or thread holds it; released with its holder, even when that one dies), reads
+// the file (empty when absent) and calls change on its content. When change returns no error the
+// changed content is written to a temporary file beside the data file, synced, and renamed over
+// it; content that change left as it was is not written again. The first error of change or of the file system is returned; the file is then unchanged.
+std::error_code update_shared_file(const std::string& path,
+                                   const std::function<std::error_code(std::string& content)>& change);
+
+}  // namespace kelm::platform
