@@ -46,8 +46,9 @@ public:
 
     [[nodiscard]] std::unique_ptr<token> connect(slot_type slot) {
         auto made = make_token();
+        auto held = std::make_shared<slot_type>(std::move(slot));
         std::lock_guard guard(*lock_);
-        slots_.emplace(made.get(), std::move(slot));
+        slots_.emplace(made.get(), std::move(held));
         return made;
     }
 
@@ -56,8 +57,9 @@ public:
     void emit(arguments... args) {
         std::lock_guard guard(*lock_);
         for (auto it = slots_.begin(); it != slots_.end();) {
-            auto current = it++;
-            current->second(args...);
+            // Our own reference: a slot that destroys its token must not free itself mid-call.
+            const std::shared_ptr<slot_type> running = (it++)->second;
+            (*running)(args...);
         }
     }
 
@@ -69,7 +71,7 @@ public:
 private:
     std::unique_ptr<token> make_token() { return std::make_unique<token>(this, lock_); }
 
-    std::map<token*, slot_type> slots_;
+    std::map<token*, std::shared_ptr<slot_type>> slots_;
     std::shared_ptr<std::recursive_mutex> lock_;
 };
 
