@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 
 #include "kelm/config_singleton.h"
@@ -21,6 +22,8 @@ constexpr uint64_t size_check_period_ms = 300000;
 constexpr uint64_t expiry_scan_period_ms = 43200000;
 constexpr uintmax_t max_log_file_size = 52428800;
 
+// Set once by the entry before the first log line; a lock keeps later changes (tests) safe.
+std::mutex log_folder_mutex;
 std::string log_folder = "./";
 
 std::string file_name_suffix(const timing::date_time& time) {
@@ -41,12 +44,19 @@ timing::date_time modification_time(const std::filesystem::directory_entry& entr
 
 }  // namespace
 
-void log_manager::set_log_folder(const std::string& folder) { log_folder = folder; }
+void log_manager::set_log_folder(const std::string& folder) {
+    std::lock_guard lock(log_folder_mutex);
+    log_folder = folder;
+}
 
-std::string log_manager::get_log_folder() { return log_folder; }
+std::string log_manager::get_log_folder() {
+    std::lock_guard lock(log_folder_mutex);
+    return log_folder;
+}
 
 std::string log_manager::get_log_file_path() const {
-    return string_utils::remove_extension(join_path(log_folder, file_name_, "")) + file_name_suffix_ + ".txt";
+    std::lock_guard state(state_mutex_);
+    return string_utils::remove_extension(join_path(get_log_folder(), file_name_, "")) + file_name_suffix_ + ".txt";
 }
 
 std::string log_manager::get_temp_file_path() const {
@@ -57,7 +67,7 @@ std::string log_manager::get_temp_file_path() const {
 void log_manager::open_log_file() {
     // Named per process: two programs logging into one folder must not share a batch file.
     temp_file_path_ =
-        join_path(log_folder, "__tmp_" + std::to_string(platform::process_id()) + "_" + file_name_, "");
+        join_path(get_log_folder(), "__tmp_" + std::to_string(platform::process_id()) + "_" + file_name_, "");
     opening_time_ = timing::date_time::now();
     set_retention_days(config_singleton::instance().get_log_retention_days());
     file_name_suffix_ = file_name_suffix(opening_time_);
@@ -138,7 +148,7 @@ void log_manager::collect_expired_log_files() {
     if (now < last_expiry_scan_ms_ + expiry_scan_period_ms) return;
     last_expiry_scan_ms_ = now;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(log_folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(get_log_folder(), error)) {
         if (entry.path().filename().string().starts_with(".")) continue;  // hidden
         if (modification_time(entry).get_day_number() < expiry_time_.get_day_number())
             expired_files_.push_back(entry.path().string());

@@ -47,7 +47,8 @@ log_manager& log_manager::instance() {
 }
 
 void log_manager::add_to_process_log(const std::string& text, int32_t level, const std::string& module) {
-    if (process_log_destroyed.load()) return;
+    // DEBUG is always dropped: no reason to make the process log for it.
+    if (process_log_destroyed.load() || level == log_level_debug) return;
     instance().add_message(text, level, module, timing::date_time::now(), {});
 }
 

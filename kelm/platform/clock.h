@@ -2,7 +2,6 @@
 // Clocks of the process: a monotonic millisecond count, the local calendar time and a
 // performance counter. A fake clock can be installed so tests drive time by hand.
 
-#include <atomic>
 #include <cstdint>
 
 namespace kelm::platform {
@@ -31,8 +30,9 @@ struct local_time {
 local_time local_now();
 local_time local_from_unix_ms(int64_t unix_ms);
 
-// A clock that stands still until a test moves it. While installed, monotonic_ms,
-// unix_ms_now and local_now read it; the performance counter stays real.
+// A clock that stands still until a test moves it. While one exists, monotonic_ms, unix_ms_now
+// and local_now read it (from any thread, also while it goes away); the performance counter
+// stays real. One at a time.
 class fake_clock {
 public:
     fake_clock(uint64_t monotonic_ms, int64_t unix_ms);
@@ -41,12 +41,6 @@ public:
     fake_clock& operator=(const fake_clock&) = delete;
 
     void advance_ms(int64_t ms);  // moves both clocks together
-    uint64_t monotonic_ms() const { return monotonic_ms_.load(); }
-    int64_t unix_ms() const { return unix_ms_.load(); }
-
-private:
-    std::atomic<uint64_t> monotonic_ms_;
-    std::atomic<int64_t> unix_ms_;
 };
 
 }  // namespace kelm::platform

@@ -40,6 +40,7 @@ bool wait_for_file_content(const std::string& path, const std::string& fragment)
 
 class log_files_test : public testing::Test {
 protected:
+    // Nothing here may log through the process log: it would share the folder and the file name.
     log_files_test() { log_manager::set_log_folder(folder_.path() + "/logs/"); }
     void SetUp() override { fs::create_directories(folder_.path() + "/logs"); }
 

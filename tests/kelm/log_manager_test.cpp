@@ -43,6 +43,7 @@ private:
 class log_manager_test : public testing::Test {
 protected:
     log_manager_test() {
+        log_manager::instance();  // the process log keeps its own folder
         log_manager::set_log_folder(folder_.path());
         log_ = std::make_unique<log_manager>("log.txt", 500, 5);
     }

@@ -1,11 +1,15 @@
 #include "kelm/platform/clock.h"
 
+#include <atomic>
 #include <time.h>
 
 namespace kelm::platform {
 namespace {
 
-std::atomic<fake_clock*> installed_fake{nullptr};
+// Values rather than a pointer to the fake: other threads may read the time while it is destroyed.
+std::atomic<bool> fake_active{false};
+std::atomic<uint64_t> fake_monotonic_ms{0};
+std::atomic<int64_t> fake_unix_ms{0};
 
 int64_t read_clock_ms(clockid_t id) {
     timespec ts{};
@@ -16,7 +20,7 @@ int64_t read_clock_ms(clockid_t id) {
 }  // namespace
 
 uint64_t monotonic_ms() {
-    if (const fake_clock* fake = installed_fake.load()) return fake->monotonic_ms();
+    if (fake_active.load()) return fake_monotonic_ms.load();
     // CLOCK_BOOTTIME keeps counting through suspend, as a "since the machine started" clock must.
     return static_cast<uint64_t>(read_clock_ms(CLOCK_BOOTTIME));
 }
@@ -28,7 +32,7 @@ int64_t perf_counter_us() {
 }
 
 int64_t unix_ms_now() {
-    if (const fake_clock* fake = installed_fake.load()) return fake->unix_ms();
+    if (fake_active.load()) return fake_unix_ms.load();
     return read_clock_ms(CLOCK_REALTIME);
 }
 
@@ -57,18 +61,17 @@ local_time local_from_unix_ms(int64_t unix_ms) {
 
 local_time local_now() { return local_from_unix_ms(unix_ms_now()); }
 
-fake_clock::fake_clock(uint64_t monotonic, int64_t unix_ms) : monotonic_ms_(monotonic), unix_ms_(unix_ms) {
-    installed_fake.store(this);
+fake_clock::fake_clock(uint64_t monotonic, int64_t unix_ms) {
+    fake_monotonic_ms.store(monotonic);
+    fake_unix_ms.store(unix_ms);
+    fake_active.store(true);
 }
 
-fake_clock::~fake_clock() {
-    fake_clock* self = this;
-    installed_fake.compare_exchange_strong(self, nullptr);
-}
+fake_clock::~fake_clock() { fake_active.store(false); }
 
 void fake_clock::advance_ms(int64_t ms) {
-    monotonic_ms_.fetch_add(static_cast<uint64_t>(ms));
-    unix_ms_.fetch_add(ms);
+    fake_monotonic_ms.fetch_add(static_cast<uint64_t>(ms));
+    fake_unix_ms.fetch_add(ms);
 }
 
 }  // namespace kelm::platform
