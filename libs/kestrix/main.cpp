@@ -1,21 +1,38 @@
-// Process entry of the kestrix program.
+// Process entry of the kestrix program: fixes the working and log folders, logs the privileges
+// and the arguments, runs the options and returns their result as the exit code.
 
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "kelm/log.h"
 #include "kelm/log_manager.h"
-#include "kelm/platform/host.h"
+#include "kelm/system/file_operations.h"
+#include "kelm/system/system_folders.h"
+#include "kelm/system/process_tools.h"
+#include "kelm/timing/date_time.h"
+#include "libs/kestrix/command_dispatcher.h"
+
+// Asks hybrid-graphics drivers for the discrete NVIDIA GPU.
+extern "C" {
+__attribute__((visibility("default"))) int NvOptimusEnablement = 1;
+}
 
 int main(int argc, char** argv) {
     // Every relative path (logs, command files, crash reports) is relative to the program's folder.
-    std::error_code error;
-    const std::filesystem::path program = kelm::platform::executable_path();
-    std::filesystem::current_path(program.parent_path(), error);
-    std::filesystem::create_directories("logs", error);
+    kelm::system::change_directory(kelm::system::get_executable_directory());
+    kelm::system::make_directories("./logs/");
     kelm::log_manager::set_log_folder("./logs/");
 
-    for (int i = 1; i < argc; ++i) kelm::log_info << "Argument " << i << " : " << argv[i];
+    kelm::log_manager::instance().add_message(kelm::system::is_process_elevated()
+                                                  ? "Running with elevated admin privileges"
+                                                  : "Running with normal user privileges",
+                                              kelm::log_level_info, {}, kelm::timing::date_time::now(), {});
+    for (int i = 0; i < argc; ++i) kelm::log_info << "arg[" << i << "]: " << argv[i];
+
+    std::vector<std::string> options(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (options.empty()) options.push_back("-gui");
+    const int32_t result = kestrix::run_commands(options);
+
     kelm::log_manager::instance().stop();
-    return 0;
+    return result;
 }

@@ -1,0 +1,104 @@
+// Runs copies of the real program, each in a folder of its own, started from another folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kelm/platform/process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class program_test : public testing::Test {
+protected:
+    program_test() {
+        program_ = program_folder_.file("kestrix");
+        fs::copy_file(KESTRIX_BINARY, program_);
+    }
+
+    int32_t run(std::vector<std::string> options) {
+        kelm::platform::process_start start;
+        start.arguments = {program_};
+        start.arguments.insert(start.arguments.end(), options.begin(), options.end());
+        start.working_directory = elsewhere_.path();
+        int32_t status = -1;
+        EXPECT_FALSE(kelm::platform::run_process(start, status));
+        return status;
+    }
+
+    // Every log file the program wrote, joined.
+    std::string logs() const {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(program_folder_.file("logs")))
+            if (entry.path().filename().string().starts_with("log_")) all += kelm::test::read_file(entry.path());
+        return all;
+    }
+
+    kelm::test::temp_dir program_folder_;
+    kelm::test::temp_dir elsewhere_;
+    std::string program_;
+};
+
+TEST_F(program_test, logs_privileges_and_arguments_into_its_own_folder) {
+    setenv("KESTRIX_ELEVATED", "0", 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run({"-sleep", "250"}), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+    const std::string log = logs();
+    EXPECT_NE(log.find("INFO : Running with normal user privileges\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : arg[0]: " + program_ + "\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : arg[1]: -sleep\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : arg[2]: 250\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : Sleeping for 250 ms\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(elsewhere_.path()));
+}
+
+TEST_F(program_test, an_unknown_option_exits_with_one) {
+    EXPECT_EQ(run({"-nonsense"}), 1);
+    const std::string log = logs();
+    EXPECT_NE(log.find("ERROR : Unknown command: -nonsense\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR : Aborting.\n"), std::string::npos);
+}
+
+TEST_F(program_test, no_argument_means_the_gui) {
+    EXPECT_EQ(run({}), 1);
+    const std::string log = logs();
+    EXPECT_NE(log.find("INFO : -gui\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR : The GUI is not available in this build.\n"), std::string::npos);
+}
+
+TEST_F(program_test, help_logs_the_usage_text) {
+    EXPECT_EQ(run({"-h"}), 0);
+    const std::string golden = kelm::test::read_file(KESTRIX_FIXTURES_DIR "/kestrix/usage.txt");
+    EXPECT_NE(logs().find("INFO : " + golden), std::string::npos);
+}
+
+TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
+    setenv("KESTRIX_ELEVATED", "0", 1);
+    kelm::test::write_file(program_folder_.file("admin.txt"), "-sleep 5 # elevated\n");
+    EXPECT_EQ(run({"-run-config-admin-once", "admin.txt"}), 0);
+
+    const std::string log = logs();
+    EXPECT_NE(log.find("INFO : Running with normal user privileges\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : Running admin command:\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : arg[1]: -run-config-once\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : arg[2]: admin.txt\n"), std::string::npos);
+    // The elevated copy logs into the same folder and runs the file there.
+    EXPECT_NE(log.find("INFO : Running with elevated admin privileges\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : Sleeping for 5 ms\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : Finished with code: 0\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(program_folder_.file("admin.txt")));
+}
+
+TEST_F(program_test, a_failing_elevated_copy_leaves_the_result_alone) {
+    setenv("KESTRIX_ELEVATED", "0", 1);
+    EXPECT_EQ(run({"-run-config-admin", "missing.txt"}), 0);
+    EXPECT_NE(logs().find("INFO : Finished with code: 1\n"), std::string::npos);
+}
+
+}  // namespace
