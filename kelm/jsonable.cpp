@@ -1,6 +1,7 @@
 #include "kelm/jsonable.h"
 
 #include "kelm/log.h"
+#include "kelm/product_version_info.h"
 #include "kelm/timing/date_time.h"
 
 namespace kelm {
@@ -9,7 +10,8 @@ namespace {
 template <typename type>
 type read_member(const std::string& key, const nlohmann::json& object) {
     try {
-        if (!object.is_object() || !object.contains(key)) return type{};
+        // Only a missing member is silent: a value that is no object cannot be read at all.
+        if (object.is_object() && !object.contains(key)) return type{};
         return object.at(key).get<type>();
     } catch (const std::exception& error) {
         const std::string message =
@@ -41,6 +43,10 @@ std::string jsonable::get_value_text(const std::string& key, const nlohmann::jso
 
 timing::date_time jsonable::get_value_date_time(const std::string& key, const nlohmann::json& object) {
     return read_member<timing::date_time>(key, object);
+}
+
+version_number jsonable::get_value_version_number(const std::string& key, const nlohmann::json& object) {
+    return read_member<version_number>(key, object);
 }
 
 }  // namespace kelm

@@ -11,6 +11,7 @@ namespace kelm {
 namespace timing {
 struct date_time;
 }
+struct version_number;
 
 class jsonable {
 public:
@@ -27,6 +28,7 @@ public:
     static int32_t get_value_i32(const std::string& key, const nlohmann::json& object);
     static std::string get_value_text(const std::string& key, const nlohmann::json& object);
     static timing::date_time get_value_date_time(const std::string& key, const nlohmann::json& object);
+    static version_number get_value_version_number(const std::string& key, const nlohmann::json& object);
 };
 
 // Lets the JSON library read any jsonable with its ordinary get operations.
