@@ -1,0 +1,223 @@
+#include "kelm/socket/tcp_client.h"
+
+#include <atomic>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "kelm/log.h"
+#include "kelm/scoped_duration_log.h"
+#include "kelm/socket/peer_socket.h"
+#include "kelm/socket/socket_error.h"
+
+namespace kelm::socket {
+namespace {
+
+constexpr const char* client_module = "network.tcp_client";
+// Room kept for received bytes, so that appending never reallocates.
+constexpr size_t pending_capacity = 0x1FFFFF;
+constexpr int max_reads_per_step = 20;
+
+void sleep_ms(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::unique_ptr<tcp_client> create_tcp_client(const std::string& host) {
+    return std::make_unique<tcp_client>(host, kestrix_tcp_port, default_delimiter, "");
+}
+
+tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, std::string name)
+    : threading::thread(name.empty() ? "tcp_client" : name),
+      host_(std::move(host)),
+      port_(port),
+      delimiter_(std::move(delimiter)),
+      client_name_(std::move(name)) {
+    // Running is set before the thread exists, so a stop that comes before the thread's first
+    // step is never lost (the thread would otherwise run on and the destructor wait for ever).
+    client_running_ = true;
+    if (!start(nullptr)) {
+        std::lock_guard lock(state_mutex_);
+        client_running_ = false;
+        finished_ = true;
+    }
+    log_info << log_module{client_module} << "Starting TCP client "
+             << (client_name_.empty() ? "(anonymous)" : client_name_) << " [" << host_ << ":" << port_ << "]";
+}
+
+tcp_client::~tcp_client() {
+    scoped_duration_log duration("~tcp_client( ) " + client_name_ + " [" + host_ + ":" + std::to_string(port_) + "]", 0);
+    stop_client(true);
+    {
+        std::lock_guard lock(busy_mutex_);
+        busy_ = false;
+    }
+    std::lock_guard lock(state_mutex_);
+    connected_ = false;
+}
+
+void tcp_client::on_thread_start() {
+    // Nothing to do here: the constructor has set running already.
+}
+
+void tcp_client::run(void*) {
+    for (;;) {
+        {
+            std::lock_guard lock(state_mutex_);
+            if (!client_running_) {
+                finished_ = true;
+                return;
+            }
+        }
+        sleep_ms(1);
+        step();
+    }
+}
+
+bool tcp_client::send(const std::string& message) {
+    std::lock_guard lock(state_mutex_);
+    if (!delimiter_.empty() && message.find(delimiter_) != std::string::npos) {
+        log_error << log_module{client_module} << "tcp_client::send() : the message holds the delimiter and is not sent ["
+                  << host_ << ":" << port_ << "]";
+        return false;
+    }
+    outgoing_messages_.push_back(message + delimiter_);
+    return true;
+}
+
+bool tcp_client::is_connection_valid() {
+    {
+        std::lock_guard lock(busy_mutex_);
+        if (busy_) return false;
+    }
+    std::lock_guard lock(state_mutex_);
+    return connected_ && socket_.is_valid();
+}
+
+bool tcp_client::is_connected() const {
+    std::lock_guard lock(state_mutex_);
+    return connected_;
+}
+
+bool tcp_client::is_busy() const {
+    std::lock_guard lock(busy_mutex_);
+    return busy_;
+}
+
+size_t tcp_client::get_num_outgoing_messages() const {
+    std::lock_guard lock(state_mutex_);
+    return outgoing_messages_.size();
+}
+
+void tcp_client::stop_client(bool wait_for_end) {
+    {
+        std::lock_guard lock(state_mutex_);
+        if (client_running_) {
+            join_pending_ = true;
+            client_running_ = false;
+        }
+    }
+    if (!wait_for_end) return;
+    bool join = false;
+    {
+        std::lock_guard lock(state_mutex_);
+        join = join_pending_;
+    }
+    for (;;) {
+        sleep_ms(2);
+        std::lock_guard lock(state_mutex_);
+        if (finished_) break;
+    }
+    if (join) wait();
+    std::lock_guard lock(state_mutex_);
+    join_pending_ = false;
+}
+
+bool tcp_client::connect_once(const std::string& host, int32_t port) {
+    {
+        std::lock_guard lock(busy_mutex_);
+        busy_ = true;
+    }
+    const bool up = socket_.Socket_Client_V3(host, port, true);
+    if (up) {
+        std::lock_guard lock(state_mutex_);
+        socket_.set_socket_mode(socket::mode_blocking);
+        socket_.enable_tcp_no_delay(false);
+    } else {
+        KELM_LOG_ONCE(log_error) << log_module{client_module} << "tcp_client : connection to [" << host << ":" << port
+                                 << "] failed with error : " << last_socket_error_name();
+    }
+    {
+        std::lock_guard lock(busy_mutex_);
+        busy_ = false;
+    }
+    sleep_ms(100);
+    return up;
+}
+
+void tcp_client::step() {
+    std::string host;
+    int32_t port = 0;
+    bool up = false;
+    {
+        std::lock_guard lock(state_mutex_);
+        host = host_;
+        port = port_;
+        up = connected_;
+    }
+    up = up && socket_.is_connected();
+    if (!up && !host.empty()) up = connect_once(host, port);
+    std::vector<std::string> taken;
+    {
+        std::lock_guard lock(state_mutex_);
+        connected_ = up;
+        taken.swap(outgoing_messages_);
+    }
+    if (up) send_and_read(taken);
+    drop_connection_if_closed();
+}
+
+void tcp_client::send_and_read(std::vector<std::string>& messages) {
+    for (const auto& message : messages)
+        if (socket_.send_bytes(message.data(), message.size()) <= 0) drop_connection_if_closed();
+    drop_connection_if_closed();
+    for (int read_count = 0; read_count < max_reads_per_step; ++read_count) {
+        std::string read;
+        const int64_t result = socket_.receive_bytes(read, max_pending_bytes + 1);
+        if (result == 0) drop_connection_if_closed();
+        if (!read.empty()) process_received_data(read);
+        if (result <= 0) break;
+    }
+}
+
+void tcp_client::drop_connection_if_closed() {
+    std::lock_guard lock(state_mutex_);
+    if (socket_.is_failed()) drop_connection();
+}
+
+void tcp_client::drop_connection() {
+    std::lock_guard lock(state_mutex_);
+    connected_ = false;
+    socket_.reopen();
+    socket_.clear_failed();
+}
+
+void tcp_client::process_received_data(const std::string& data) {
+    std::lock_guard lock(state_mutex_);
+    if (pending_bytes_.capacity() < pending_capacity) pending_bytes_.reserve(pending_capacity);
+    // The server side sends only keep-alive probes: the messages are cut and dropped, only the
+    // unfinished rest is kept.
+    if (delimiter_.empty()) return;
+    const size_t searched = pending_bytes_.size();
+    pending_bytes_ += data;
+    const size_t from = searched >= delimiter_.size() ? searched - delimiter_.size() + 1 : 0;
+    const size_t last = std::string_view(pending_bytes_).substr(from).rfind(delimiter_);
+    if (last != std::string_view::npos) pending_bytes_.erase(0, from + last + delimiter_.size());
+    if (pending_bytes_.size() > max_pending_bytes) {
+        log_warning << log_module{client_module} << "(" << host_ << ") : receive - no message delimiter in "
+                    << pending_bytes_.size() << " bytes. Connection dropped.";
+        pending_bytes_.clear();
+        drop_connection();
+    }
+}
+
+}  // namespace kelm::socket

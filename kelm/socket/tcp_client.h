@@ -1,0 +1,73 @@
+#pragma once
+// The node's outgoing link to one peer: a thread that connects to the peer's TCP server, keeps
+// reconnecting while the link is down, sends the queued messages each followed by the delimiter,
+// and reads and drops what the server side sends (keep-alive probes).
+//
+// Messages queued while the link is down are dropped at the next step; nothing is resent.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kelm/socket/socket_client.h"
+#include "kelm/threading/thread.h"
+
+namespace kelm::socket {
+
+inline constexpr int32_t kestrix_tcp_port = 43434;
+
+class tcp_client : public threading::thread {
+public:
+    // Starts the thread at once.
+    tcp_client(std::string host, int32_t port, std::string delimiter, std::string name);
+    // Stops the thread and waits for it; prints how long that took.
+    ~tcp_client() override;
+
+    // Queues the message for the next step. False, with an ERROR, for a message that holds the
+    // delimiter: the peer would cut it in two.
+    bool send(const std::string& message);
+
+    // False while connecting or not connected; otherwise the result of the keep-alive probe.
+    bool is_connection_valid();
+
+    bool is_connected() const;
+    bool is_busy() const;
+    size_t get_num_outgoing_messages() const;
+
+    // Asks the thread to stop; with wait, waits until it has ended.
+    void stop_client(bool wait);
+
+protected:
+    void on_thread_start() override;
+    void run(void* argument) override;
+
+private:
+    void step();
+    bool connect_once(const std::string& host, int32_t port);
+    void send_and_read(std::vector<std::string>& messages);
+    void drop_connection_if_closed();
+    void drop_connection();
+    void process_received_data(const std::string& data);
+
+    std::string host_;
+    int32_t port_;
+    std::string delimiter_;
+    std::string client_name_;
+    socket_client socket_;
+    std::vector<std::string> outgoing_messages_;
+    std::string pending_bytes_;
+    bool busy_ = false;
+    bool connected_ = false;
+    bool client_running_ = false;
+    bool finished_ = false;
+    bool join_pending_ = false;
+    mutable std::recursive_mutex busy_mutex_;
+    mutable std::recursive_mutex state_mutex_;
+};
+
+// A client to the host on the agent's TCP port with the default delimiter.
+std::unique_ptr<tcp_client> create_tcp_client(const std::string& host);
+
+}  // namespace kelm::socket

@@ -1,0 +1,166 @@
+#pragma once
+// Helpers of the socket tests: waiting for a condition, and raw loopback endpoints (through the
+// platform layer) that play the far side of a connection. Loopback only.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelm/platform/socket.h"
+
+namespace kelm::test {
+
+inline constexpr uint32_t loopback_address = 0x7F000001;
+
+// Polls until done() holds or the time is up; the result of the last poll.
+template <typename predicate>
+bool wait_until(predicate done, int timeout_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// How many of the texts hold the fragment.
+inline size_t count_containing(const std::vector<std::string>& texts, const std::string& fragment) {
+    size_t count = 0;
+    for (const auto& text : texts) count += text.find(fragment) != std::string::npos;
+    return count;
+}
+
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline uint16_t local_port_of(platform::socket_handle handle) {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    platform::get_local_address(handle, address, port);
+    return port;
+}
+
+// A port that was free a moment ago (bound to 0, read, released).
+inline uint16_t free_port(platform::socket_type type) {
+    const platform::socket_handle handle = platform::open_socket(type);
+    platform::bind_socket(handle, loopback_address, 0);
+    const uint16_t port = local_port_of(handle);
+    platform::close_socket(handle);
+    return port;
+}
+
+// One raw TCP stream end.
+class raw_stream {
+public:
+    explicit raw_stream(platform::socket_handle handle = platform::invalid_socket_handle) : handle_(handle) {}
+    ~raw_stream() { close(); }
+    raw_stream(const raw_stream&) = delete;
+    raw_stream& operator=(const raw_stream&) = delete;
+    raw_stream(raw_stream&& other) noexcept : handle_(other.release()) {}
+    raw_stream& operator=(raw_stream&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = other.release();
+        }
+        return *this;
+    }
+
+    bool connect(uint16_t port) {
+        close();
+        handle_ = platform::open_socket(platform::socket_type::stream);
+        return platform::connect_socket(handle_, loopback_address, port, 2000);
+    }
+    bool send(const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const int64_t result = platform::send_stream(handle_, bytes.data() + sent, bytes.size() - sent);
+            if (result < 0) return false;
+            sent += static_cast<size_t>(result);
+        }
+        return true;
+    }
+    // One send that never waits; the bytes taken (0 when the buffers are full).
+    size_t try_send(const std::string& bytes) {
+        platform::set_socket_non_blocking(handle_, true);
+        const int64_t result = platform::send_stream(handle_, bytes.data(), bytes.size());
+        platform::set_socket_non_blocking(handle_, false);
+        return result > 0 ? static_cast<size_t>(result) : 0;
+    }
+    // Everything that arrives within the time, up to the wanted size.
+    std::string read(size_t wanted, int timeout_ms = 5000) {
+        std::string data;
+        platform::set_socket_non_blocking(handle_, true);
+        wait_until(
+            [&] {
+                char buffer[65536];
+                const int64_t got = platform::receive_stream(handle_, buffer, sizeof(buffer));
+                if (got > 0) data.append(buffer, static_cast<size_t>(got));
+                return data.size() >= wanted || got == 0;
+            },
+            timeout_ms);
+        platform::set_socket_non_blocking(handle_, false);
+        return data;
+    }
+    // True once the other side has closed (a read gives 0 or an error other than would-block).
+    bool is_closed_by_peer(int timeout_ms = 5000) {
+        platform::set_socket_non_blocking(handle_, true);
+        const bool closed = wait_until(
+            [&] {
+                char buffer[65536];
+                const int64_t got = platform::receive_stream(handle_, buffer, sizeof(buffer));
+                return got == 0 || (got < 0 && platform::last_socket_error() != platform::socket_error_wouldblock);
+            },
+            timeout_ms);
+        platform::set_socket_non_blocking(handle_, false);
+        return closed;
+    }
+    void close() {
+        if (handle_ != platform::invalid_socket_handle) platform::close_socket(handle_);
+        handle_ = platform::invalid_socket_handle;
+    }
+    platform::socket_handle handle() const { return handle_; }
+    platform::socket_handle release() {
+        const platform::socket_handle handle = handle_;
+        handle_ = platform::invalid_socket_handle;
+        return handle;
+    }
+
+private:
+    platform::socket_handle handle_;
+};
+
+// A raw listener on an ephemeral loopback port.
+class raw_listener {
+public:
+    raw_listener() : handle_(platform::open_socket(platform::socket_type::stream)) {
+        platform::bind_socket(handle_, loopback_address, 0);
+        platform::listen_socket(handle_, 16);
+        platform::set_socket_non_blocking(handle_, true);
+        port_ = local_port_of(handle_);
+    }
+    ~raw_listener() { platform::close_socket(handle_); }
+    raw_listener(const raw_listener&) = delete;
+    raw_listener& operator=(const raw_listener&) = delete;
+
+    uint16_t port() const { return port_; }
+    // The next connection, or an invalid stream when none came in time.
+    raw_stream accept(int timeout_ms = 5000) {
+        platform::socket_handle accepted = platform::invalid_socket_handle;
+        wait_until(
+            [&] {
+                accepted = platform::accept_connection(handle_);
+                return accepted != platform::invalid_socket_handle;
+            },
+            timeout_ms);
+        return raw_stream(accepted);
+    }
+    // The next connection's handle, handed over to the caller.
+    platform::socket_handle accept_handle(int timeout_ms = 5000) { return accept(timeout_ms).release(); }
+
+private:
+    platform::socket_handle handle_;
+    uint16_t port_ = 0;
+};
+
+}  // namespace kelm::test

@@ -1,0 +1,129 @@
+// Loopback only: a raw client writes byte sequences, a peer_socket on the accepted end cuts them.
+#include "kelm/socket/peer_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace kelm::socket {
+namespace {
+
+const std::string d = default_delimiter;
+
+struct framing {
+    test::raw_listener listener;
+    test::raw_stream writer;
+    std::unique_ptr<peer_socket> peer;
+
+    framing() {
+        EXPECT_TRUE(writer.connect(listener.port()));
+        peer = std::make_unique<peer_socket>(listener.accept_handle());
+        peer->set_socket_mode(socket::mode_non_blocking);
+    }
+
+    // Each piece in its own send, far enough apart to be read separately.
+    void write(const std::vector<std::string>& pieces) {
+        for (const auto& piece : pieces) {
+            writer.send(piece);
+            test::pause_ms(15);
+        }
+    }
+
+    // The expected number of messages, and any extra one that follows soon after.
+    std::vector<std::string> messages(size_t expected) {
+        std::vector<std::string> texts;
+        const auto take = [&] {
+            for (auto& message : peer->take_received_messages()) {
+                EXPECT_EQ(message.sender, "127.0.0.1");
+                texts.push_back(message.text);
+            }
+            return texts.size() >= expected;
+        };
+        test::wait_until(take, 1000);
+        test::pause_ms(30);
+        take();
+        return texts;
+    }
+};
+
+struct framing_case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> expected;
+};
+
+TEST(peer_socket, knows_its_peer) {
+    framing f;
+    EXPECT_TRUE(f.peer->is_connected());
+    EXPECT_EQ(f.peer->get_peer_address(), "127.0.0.1");
+    EXPECT_EQ(f.peer->get_remote_address(), "127.0.0.1");
+}
+
+TEST(peer_socket, cuts_the_stream_at_the_delimiter) {
+    const framing_case cases[] = {
+        {"two messages in one read", {"one" + d + "two" + d}, {"one", "two"}},
+        {"a message over several reads", {"sp", "re", "ad" + d}, {"spread"}},
+        {"a delimiter split over two reads", {"first" + d.substr(0, 10), d.substr(10) + "second" + d}, {"first", "second"}},
+        {"a delimiter split one byte before its end", {"a" + d.substr(0, d.size() - 1), d.substr(d.size() - 1) + "b" + d},
+         {"a", "b"}},
+        {"the probe is dropped", {"?" + d + "after" + d}, {"after"}},
+        {"a split probe is dropped", {"?" + d.substr(0, 20), d.substr(20) + "x" + d}, {"x"}},
+        {"two question marks are a message", {"??" + d}, {"??"}},
+        {"two delimiters make an empty message", {"a" + d + d + "b" + d}, {"a", "", "b"}},
+        {"bytes without a delimiter wait", {"no end yet"}, {}},
+        {"a near miss of the delimiter is data", {"x" + d.substr(0, 40) + "y" + d}, {"x" + d.substr(0, 40) + "y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        framing f;
+        f.write(c.pieces);
+        EXPECT_EQ(f.messages(c.expected.size()), c.expected);
+    }
+}
+
+TEST(peer_socket, an_empty_delimiter_passes_each_read_on) {
+    framing f;
+    f.peer->set_delimiter("");
+    f.write({"raw" + d});
+    EXPECT_EQ(f.messages(1), std::vector<std::string>{"raw" + d});
+}
+
+TEST(peer_socket, beyond_the_limit_the_oldest_messages_are_dropped) {
+    framing f;
+    f.peer->set_message_limit(100);
+    std::string burst;
+    std::vector<std::string> newest;
+    for (int i = 0; i < 150; ++i) {
+        burst += std::to_string(i) + d;
+        if (i >= 50) newest.push_back(std::to_string(i));
+    }
+    test::log_capture capture;
+    f.write({burst});
+    test::pause_ms(100);
+    EXPECT_EQ(f.messages(100), newest);
+    size_t warnings = 0;
+    for (const auto& text : capture.texts(log_level_warning))
+        warnings += text == "(127.0.0.1) : receive - internal buffer stack overflow. Data will be lost.";
+    EXPECT_EQ(warnings, 50u);
+}
+
+TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
+    framing f;
+    test::log_capture capture;
+    const std::string block(1 << 16, 'n');
+    size_t sent = 0;
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            if (sent <= 2 * max_pending_bytes) sent += f.writer.try_send(block);
+            return f.peer->is_failed();
+        },
+        20000));
+    EXPECT_TRUE(capture.contains("(127.0.0.1) : receive - no message delimiter in ", log_level_warning));
+    EXPECT_TRUE(f.messages(0).empty());
+}
+
+}  // namespace
+}  // namespace kelm::socket
