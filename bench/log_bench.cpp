@@ -1,5 +1,6 @@
 // Log throughput: messages per second from 8 threads, and the time to flush 10,000 lines,
-// beside spdlog's asynchronous file logger on the same lines in the same run.
+// beside spdlog's asynchronous file logger on the same lines in the same run. The log echoes
+// every line to standard output: run with --benchmark_out=<file> and standard output to /dev/null.
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +28,7 @@ const std::string& bench_folder() {
 
 const std::string line_text = "client 10.0.0.7 connected on port 43434, 12 messages queued";
 
-// The log echoes every line to standard output; the benchmark measures the file side only.
-struct quiet_stdout {
-    quiet_stdout() { std::freopen("/dev/null", "w", stdout); }
-};
-
 void kelm_add_message(benchmark::State& state) {
-    static quiet_stdout quiet;
     static std::unique_ptr<kelm::log_manager> log;
     if (state.thread_index() == 0) {
         kelm::log_manager::set_log_folder(bench_folder());
@@ -66,7 +61,6 @@ BENCHMARK(spdlog_async_info)->Threads(8)->UseRealTime();
 
 // Add 10,000 lines, then time the stop, which is the last flush of all of them.
 void kelm_flush_10000(benchmark::State& state) {
-    static quiet_stdout quiet;
     kelm::log_manager::set_log_folder(bench_folder());
     for (auto _ : state) {
         state.PauseTiming();

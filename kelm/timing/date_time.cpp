@@ -1,13 +1,13 @@
 #include "kelm/timing/date_time.h"
 
 #include <cmath>
-#include <cstdio>
 #include <istream>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "kelm/platform/clock.h"
+#include "kelm/string_utils.h"
 
 namespace kelm::timing {
 namespace {
@@ -19,12 +19,6 @@ int64_t julian_day_number(int64_t year, int64_t month, int64_t day) {
     const int64_t shifted_year = year + (month - 14) / 12;
     return day + (367 * ((month - 14) % 12 + 12)) / 12 + (1461 * (shifted_year + 4800)) / 4 -
            (3 * ((shifted_year + 4900) / 100)) / 4 - 32075;
-}
-
-std::string two_digits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%s%d", value < 10 && value >= 0 ? "0" : "", value);
-    return text;
 }
 
 }  // namespace
@@ -81,11 +75,13 @@ double date_time::get_day_number() const {
 date_time date_time::previous_day() const { return date_time(get_day_number() - 1.0); }
 
 std::string date_time::to_date_string() const {
-    return std::to_string(year) + date_separator + two_digits(month) + date_separator + two_digits(day);
+    return std::to_string(year) + date_separator + string_format("%02d", month) + date_separator +
+           string_format("%02d", day);
 }
 
 std::string date_time::to_time_string() const {
-    return two_digits(hour) + time_separator + two_digits(minute) + time_separator + two_digits(second);
+    return string_format("%02d", hour) + time_separator + string_format("%02d", minute) + time_separator +
+           string_format("%02d", second);
 }
 
 void date_time::from_json(const nlohmann::json& value) {

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "kelm/log.h"
+#include "kelm/string_utils.h"
 
 namespace kelm {
 namespace {
@@ -30,11 +31,6 @@ int64_t to_whole(double value) {
 // Whole frames of a value scaled by 1e9. The half-unit nudge absorbs the rounding error of
 // set_frames; it follows the sign, else an exact negative count comes out one frame short.
 int64_t whole_frames(double scaled) { return to_whole((scaled + (scaled < 0 ? -0.5 : 0.5)) / 1e9); }
-
-std::string two_digits_at_least(int64_t value) {
-    std::string text = std::to_string(value);
-    return value < 10 ? "0" + text : text;
-}
 
 }  // namespace
 
@@ -102,9 +98,10 @@ std::string time::to_timecode_string() const { return to_timecode_string(time_fr
 std::string time::to_timecode_string(int64_t time_frame) const {
     time magnitude(std::fabs(microseconds_));
     magnitude.time_frame_ = time_frame;
-    return (microseconds_ < 0 ? "-" : "") + two_digits_at_least(magnitude.hours()) + ":" +
-           two_digits_at_least(magnitude.minutes()) + ":" + two_digits_at_least(magnitude.seconds()) + ":" +
-           two_digits_at_least(magnitude.frame_in_second());
+    return string_format("%s%02lld:%02lld:%02lld:%02lld", microseconds_ < 0 ? "-" : "",
+                         static_cast<long long>(magnitude.hours()), static_cast<long long>(magnitude.minutes()),
+                         static_cast<long long>(magnitude.seconds()),
+                         static_cast<long long>(magnitude.frame_in_second()));
 }
 
 std::ostream& time::write_xml(std::ostream& stream) const {
