@@ -71,7 +71,9 @@ socket_handle open_socket(socket_type type);
 // in another thread, which close alone would leave waiting.
 bool close_socket(socket_handle handle);
 
-// Shuts both directions down.
+// Shuts both directions down; on a datagram handle it wakes a blocked receive (which then returns
+// 0) even though it reports "not connected". To stop a receiving thread: shut down, let the thread
+// leave, then close, so that it never touches a descriptor number the system has given again.
 bool shutdown_socket(socket_handle handle);
 
 bool set_socket_non_blocking(socket_handle handle, bool non_blocking);

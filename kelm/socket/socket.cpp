@@ -31,8 +31,9 @@ void socket::end() {
     if (--library_users == 0) commit_log_text("SOCKET::end() - WSACleanup() successful", log_level_info, "network.socket");
 }
 
+// The layer lock is taken only inside the socket lock (by start, end and the error naming),
+// never around it, so the two always nest the same way.
 socket::socket(int32_t kind) : kind_(kind) {
-    std::lock_guard layer(socket_layer_lock());
     std::lock_guard lock(socket_lock_);
     buffer_ = std::make_unique<char[]>(buffer_size);
     start();
@@ -40,14 +41,12 @@ socket::socket(int32_t kind) : kind_(kind) {
 }
 
 socket::socket(int32_t kind, platform::socket_handle accepted) : handle_(accepted), kind_(kind) {
-    std::lock_guard layer(socket_layer_lock());
     std::lock_guard lock(socket_lock_);
     buffer_ = std::make_unique<char[]>(buffer_size);
     start();
 }
 
 socket::~socket() {
-    std::lock_guard layer(socket_layer_lock());
     std::lock_guard lock(socket_lock_);
     close();
     buffer_.reset();
@@ -286,7 +285,6 @@ int64_t socket::receive_bytes(std::string& data, size_t limit) {
 }
 
 bool socket::set_in_address() {
-    std::lock_guard layer(socket_layer_lock());
     std::lock_guard lock(socket_lock_);
     uint32_t address = 0;
     uint16_t port = 0;

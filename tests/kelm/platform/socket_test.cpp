@@ -123,7 +123,7 @@ TEST(platform_socket, an_oversized_datagram_is_reported_and_consumed) {
     EXPECT_EQ(size, 65507);
 }
 
-TEST(platform_socket, closing_a_datagram_socket_wakes_a_blocked_receive) {
+TEST(platform_socket, shutting_a_datagram_socket_down_wakes_a_blocked_receive) {
     const socket_handle receiver = open_socket(socket_type::datagram);
     ASSERT_TRUE(bind_socket(receiver, loopback, 0));
     auto blocked = std::async(std::launch::async, [receiver] {
@@ -132,11 +132,12 @@ TEST(platform_socket, closing_a_datagram_socket_wakes_a_blocked_receive) {
         uint16_t port = 0;
         return receive_datagram(receiver, buffer, sizeof(buffer), from, port);
     });
-    // Give the receive time to block; the close must wake it either way.
+    // Give the receive time to block; the shutdown must wake it either way.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(close_socket(receiver));
+    shutdown_socket(receiver);
     ASSERT_EQ(blocked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_LE(blocked.get(), 0);
+    EXPECT_EQ(blocked.get(), 0);
+    EXPECT_TRUE(close_socket(receiver));
 }
 
 TEST(platform_socket, a_send_to_a_vanished_peer_fails_without_a_signal) {
@@ -153,7 +154,7 @@ TEST(platform_socket, a_send_to_a_vanished_peer_fails_without_a_signal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(result, -1);
-    EXPECT_TRUE(last_socket_error() == socket_error_connreset || last_socket_error() == socket_error_pipe)
+    EXPECT_TRUE(last_socket_error() == socket_error_connreset || last_socket_error() == socket_error_notconn)
         << last_socket_error();
 }
 

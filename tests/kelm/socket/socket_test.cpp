@@ -1,6 +1,7 @@
 // Loopback only. The far side of each connection is a raw platform socket.
 #include "kelm/socket/socket.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "kelm/socket/socket_client.h"
@@ -33,7 +34,8 @@ TEST(socket_error, names_follow_the_table) {
     EXPECT_EQ(socket_error_name(10093), "KELM_SOCKET_ERROR_NOTINITIALISED");
     testing::internal::CaptureStdout();
     EXPECT_EQ(socket_error_name(10109), "WSA_UNKNOWN_ERROR : 10109");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Default error : 10109\n");
+    // The log thread may echo its lines in between.
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("Default error : 10109\n"));
 }
 
 TEST(socket, only_fatal_errors_mark_the_socket_failed) {
@@ -213,7 +215,7 @@ TEST(socket, options_read_back) {
     EXPECT_FALSE(pair.client.enable_tcp_no_delay(false));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(pair.client.enable_tcp_no_delay(true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TCP-no-delay is on\n");
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("TCP-no-delay is on\n"));
     EXPECT_TRUE(pair.client.set_send_buffer_size(65535));
     EXPECT_TRUE(pair.client.set_receive_buffer_size(65535));
     EXPECT_GE(pair.client.get_send_buffer_size(), 65535);
