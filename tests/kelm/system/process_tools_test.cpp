@@ -16,6 +16,7 @@
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/taskbar.h"
 #include "kelm/signal.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 // This program is also the child that the tests start: with KESTRIX_TEST_CHILD_ROLE set it plays
@@ -24,6 +25,7 @@
 namespace kelm::system {
 namespace {
 
+using scoped_variable = test::scoped_environment_variable;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -135,15 +137,6 @@ int run_child_role(const std::string& role) {
     setenv("KESTRIX_TEST_PARENT", "1", 1);
     return false;
 }();
-
-class scoped_variable {
-public:
-    scoped_variable(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-    ~scoped_variable() { unsetenv(name_); }
-
-private:
-    const char* name_;
-};
 
 json read_report(const std::string& path) {
     if (!wait_for_file(path)) return json::object();
