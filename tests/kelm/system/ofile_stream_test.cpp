@@ -1,0 +1,145 @@
+#include "kelm/system/ofile_stream.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "kelm/log.h"
+#include "tests/support/test_support.h"
+
+namespace kelm::system {
+namespace {
+namespace fs = std::filesystem;
+
+class ofile_stream_test : public ::testing::Test {
+protected:
+    void open_buffered(uint64_t buffer_size, uint32_t mode = 0) {
+        stream_.open(path_, mode, file_flag_no_buffering);
+        ASSERT_TRUE(stream_.is_open());
+        stream_.set_buffer_size(buffer_size);
+    }
+    void write(const std::string& bytes) { stream_.write_file(bytes.data(), bytes.size()); }
+    std::string content() const { return test::read_file(path_); }
+
+    test::temp_dir dir_;
+    std::string path_ = dir_.file("out.bin");
+    ofile_stream stream_;
+};
+
+TEST_F(ofile_stream_test, buffered_writes_end_with_the_file_at_its_real_length) {
+    open_buffered(6348800);
+    const std::string data(5000, 'd');
+    write(data);
+    EXPECT_EQ(fs::file_size(path_), 0u);  // still in the buffer
+    EXPECT_EQ(stream_.tellp(true), 5000u);
+    stream_.set_file_size(5000);
+    stream_.close();
+    EXPECT_TRUE(stream_.good());
+    EXPECT_EQ(content(), data);
+}
+
+TEST_F(ofile_stream_test, the_buffer_is_rounded_to_clusters_and_written_out_when_full) {
+    open_buffered(5000);  // 8192 bytes
+    write(std::string(8000, 'a'));
+    EXPECT_EQ(stream_.tellp(false), 0u);
+    EXPECT_EQ(stream_.tellp(true), 8000u);
+    write(std::string(300, 'b'));  // 192 bytes fill the buffer, which goes out; 108 stay
+    EXPECT_EQ(stream_.tellp(false), 8192u);
+    EXPECT_EQ(stream_.tellp(true), 8300u);
+    stream_.close();
+    EXPECT_EQ(content(), std::string(8000, 'a') + std::string(300, 'b'));
+}
+
+TEST_F(ofile_stream_test, a_write_larger_than_the_buffer_follows_the_buffered_bytes_without_a_gap) {
+    open_buffered(8192);
+    write(std::string(100, 'a'));
+    write(std::string(10000, 'b'));
+    EXPECT_EQ(stream_.tellp(false), 10100u);
+    EXPECT_EQ(stream_.size(), 10100u);
+    stream_.close();
+    EXPECT_EQ(content(), std::string(100, 'a') + std::string(10000, 'b'));
+}
+
+TEST_F(ofile_stream_test, only_the_position_seek_to_a_part_cluster_turns_buffering_off) {
+    struct case_t {
+        const char* name;
+        bool position_form;
+        uint64_t target;
+        bool stays_buffered;
+    };
+    const case_t cases[] = {
+        {"position 100", true, 100, false},
+        {"position 8192", true, 8192, true},
+        {"offset 100 from the start", false, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_buffered(8192);
+        if (c.position_form)
+            stream_.seekp(c.target);
+        else
+            EXPECT_TRUE(stream_.seekp(static_cast<int64_t>(c.target), 0));
+        write("0123456789");
+        EXPECT_EQ(stream_.tellp(false), c.target + (c.stays_buffered ? 0 : 10));
+        EXPECT_EQ(stream_.tellp(true), c.target + 10);
+        stream_.close();
+    }
+}
+
+TEST_F(ofile_stream_test, opening_empties_the_file_unless_asked_to_keep_it) {
+    test::write_file(path_, "old content");
+    stream_.open(path_, open_mode_keep);
+    EXPECT_EQ(stream_.tellp(false), 11u);
+    EXPECT_EQ(stream_.size(), 11u);
+    write("+new");
+    stream_.close();
+    EXPECT_EQ(content(), "old content+new");
+
+    stream_.open(path_);
+    EXPECT_EQ(stream_.size(), 0u);
+    write("fresh");
+    stream_.close();
+    EXPECT_EQ(content(), "fresh");
+}
+
+TEST_F(ofile_stream_test, seeks_from_each_origin_and_size_changes) {
+    stream_.open(path_);
+    write("0123456789");
+    const std::tuple<int64_t, int32_t, uint64_t> seeks[] = {{2, 0, 2}, {3, 1, 5}, {-1, 2, 9}, {4, 7, 9}};
+    for (const auto& [offset, whence, expected] : seeks) {
+        EXPECT_TRUE(stream_.seekp(offset, whence));
+        EXPECT_EQ(stream_.tellp(false), expected) << offset << " from " << whence;
+    }
+    write("X");
+    stream_.set_file_size(12);
+    EXPECT_EQ(stream_.size(), 12u);
+    EXPECT_EQ(stream_.tellp(false), 0u);
+    write("Y");
+    stream_.close();
+    EXPECT_EQ(content(), std::string("Y12345678X\0\0", 12));
+}
+
+TEST_F(ofile_stream_test, a_file_that_cannot_be_opened_fails_and_takes_no_writes) {
+    test::log_capture capture;
+    stream_.open(dir_.file("absent/out.bin"));
+    EXPECT_FALSE(stream_.is_open());
+    EXPECT_FALSE(stream_.good());
+    write("lost");
+    stream_.set_file_size(4);
+    EXPECT_FALSE(stream_.seekp(0, 0));
+    EXPECT_FALSE(fs::exists(dir_.file("absent")));
+    EXPECT_TRUE(capture.contains("ofile_stream : cannot open", log_level_warning));
+}
+
+TEST_F(ofile_stream_test, a_buffer_size_change_writes_out_what_was_buffered) {
+    open_buffered(8192);
+    write("kept");
+    stream_.set_buffer_size(16384);
+    write("+more");
+    stream_.set_buffer_size(0);
+    stream_.close();
+    EXPECT_EQ(content(), "kept+more");
+}
+
+}  // namespace
+}  // namespace kelm::system
