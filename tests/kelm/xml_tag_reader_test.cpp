@@ -489,7 +489,9 @@ void read_everything(const std::string& text, bool with_asserting_readers) {
         const bool found = read_sample(in, read);
         ASSERT_LE(nesting_depth(read), max_xml_depth);
         if (!found) {
-            if (start != std::streampos(-1)) ASSERT_EQ(in.tellg(), start) << "a refused record consumed input";
+            if (start != std::streampos(-1)) {
+                ASSERT_EQ(in.tellg(), start) << "a refused record consumed input";
+            }
             break;
         }
         if (in.fail()) break;
