@@ -1,0 +1,178 @@
+// The TCP link between nodes on loopback: message rate and latency through one client-server
+// link, MB/s of file-transfer-sized commands beside raw TCP on the same loopback in the same run,
+// and the idle CPU of a server holding 64 connections. Run it inside a network namespace
+// (unshare -n, loopback up): every address is 127.0.0.1.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelm/platform/socket.h"
+#include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/tcp_client.h"
+#include "kelm/socket/tcp_server.h"
+
+namespace {
+
+using namespace kelm::socket;
+using clock_type = std::chrono::steady_clock;
+constexpr uint32_t loopback = 0x7F000001;
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now().time_since_epoch()).count();
+}
+
+// A server and one connected client, as between two nodes.
+struct link {
+    tcp_server server{0};
+    tcp_client client{"127.0.0.1", server.get_listening_port(), default_delimiter, "bench"};
+
+    link() {
+        // The agent keeps 100 per collection; a burst here must not be cut by the limit.
+        server.set_max_received_messages(1 << 30);
+        while (!client.is_connected() || server.get_num_clients() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Waits until count messages have been collected; calls seen(text) for each.
+    template <typename callback>
+    void take(size_t count, callback seen) {
+        for (size_t taken = 0; taken < count;) {
+            auto messages = server.take_received_messages();
+            for (auto& message : messages) seen(message.text);
+            taken += messages.size();
+            if (messages.empty()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+};
+
+void messages_per_second(benchmark::State& state) {
+    link l;
+    const size_t count = 20000;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        for (size_t i = 0; i < count; ++i) l.client.send("message " + std::to_string(i));
+        l.take(count, [](const std::string&) {});
+        seconds += seconds_since(start);
+    }
+    state.counters["msgs_per_s"] = static_cast<double>(count * state.iterations()) / seconds;
+}
+BENCHMARK(messages_per_second)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void one_message_latency(benchmark::State& state) {
+    link l;
+    std::vector<double> latencies_ms;
+    for (auto _ : state) {
+        l.client.send(std::to_string(now_us()));
+        l.take(1, [&](const std::string& text) { latencies_ms.push_back((now_us() - std::stoll(text)) / 1000.0); });
+    }
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    state.counters["p50_ms"] = latencies_ms[latencies_ms.size() / 2];
+    state.counters["p99_ms"] = latencies_ms[latencies_ms.size() * 99 / 100];
+}
+BENCHMARK(one_message_latency)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// A transfer packet as the agent sends it: two field blocks and 63000 payload bytes.
+std::string transfer_packet(int index) {
+    std::string payload(63000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 31 + index) & 0xFF);
+    return kestrix_command::serialize(
+        13, "<transfer_id>\n7\n</transfer_id>\n<packet_idx>\n" + std::to_string(index) + "\n</packet_idx>\n", payload);
+}
+
+constexpr int packets_per_run = 400;
+
+void payload_through_the_link(benchmark::State& state) {
+    link l;
+    std::vector<std::string> packets;
+    for (int i = 0; i < packets_per_run; ++i) packets.push_back(transfer_packet(i));
+    const double bytes = static_cast<double>(packets.front().size()) * packets_per_run;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        for (const auto& packet : packets) l.client.send(packet);
+        l.take(packets_per_run, [](const std::string&) {});
+        seconds += seconds_since(start);
+    }
+    state.counters["MB_per_s"] = bytes * static_cast<double>(state.iterations()) / seconds / 1e6;
+}
+BENCHMARK(payload_through_the_link)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same bytes over a bare loopback TCP connection: blocking sends, one reader thread.
+void payload_through_raw_tcp(benchmark::State& state) {
+    using namespace kelm::platform;
+    const socket_handle listener = open_socket(socket_type::stream);
+    bind_socket(listener, loopback, 0);
+    listen_socket(listener, 4);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    get_local_address(listener, address, port);
+    const socket_handle writer = open_socket(socket_type::stream);
+    connect_socket(writer, loopback, port, connect_timeout_ms);
+    const socket_handle reader = accept_connection(listener);
+
+    const std::string packet = transfer_packet(0) + default_delimiter;
+    const size_t total = packet.size() * packets_per_run;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        std::thread drain([&] {
+            std::vector<char> buffer(1 << 16);
+            for (size_t got = 0; got < total;) {
+                const int64_t n = receive_stream(reader, buffer.data(), buffer.size());
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+        });
+        for (int i = 0; i < packets_per_run; ++i)
+            for (size_t sent = 0; sent < packet.size();) {
+                const int64_t n = send_stream(writer, packet.data() + sent, packet.size() - sent);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+        drain.join();
+        seconds += seconds_since(start);
+    }
+    state.counters["MB_per_s"] = static_cast<double>(total) * static_cast<double>(state.iterations()) / seconds / 1e6;
+    close_socket(reader);
+    close_socket(writer);
+    close_socket(listener);
+}
+BENCHMARK(payload_through_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// CPU of this process (the server thread and one reading timer per connection) while 64 idle
+// connections are held by raw sockets that cost nothing themselves.
+void idle_server_with_64_clients(benchmark::State& state) {
+    using namespace kelm::platform;
+    tcp_server server(0);
+    std::vector<socket_handle> peers;
+    for (int i = 0; i < 64; ++i) {
+        peers.push_back(open_socket(socket_type::stream));
+        connect_socket(peers.back(), loopback, static_cast<uint16_t>(server.get_listening_port()), connect_timeout_ms);
+    }
+    while (server.get_num_clients() < 64) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double cpu_share = 0;
+    for (auto _ : state) {
+        const std::clock_t cpu_start = std::clock();
+        const auto start = clock_type::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        cpu_share = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / seconds_since(start);
+    }
+    state.counters["cpu_percent_of_one_core"] = cpu_share * 100;
+    for (socket_handle peer : peers) close_socket(peer);
+}
+BENCHMARK(idle_server_with_64_clients)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
