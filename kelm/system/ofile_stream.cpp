@@ -69,7 +69,8 @@ bool ofile_stream::flush() {
             flushed = false;
         }
     }
-    return flushed;
+    // Data that an earlier write lost is not on the disk either.
+    return flushed && good();
 }
 
 uint64_t ofile_stream::size() {

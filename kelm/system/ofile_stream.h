@@ -48,7 +48,7 @@ public:
     void close() override;
     void clear() override { state_ = stream_good; }
     // Writes out the buffer, waits for the write under way and hands the file to the disk; false
-    // when any of that failed.
+    // when any of that failed, or an earlier write did (the stream is not good).
     bool flush() override;
     uint64_t size() override;
     // The offset of the next write to the file, plus the buffered bytes on request.

@@ -1,10 +1,13 @@
 #include "kelm/system/ofile_stream.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "kelm/log.h"
+#include "kelm/platform/process.h"
+#include "kelm/system/system_folders.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::system {
@@ -139,6 +142,46 @@ TEST_F(ofile_stream_test, a_buffer_size_change_writes_out_what_was_buffered) {
     stream_.set_buffer_size(0);
     stream_.close();
     EXPECT_EQ(content(), "kept+more");
+}
+
+// A full disk is a 256 KiB tmpfs in a mount namespace of its own: the test program runs itself
+// there, with the variable naming the folder, and the child checks what the streams report.
+constexpr const char* small_disk_variable = "KESTRIX_SMALL_TMPFS";
+
+void write_until_full(const std::string& folder, uint64_t buffer_size) {
+    SCOPED_TRACE(buffer_size);
+    test::log_capture capture;
+    ofile_stream stream;
+    stream.open(folder + "/big.bin", 0, buffer_size ? file_flag_no_buffering : 0);
+    stream.set_buffer_size(buffer_size);
+    const std::string chunk(256 * 1024, 'f');
+    for (int i = 0; i < 4; ++i) stream.write_file(chunk.data(), chunk.size());
+    stream.set_file_size(4 * chunk.size());
+    EXPECT_FALSE(stream.good());
+    EXPECT_FALSE(stream.flush());
+    stream.close();
+    EXPECT_FALSE(stream.good());
+    EXPECT_TRUE(capture.contains("ofile_stream write error : err=28 (0x1C) No space left on device", log_level_error));
+    std::filesystem::remove(folder + "/big.bin");
+}
+
+TEST(ofile_stream_full_disk, writes_that_find_no_space_leave_the_stream_failed) {
+    if (const char* folder = std::getenv(small_disk_variable)) {
+        write_until_full(folder, 0);        // each write goes to the file
+        write_until_full(folder, 6348800);  // the buffer goes out when the size is set
+        return;
+    }
+    test::temp_dir dir;
+    ::setenv(small_disk_variable, dir.path().c_str(), 1);
+    platform::process_start start;
+    start.arguments = {"unshare", "-rm", "sh", "-c",
+                       "mount -t tmpfs -o size=256k kestrix \"$0\" && exec \"$1\" --gtest_filter='ofile_stream_full_disk.*'",
+                       dir.path(), get_executable_path()};
+    int32_t exit_status = -1;
+    const std::error_code error = platform::run_process(start, exit_status);
+    ::unsetenv(small_disk_variable);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(exit_status, 0);
 }
 
 }  // namespace
