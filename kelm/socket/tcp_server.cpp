@@ -137,11 +137,6 @@ void tcp_server::set_max_received_messages(int32_t limit) {
     for (auto& client : clients_) client->set_message_limit(limit);
 }
 
-void tcp_server::set_keep_alive_period(int64_t period_ms) {
-    std::lock_guard lock(server_mutex_);
-    keep_alive_period_ = period_ms;
-}
-
 int32_t tcp_server::get_listening_port() const {
     std::lock_guard lock(server_mutex_);
     return listening_socket_->get_local_port();

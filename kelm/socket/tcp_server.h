@@ -33,9 +33,6 @@ public:
     // accepted later).
     void set_max_received_messages(int32_t limit);
 
-    // Time between two keep-alive rounds; 0 or less turns them off.
-    void set_keep_alive_period(int64_t period_ms);
-
     // The port the listening socket is bound to; -1 when it could not bind.
     int32_t get_listening_port() const;
     size_t get_num_clients() const;
@@ -57,7 +54,7 @@ private:
     void collect_received_messages();
 
     int32_t port_;
-    int64_t keep_alive_period_ = 1000;
+    int64_t keep_alive_period_ = 1000;  // 0 or less turns the keep-alive rounds off
     uint64_t last_keep_alive_check_ = 0;
     int32_t max_received_messages_ = 1000;
     bool server_running_ = false;
