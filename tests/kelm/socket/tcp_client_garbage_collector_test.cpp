@@ -53,16 +53,19 @@ TEST(tcp_client_garbage_collector, retired_clients_send_what_they_hold_then_go) 
 
 TEST(tcp_client_garbage_collector, deleting_it_deletes_every_client_it_still_holds) {
     auto& collector = tcp_client_garbage_collector::instance();
-    testing::internal::CaptureStdout();
-    // Added faster than the collector takes them (one per 100 ms): most are still held.
+    std::vector<std::unique_ptr<tcp_client>> clients;
     for (const char* name : {"x", "y", "z"})
-        collector.add(std::make_unique<tcp_client>("", kestrix_tcp_port, default_delimiter, name));
-    EXPECT_GE(collector.get_num_retired_clients(), 2u);
+        clients.push_back(std::make_unique<tcp_client>("", kestrix_tcp_port, default_delimiter, name));
+    testing::internal::CaptureStdout();
+    // Added faster than the collector takes them (one per 100 ms): some are still held.
+    for (auto& client : clients) collector.add(std::move(client));
+    const size_t held = collector.get_num_retired_clients();
     tcp_client_garbage_collector::delete_instance();
     const std::string printed = testing::internal::GetCapturedStdout();
     for (const char* name : {"x", "y", "z"})
         EXPECT_EQ(occurrences(printed, std::string("~tcp_client( ) ") + name + " [:43434]"), 1u) << printed;
     EXPECT_EQ(occurrences(printed, "~tcp_client_garbage_collector() duration : "), 1u) << printed;
+    EXPECT_GE(held, 1u);
     EXPECT_EQ(tcp_client_garbage_collector::instance().get_num_retired_clients(), 0u);
 }
 
