@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <linux/tcp.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -27,7 +27,9 @@ int32_t winsock_code(int error) {
         case EINVAL: return socket_error_inval;
         case EMFILE:
         case ENFILE: return socket_error_mfile;
-        case EPIPE: return socket_error_pipe;
+        // Linux sends on a stream that is not (or no longer) connected give EPIPE; Winsock
+        // says "not connected", and the socket layer relies on that.
+        case EPIPE: return socket_error_notconn;
         case EAGAIN: return socket_error_wouldblock;
         case EINPROGRESS: return socket_error_inprogress;
         case EALREADY: return socket_error_already;
@@ -110,12 +112,6 @@ bool membership(socket_handle handle, int name, uint32_t group, uint32_t interfa
     return true;
 }
 
-bool has_ever_sent(socket_handle handle) {
-    struct tcp_info info{};
-    socklen_t length = sizeof(info);
-    return getsockopt(handle, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_segs_out > 0;
-}
-
 int32_t resolver_error(int code) {
     switch (code) {
         case EAI_AGAIN: return socket_error_try_again;
@@ -160,6 +156,12 @@ socket_handle open_socket(socket_type type) {
     const int kind = type == socket_type::datagram ? SOCK_DGRAM : SOCK_STREAM;
     const socket_handle handle = above_standard_descriptors(socket(AF_INET, kind | SOCK_CLOEXEC, 0));
     if (handle < 0) return fail(invalid_socket_handle);
+    if (type == socket_type::datagram) {
+        // Linux would hand a socket bound to any address the datagrams of every group that any
+        // socket of the machine joined; memberships belong to the socket that joined.
+        const int off = 0;
+        setsockopt(handle, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof(off));
+    }
     return handle;
 }
 
@@ -277,13 +279,8 @@ bool connect_socket(socket_handle handle, uint32_t address, uint16_t port, int32
 int64_t send_stream(socket_handle handle, const void* data, size_t length) {
     // MSG_NOSIGNAL: a peer that has gone must give EPIPE, not a SIGPIPE that ends the process.
     const ssize_t sent = send(handle, data, length, MSG_NOSIGNAL);
-    if (sent >= 0) return sent;
-    if (errno == EPIPE && !has_ever_sent(handle)) {
-        // Linux gives EPIPE for a stream that was never connected; Winsock says "not connected".
-        last_error = socket_error_notconn;
-        return -1;
-    }
-    return fail<int64_t>(-1);
+    if (sent < 0) return fail<int64_t>(-1);
+    return sent;
 }
 
 int64_t receive_stream(socket_handle handle, void* data, size_t capacity) {
