@@ -1,7 +1,8 @@
 // Writing and reading one large file through the framework's file streams, beside std::ofstream
-// and std::ifstream on the same file in the same run. Every write ends with the file handed to
-// the disk (the stream's close does that; the standard stream gets an fsync after its close), so
-// both sides pay for the disk. Reads find the file in the page cache.
+// and std::ifstream on the same file in the same run; then copying it through the streams (as the
+// file transfer does: 6348800-byte pieces, unbuffered output with a write-behind buffer) beside cp
+// and dd. Every write ends with the file handed to the disk (the stream's close does that; the
+// others get an fsync), so all pay for the disk. Reads find the file in the page cache.
 //
 // KESTRIX_BENCH_DIR names the folder (default: the system's temporary folder) and
 // KESTRIX_BENCH_FILE_MB the file size (default 1024).
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kelm/platform/file_io.h"
+#include "kelm/platform/process.h"
 #include "kelm/system/ifile_stream.h"
 #include "kelm/system/ofile_stream.h"
 
@@ -118,13 +120,73 @@ void read_std_ifstream(benchmark::State& state) {
     finish(state);
 }
 
-// Writes first: the reads need the file.
+const std::string& copy_path() {
+    static const std::string path = file_path() + ".copy";
+    return path;
+}
+
+// The copies run alone too (--benchmark_filter=copy): then they write their source first.
+void ensure_source_file() {
+    std::error_code error;
+    if (std::filesystem::file_size(file_path(), error) == file_size()) return;
+    std::ofstream stream(file_path(), std::ios::binary | std::ios::trunc);
+    for (uint64_t done = 0; done < file_size(); done += chunk) stream.write(data().data(), chunk);
+}
+
+void copy_file_streams(benchmark::State& state) {
+    ensure_source_file();
+    std::vector<char> buffer(transfer_buffer);
+    for (auto _ : state) {
+        ifile_stream source;
+        source.open(file_path());
+        ofile_stream target;
+        target.open(copy_path(), 0, kelm::system::file_flag_no_buffering);
+        target.set_buffer_size(transfer_buffer);
+        while (!source.eof()) {
+            source.read_file(buffer.data(), buffer.size());
+            target.write_file(buffer.data(), source.gcount());
+        }
+        target.set_file_size(source.size());
+        target.close();
+        if (!target.good() || source.size() != file_size()) state.SkipWithError("copy failed");
+    }
+    finish(state);
+}
+
+void run_tool(benchmark::State& state, const std::vector<std::string>& arguments) {
+    kelm::platform::process_start start;
+    start.arguments = arguments;
+    int32_t exit_status = -1;
+    if (kelm::platform::run_process(start, exit_status) || exit_status != 0) state.SkipWithError("tool failed");
+}
+
+void copy_cp(benchmark::State& state) {
+    ensure_source_file();
+    for (auto _ : state) {
+        run_tool(state, {"cp", file_path(), copy_path()});
+        sync_to_disk(copy_path());
+    }
+    finish(state);
+}
+
+void copy_dd(benchmark::State& state) {
+    ensure_source_file();
+    for (auto _ : state)
+        run_tool(state, {"dd", "if=" + file_path(), "of=" + copy_path(), "bs=" + std::to_string(transfer_buffer),
+                         "conv=fsync", "status=none"});
+    finish(state);
+}
+
+// Writes first: the reads and copies need the file.
 BENCHMARK(write_ofile_stream_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(write_ofile_stream_buffered_unbuffered_io)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(write_std_ofstream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(read_ifile_stream_plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(read_ifile_stream_threaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(read_std_ifstream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copy_file_streams)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copy_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copy_dd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -133,5 +195,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove(file_path());
+    std::filesystem::remove(copy_path());
     return 0;
 }
