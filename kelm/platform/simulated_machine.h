@@ -32,6 +32,9 @@ public:
     // Under the lock: reads the document, lets `change` edit it, appends `action` to the call log
     // and writes it back. Nothing is written when the document cannot be read.
     std::error_code modify(const std::string& action, const std::function<void(nlohmann::json&)>& change);
+    // The same for a change whose record depends on what it found (a call and its result):
+    // `change` edits the document and returns the action to append.
+    std::error_code modify(const std::function<std::string(nlohmann::json&)>& change);
 
     // The actions recorded so far, oldest first.
     std::vector<std::string> call_log() const;

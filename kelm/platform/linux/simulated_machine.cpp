@@ -38,10 +38,17 @@ std::error_code simulated_machine::read(nlohmann::json& document) const {
 
 std::error_code simulated_machine::modify(const std::string& action,
                                           const std::function<void(nlohmann::json&)>& change) {
+    return modify([&](nlohmann::json& document) {
+        if (change) change(document);
+        return action;
+    });
+}
+
+std::error_code simulated_machine::modify(const std::function<std::string(nlohmann::json&)>& change) {
     return update_shared_file(path_, [&](std::string& text) {
         nlohmann::json document;
         if (const std::error_code error = parse_document(text, document)) return error;
-        if (change) change(document);
+        const std::string action = change(document);
         if (!document[call_log_key].is_array()) document[call_log_key] = nlohmann::json::array();
         document[call_log_key].push_back(action);
         text = document.dump(2) + "\n";
