@@ -102,7 +102,8 @@ private:
     std::atomic<bool> finished_{true};
     std::atomic<bool> stop_requested_{false};
     bit_field<uint32_t> enabled_levels_{63};
-    std::mutex publisher_mutex_;
+    // Recursive: a publisher that logs while it starts or stops comes back to publish().
+    std::recursive_mutex publisher_mutex_;
     std::shared_ptr<log_publisher> publisher_;
     bool publisher_running_ = false;  // guarded by publisher_mutex_
     std::unique_ptr<signal_token_base> quit_connection_;

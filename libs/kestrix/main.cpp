@@ -6,6 +6,7 @@
 
 #include "kelm/log.h"
 #include "kelm/log_manager.h"
+#include "kelm/socket/mesh_log_publisher.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/system/process_tools.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     kelm::system::change_directory(kelm::system::get_executable_directory());
     kelm::system::make_directories("./logs/");
     kelm::log_manager::set_log_folder("./logs/");
+    kelm::socket::install_log_publisher();
 
     kelm::log_manager::instance().add_message(kelm::system::is_process_elevated()
                                                   ? "Running with elevated admin privileges"
