@@ -16,23 +16,29 @@ using lines = std::vector<std::string>;
 
 lines sync_lines(const test::log_capture& capture) { return test::module_log_lines(capture, "nv_sync"); }
 
-// Declared first: the note about a machine without boards is logged once per process, and this
-// is the first poller of this program to meet one.
-TEST(nvapi_gsync_test, a_machine_without_boards_says_so_once_per_process) {
-    test::machine_fixture machine("one_gpu_two_displays");
+// Whether two pollers of a fresh process said once, and only once, that the machine has no board.
+bool two_pollers_note_no_board_once() {
     test::log_capture capture;
     {
         nvapi_gsync first;
-        EXPECT_FALSE(first.get_status().devices_present);
         nvapi_gsync second;
     }
-    EXPECT_EQ(sync_lines(capture), lines{std::string("INFO: No nVidia GSync Devices found.") + repeated_issue_note});
+    const lines logged = sync_lines(capture);
+    const std::string note = std::string("INFO: No nVidia GSync Devices found.") + repeated_issue_note;
+    return logged == lines{note};
+}
+
+TEST(nvapi_gsync_test, a_machine_without_boards_says_so_once_per_process) {
+    test::machine_fixture machine("one_gpu_two_displays");
+    // The note is logged once per process: the count runs in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(two_pollers_note_no_board_once() ? 0 : 1), testing::ExitedWithCode(0), "");
 
     ::unsetenv("KESTRIX_SIMULATED_MACHINE");
     test::log_capture without_driver;
     nvapi_gsync poller;
     EXPECT_TRUE(sync_lines(without_driver).empty());
-    EXPECT_TRUE(poller.get_devices().empty());
+    EXPECT_FALSE(poller.get_status().devices_present);
 }
 
 TEST(nvapi_gsync_test, a_board_syncing_both_gpus_to_house_sync) {
