@@ -74,7 +74,9 @@ void log_manager::open_log_file() {
 
     const std::string path = get_log_file_path();
     std::cout << "Initializing Log File : " << path << std::endl;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    // Never truncated: a second program (or a rotation) opening the same name within the same
+    // second appends to the file instead of wiping the lines already in it.
+    std::ofstream file(path, std::ios::binary | std::ios::app);
     if (!file) {
         log_file_ok_.store(false);
         std::cout << "Error: \nunable to open log file : " << path << std::endl;

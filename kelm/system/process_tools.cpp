@@ -64,7 +64,10 @@ std::string command_line_text(const platform::process_start& start) {
     std::error_code error;
     std::vector<std::string> arguments = platform::launch_arguments(start, error);
     if (error) arguments = start.arguments;
-    for (const auto& argument : arguments) text += " " + quoted(argument);
+    for (const auto& argument : arguments) {
+        text += ' ';
+        text += quoted(argument);
+    }
     return text;
 }
 

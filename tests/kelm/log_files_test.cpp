@@ -73,6 +73,23 @@ TEST_F(log_files_test, names_the_file_after_its_opening_time_and_starts_with_two
     EXPECT_TRUE(log.is_log_file_ok());
 }
 
+TEST_F(log_files_test, a_second_opening_in_the_same_second_keeps_the_lines_already_written) {
+    std::string path;
+    {
+        log_manager first("log.txt", 500, 5);
+        first.add_message("from the first program", log_level_info, {}, timing::date_time::now(), "node-7");
+        first.stop();
+        path = first.get_log_file_path();
+    }
+    log_manager second("log.txt", 500, 5);
+    second.stop();
+    EXPECT_EQ(second.get_log_file_path(), path);
+    const std::string content = test::read_file(path);
+    const size_t kept = content.find("INFO : from the first program\n");
+    ASSERT_NE(kept, std::string::npos);
+    EXPECT_NE(content.find("Beginning of log file.", kept), std::string::npos);
+}
+
 TEST_F(log_files_test, echoes_every_written_line_to_standard_output_in_order) {
     testing::internal::CaptureStdout();
     {

@@ -45,7 +45,8 @@ protected:
     log_manager_test() {
         log_manager::instance();  // the process log keeps its own folder
         log_manager::set_log_folder(folder_.path());
-        log_ = std::make_unique<log_manager>("log.txt", 500, 5);
+        // A name of its own: the process log follows the folder change and writes "log_…" files.
+        log_ = std::make_unique<log_manager>("unit.txt", 500, 5);
     }
 
     std::vector<log_message> history_of(int32_t level) const {
