@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/kestrix/display_state.h"
+
 namespace kestrix {
 
 enum class option_outcome {
@@ -31,6 +33,7 @@ public:
     // Takes the next entry when has_optional_argument is true.
     bool take_optional_argument(std::string& argument);
 
+    display_state display;  // the display options' fields
     bool failed = false;
     int32_t walk_result = 0;  // the result when an option ends the walk
 

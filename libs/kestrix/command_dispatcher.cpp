@@ -7,6 +7,7 @@
 
 #include "kelm/log.h"
 #include "libs/kestrix/command_files.h"
+#include "libs/kestrix/display_options.h"
 #include "libs/kestrix/gui_option.h"
 #include "libs/kestrix/usage_text.h"
 
@@ -35,6 +36,7 @@ const std::map<std::string, option_handler>& option_table() {
             {"-help", help_option},
         };
         for (const auto& [name, handler] : command_file_options()) made.emplace(name, handler);
+        for (const auto& [name, handler] : display_options()) made.emplace(name, handler);
         return made;
     }();
     return table;

@@ -1,0 +1,94 @@
+// The display options in copies of the real program, each with a copy of a sample machine.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kelm/platform/process.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string fixture(const std::string& name) { return std::string(KESTRIX_FIXTURES_DIR) + "/" + name; }
+
+class display_program_test : public testing::Test {
+protected:
+    display_program_test() { fs::copy_file(KESTRIX_BINARY, program_); }
+
+    int32_t run(const std::vector<std::string>& options) {
+        kelm::platform::process_start start;
+        start.arguments = {program_};
+        start.arguments.insert(start.arguments.end(), options.begin(), options.end());
+        start.working_directory = folder_.path();
+        int32_t status = -1;
+        EXPECT_FALSE(kelm::platform::run_process(start, status));
+        return status;
+    }
+
+    // Every log file of the program, joined; each run starts its own file.
+    std::string logs() const {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(folder_.file("logs")))
+            if (entry.path().filename().string().starts_with("log_")) all += kelm::test::read_file(entry.path());
+        return all;
+    }
+    bool logged(const std::string& text) const { return logs().find(text) != std::string::npos; }
+
+    kelm::test::temp_dir folder_;
+    std::string program_ = folder_.file("kestrix");
+};
+
+TEST_F(display_program_test, read_edid_then_print_logs_the_golden_report) {
+    EXPECT_EQ(run({"-re", fixture("edid/dell-p2415q-dp.bin"), "-pe"}), 0);
+    EXPECT_TRUE(logged(" - INFO : \n" + kelm::test::read_file(fixture("edid/dell-p2415q-dp.report.txt"))));
+}
+
+TEST_F(display_program_test, print_displays_logs_the_golden_report) {
+    kelm::test::machine_fixture machine("two_gpus_eight_displays");
+    EXPECT_EQ(run({"-print-displays"}), 0);
+    EXPECT_TRUE(logged(" - INFO : \n" +
+                       kelm::test::read_file(fixture("displays/two_gpus_eight_displays.print-displays.txt"))));
+}
+
+TEST_F(display_program_test, an_elevated_copy_loads_and_removes_the_override) {
+    ::setenv("KESTRIX_ELEVATED", "0", 1);
+    kelm::test::machine_fixture machine("one_gpu_two_displays");
+    const std::string load = folder_.file("load.txt");
+    kelm::test::write_file(load, "-re " + fixture("edid/analog-vga.bin") + "\n-load-edid 0 # display 0 only\n");
+    EXPECT_EQ(run({"-run-config-admin", load, "-print-displays"}), 0);
+    EXPECT_TRUE(logged("INFO : Running with elevated admin privileges\n"));
+    EXPECT_TRUE(logged("INFO : EDID successfully loaded unto displays\n"));
+    EXPECT_TRUE(logged("  EDID: Valid (128 bytes, ...0x4A)\n"));
+    EXPECT_EQ(machine.document()["nvidia"]["edid_overrides"].size(), 1u);
+
+    const std::string unload = folder_.file("unload.txt");
+    kelm::test::write_file(unload, "-unload-edid\n");
+    EXPECT_EQ(run({"-run-config-admin", unload}), 0);
+    EXPECT_TRUE(logged("INFO : EDID successfully unloaded from displays\n"));
+    EXPECT_TRUE(machine.document()["nvidia"]["edid_overrides"].empty());
+}
+
+TEST_F(display_program_test, set_edid_addresses_an_output_of_a_gpu) {
+    kelm::test::machine_fixture machine("one_gpu_two_displays");
+    EXPECT_EQ(run({"-re", fixture("edid/analog-vga.bin"), "-set-edid", "0", "33", "-unset-edid", "0", "33"}), 0);
+    EXPECT_TRUE(logged("INFO : Setting EDID Override GPU=0 Display=33\n"));
+    EXPECT_TRUE(logged("INFO : EDID successfully set\n"));
+    EXPECT_TRUE(logged("INFO : Clearing EDID Override GPU=0 Display=33\n"));
+    EXPECT_TRUE(logged("INFO : EDID successfully unset\n"));
+    std::vector<std::string> calls;
+    for (const std::string& call : machine.call_log())
+        if (call.starts_with("NvAPI_GPU_SetEDID")) calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"NvAPI_GPU_SetEDID(gpu 0x000A1000, id 0x00000002, offset 0, size 128) = 0",
+                                               "NvAPI_GPU_SetEDID(gpu 0x000A1000, id 0x00000002, offset 0, size 0) = 0"}));
+
+    EXPECT_EQ(run({"-set-edid", "1", "0", "-set-edid", "0"}), 1);
+    EXPECT_TRUE(logged("ERROR : nvapi_wrapper::set_edid() - GPU index out of range.\n"));
+    EXPECT_TRUE(logged("ERROR : Failed to set EDID\n"));
+    EXPECT_TRUE(logged("ERROR : Missing display index\n"));
+}
+
+}  // namespace
