@@ -2,45 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
-#include "kelm/platform/process.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
 
 std::string fixture(const std::string& name) { return std::string(KESTRIX_FIXTURES_DIR) + "/" + name; }
 
-class display_program_test : public testing::Test {
-protected:
-    display_program_test() { fs::copy_file(KESTRIX_BINARY, program_); }
-
-    int32_t run(const std::vector<std::string>& options) {
-        kelm::platform::process_start start;
-        start.arguments = {program_};
-        start.arguments.insert(start.arguments.end(), options.begin(), options.end());
-        start.working_directory = folder_.path();
-        int32_t status = -1;
-        EXPECT_FALSE(kelm::platform::run_process(start, status));
-        return status;
-    }
-
-    // Every log file of the program, joined; each run starts its own file.
-    std::string logs() const {
-        std::string all;
-        for (const auto& entry : fs::directory_iterator(folder_.file("logs")))
-            if (entry.path().filename().string().starts_with("log_")) all += kelm::test::read_file(entry.path());
-        return all;
-    }
-    bool logged(const std::string& text) const { return logs().find(text) != std::string::npos; }
-
-    kelm::test::temp_dir folder_;
-    std::string program_ = folder_.file("kestrix");
-};
+using display_program_test = kelm::test::program_copy_test;
 
 TEST_F(display_program_test, read_edid_then_print_logs_the_golden_report) {
     EXPECT_EQ(run({"-re", fixture("edid/dell-p2415q-dp.bin"), "-pe"}), 0);

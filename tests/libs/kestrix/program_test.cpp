@@ -6,42 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kelm/platform/process.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class program_test : public testing::Test {
-protected:
-    program_test() {
-        program_ = program_folder_.file("kestrix");
-        fs::copy_file(KESTRIX_BINARY, program_);
-    }
-
-    int32_t run(std::vector<std::string> options) {
-        kelm::platform::process_start start;
-        start.arguments = {program_};
-        start.arguments.insert(start.arguments.end(), options.begin(), options.end());
-        start.working_directory = elsewhere_.path();
-        int32_t status = -1;
-        EXPECT_FALSE(kelm::platform::run_process(start, status));
-        return status;
-    }
-
-    // Every log file the program wrote, joined.
-    std::string logs() const {
-        std::string all;
-        for (const auto& entry : fs::directory_iterator(program_folder_.file("logs")))
-            if (entry.path().filename().string().starts_with("log_")) all += kelm::test::read_file(entry.path());
-        return all;
-    }
-
-    kelm::test::temp_dir program_folder_;
-    kelm::test::temp_dir elsewhere_;
-    std::string program_;
-};
+using program_test = kelm::test::program_copy_test;
 
 TEST_F(program_test, logs_privileges_and_arguments_into_its_own_folder) {
     setenv("KESTRIX_ELEVATED", "0", 1);
@@ -80,7 +52,7 @@ TEST_F(program_test, help_logs_the_usage_text) {
 
 TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
     setenv("KESTRIX_ELEVATED", "0", 1);
-    kelm::test::write_file(program_folder_.file("admin.txt"), "-sleep 5 # elevated\n");
+    kelm::test::write_file(folder_.file("admin.txt"), "-sleep 5 # elevated\n");
     EXPECT_EQ(run({"-run-config-admin-once", "admin.txt"}), 0);
 
     const std::string log = logs();
@@ -92,7 +64,7 @@ TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
     EXPECT_NE(log.find("INFO : Running with elevated admin privileges\n"), std::string::npos);
     EXPECT_NE(log.find("INFO : Sleeping for 5 ms\n"), std::string::npos);
     EXPECT_NE(log.find("INFO : Finished with code: 0\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(program_folder_.file("admin.txt")));
+    EXPECT_FALSE(fs::exists(folder_.file("admin.txt")));
 }
 
 TEST_F(program_test, a_failing_elevated_copy_leaves_the_result_alone) {
