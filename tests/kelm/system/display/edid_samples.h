@@ -79,8 +79,10 @@ inline system::edid_info sample_edid(std::initializer_list<std::vector<uint8_t>>
 
 // A video data block of the given short video descriptors.
 inline std::vector<uint8_t> video_data_block(std::initializer_list<uint8_t> svds) {
-    std::vector<uint8_t> block{static_cast<uint8_t>(2 << 5 | svds.size())};
-    block.insert(block.end(), svds.begin(), svds.end());
+    std::vector<uint8_t> block;
+    block.reserve(svds.size() + 1);
+    block.push_back(static_cast<uint8_t>(2 << 5 | svds.size()));
+    for (const uint8_t svd : svds) block.push_back(svd);
     return block;
 }
 
