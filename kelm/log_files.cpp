@@ -9,9 +9,10 @@
 
 #include "kelm/config_singleton.h"
 #include "kelm/log_manager.h"
-#include "kelm/platform/clock.h"
 #include "kelm/platform/host.h"
 #include "kelm/string_utils.h"
+#include "kelm/system/directory_listing.h"
+#include "kelm/system/file_operations.h"
 #include "kelm/timing/clock.h"
 #include "kelm/version.h"
 
@@ -29,17 +30,6 @@ std::string log_folder = "./";
 std::string file_name_suffix(const timing::date_time& time) {
     return string_format("_%d-%02d-%02d_%02dh%02dm%02ds", time.year, time.month, time.day, time.hour, time.minute,
                          time.second);
-}
-
-timing::date_time modification_time(const std::filesystem::directory_entry& entry) {
-    std::error_code error;
-    const auto written = entry.last_write_time(error);
-    if (error) return {};
-    const auto system_time = std::chrono::file_clock::to_sys(written);
-    const int64_t unix_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(system_time.time_since_epoch()).count();
-    const platform::local_time t = platform::local_from_unix_ms(unix_ms);
-    return timing::date_time(t.year, t.month, t.day, t.day_of_week, t.hour, t.minute, t.second, t.milliseconds);
 }
 
 }  // namespace
@@ -138,23 +128,20 @@ void log_manager::delete_expired_log_files() {
         std::lock_guard lock(queue_mutex_);
         taken.swap(expired_files_);
     }
-    for (const std::string& path : taken) {
-        // Only files: deleting a folder fails, as it would on the original system.
-        std::error_code error;
-        if (!std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
-    }
+    for (const std::string& path : taken) system::delete_file(path);  // a folder is never deleted
 }
 
 void log_manager::collect_expired_log_files() {
     const uint64_t now = get_time_ms();
     if (now < last_expiry_scan_ms_ + expiry_scan_period_ms) return;
     last_expiry_scan_ms_ = now;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(get_log_folder(), error)) {
-        if (entry.path().filename().string().starts_with(".")) continue;  // hidden
-        if (modification_time(entry).get_day_number() < expiry_time_.get_day_number())
-            expired_files_.push_back(entry.path().string());
-    }
+    auto listing = std::make_shared<system::file_structure>();
+    system::list_directory(listing, get_log_folder(), 1,
+                           system::file_kind::archive | system::file_kind::directory | system::file_kind::normal, false,
+                           false);
+    for (const auto& entry : listing->children)
+        if (entry->get_modification_date().get_day_number() < expiry_time_.get_day_number())
+            expired_files_.push_back(entry->get_full_path());
 }
 
 }  // namespace kelm

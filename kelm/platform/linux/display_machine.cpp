@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -66,22 +65,9 @@ std::vector<uint8_t> read_hex_bytes(const json& value) {
     if (!value.is_string()) return {};
     std::string digits = value.get<std::string>();
     std::erase_if(digits, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-    if (digits.size() % 2 != 0) return {};
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        uint8_t byte = 0;
-        const char* pair_end = digits.data() + i + 2;
-        const auto [end, error] = std::from_chars(digits.data() + i, pair_end, byte, 16);
-        if (error != std::errc() || end != pair_end) return {};
-        bytes.push_back(byte);
-    }
+    if (!from_hex(digits, bytes)) return {};
     return bytes;
-}
-
-std::string write_hex_bytes(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.size() * 2, '0');
-    for (size_t i = 0; i < bytes.size(); ++i) std::snprintf(&text[2 * i], 3, "%02x", bytes[i]);
-    return text;
 }
 
 bool same_name(const std::string& a, const std::string& b) {

@@ -67,7 +67,7 @@ json read_drm_displays(const std::string& drm_class_dir) {
                                {"key", ""}}}}});
         registry.push_back({{"instance", "DISPLAY\\" + connectors[index] + "\\0"},
                             {"driver", driver},
-                            {"edid", write_hex_bytes(read_bytes(folder / "edid"))}});
+                            {"edid", to_hex(read_bytes(folder / "edid"))}});
         if (attached) x += width;
     }
     return {{"display", {{"adapters", std::move(adapters)}, {"monitor_registry", std::move(registry)}}}};

@@ -186,7 +186,7 @@ nv_status store_edid_chunk(json& document, size_t gpu, uint32_t output, const nv
     }
     bytes.resize(static_cast<size_t>(edid.offset) + edid.size);
     std::copy_n(edid.data.begin(), edid.size, bytes.begin() + edid.offset);
-    const json item = {{"gpu", gpu}, {"output", hex_id(output)}, {"edid", write_hex_bytes(bytes)}};
+    const json item = {{"gpu", gpu}, {"output", hex_id(output)}, {"edid", to_hex(bytes)}};
     if (found == overrides.end()) overrides.push_back(item);
     else *found = item;
     return nv_ok;

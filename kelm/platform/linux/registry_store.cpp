@@ -5,6 +5,7 @@
 
 #include "kelm/platform/known_folders.h"
 #include "kelm/platform/shared_file.h"
+#include "kelm/platform/linux/hex_text.h"
 
 namespace kelm::platform {
 namespace {
@@ -91,35 +92,6 @@ key_entry& stored_entry(hive_model& hive, const levels_t& levels) {
     if (key_entry* entry = find_stored(hive, levels)) return *entry;
     hive.keys.push_back({spell_as_stored(hive, levels), {}});
     return hive.keys.back();
-}
-
-std::string to_hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool from_hex(const std::string& hex, std::string& bytes) {
-    if (hex.size() % 2 != 0) return false;
-    bytes.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hex_digit(hex[i]);
-        const int low = hex_digit(hex[i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return true;
 }
 
 uint32_t dword_number(const std::string& bytes) {
