@@ -94,6 +94,10 @@ void xml_tag_reader::bind(const std::string& tag, handler read_value) {
     handlers_[tag] = std::move(read_value);
 }
 
+void xml_tag_reader::on_unknown(unknown_handler report) {
+    unknown_ = std::move(report);
+}
+
 bool xml_tag_reader::read_element(const std::string& tag, const binder& bind_fields) {
     const std::optional<std::streampos> start = remember_position(stream_);
     if (read_token() != tag) {
@@ -121,13 +125,16 @@ void xml_tag_reader::parse() {
     std::optional<std::streampos> position = remember_position(stream_);
     std::string token = read_token();
     auto level_handlers = std::exchange(handlers_, {});
+    const unknown_handler level_unknown = std::exchange(unknown_, {});
     while (!stream_.fail()) {
         if (is_closing_token(token)) break;
         const auto found = level_handlers.find(token);
-        if (found != level_handlers.end())
+        if (found != level_handlers.end()) {
             found->second();
-        else
+        } else {
+            if (level_unknown) level_unknown(token);
             parse();  // an element nobody reads: walk over it and its children
+        }
         parse_pending();
         skip_closing_tag();
         position = remember_position(stream_);
@@ -141,6 +148,7 @@ void xml_tag_reader::parse_pending() {
     if (handlers_.empty()) return;
     parse();
     handlers_.clear();
+    unknown_ = nullptr;
 }
 
 std::string xml_tag_reader::read_token() {

@@ -29,6 +29,8 @@ public:
     using handler = std::function<void()>;
     // A record's own routine that binds every field of the record to the reader.
     using binder = std::function<void(xml_tag_reader&)>;
+    // Told the tag of an element that has no handler, before the element is skipped.
+    using unknown_handler = std::function<void(const std::string& tag)>;
 
     // The stream is borrowed: it must outlive the reader.
     explicit xml_tag_reader(std::istream& stream);
@@ -60,6 +62,9 @@ public:
     // True when the number read is greater than 0 ("0", "-1" and an unreadable value are false).
     void bind(const std::string& tag, bool& variable);
     void bind(const std::string& tag, handler read_value);
+    // For the level read next, like the handlers bound with it; without one, unknown elements
+    // are skipped silently.
+    void on_unknown(unknown_handler report);
 
     // Reads one element whose tag must be the given one, after bind_fields has bound the
     // record's fields. Any other tag: false, and the stream is left where it was.
@@ -82,6 +87,7 @@ private:
 
     std::istream& stream_;
     std::map<std::string, handler, std::less<>> handlers_;
+    unknown_handler unknown_;
 };
 
 // Reads the value text at the current position up to the next "<" (left in the stream),

@@ -61,6 +61,15 @@ std::ostream& write_xml_tag(std::ostream& stream, std::string_view tag, writer&&
     return write_xml_close_tag(stream, tag);
 }
 
+// A record's own element: "<tag>\n", the fields (each ending with its own newline), "</tag>\n";
+// no empty line before the closing tag, unlike a nested record written by write_xml_tag.
+template <xml_record_writer writer>
+std::ostream& write_xml_record(std::ostream& stream, std::string_view tag, writer&& write_fields) {
+    write_xml_open_tag(stream, tag);
+    write_fields(stream);
+    return stream << "</" << tag << ">\n";
+}
+
 // One element per entry, all with the same tag; nothing for an empty list.
 template <xml_integer type>
 std::ostream& write_xml_tag(std::ostream& stream, std::string_view tag, const std::vector<type>& values) {

@@ -161,6 +161,24 @@ TEST(xml_record, unknown_elements_with_children_are_skipped) {
     EXPECT_FALSE(read_sample(in, none));
 }
 
+TEST(xml_tag_reader, unknown_elements_of_the_bound_level_are_reported_once_each) {
+    std::istringstream in(
+        "<sample>\n<newer>\n<deep>\n1\n</deep>\n</newer>\n<number>\n4\n</number>\n<later>\n2\n</later>\n"
+        "</sample>\n<sample>\n<other>\n3\n</other>\n</sample>\n");
+    std::vector<std::string> unknown;
+    int32_t number = 0;
+    xml_tag_reader reader(in);
+    ASSERT_TRUE(reader.read_element("sample", [&](xml_tag_reader& r) {
+        r.bind("number", number);
+        r.on_unknown([&](const std::string& tag) { unknown.push_back(tag); });
+    }));
+    EXPECT_EQ(number, 4);
+    // Children of a skipped element are not reported; the report goes with its level.
+    EXPECT_EQ(unknown, (std::vector<std::string>{"newer", "later"}));
+    ASSERT_TRUE(reader.read_element("sample", [&](xml_tag_reader& r) { r.bind("number", number); }));
+    EXPECT_EQ(unknown.size(), 2u);
+}
+
 TEST(xml_record, repeated_elements_append_to_lists_and_the_last_scalar_wins) {
     std::istringstream in(
         "<sample>\n<list>\n1\n</list>\n<number>\n1\n</number>\n<list>\n2\n</list>\n<number>\n2\n</number>\n"

@@ -11,14 +11,6 @@ namespace kelm::system {
 
 namespace {
 
-// A record element: its opening line, the fields (each ending with its own newline), its closing line.
-template <typename writer>
-std::ostream& write_record(std::ostream& stream, std::string_view tag, writer&& write_fields) {
-    write_xml_open_tag(stream, tag);
-    write_fields();
-    return stream << "</" << tag << ">\n";
-}
-
 void write_edid(std::ostream& stream, const edid_info& edid) {
     std::string text;
     edid.to_text(text, ' ');
@@ -50,7 +42,7 @@ bool basic_mosaic_data::spans_multiple_gpus(const std::vector<basic_display_data
 }
 
 std::ostream& write_basic_display_data(const basic_display_data& record, std::ostream& stream) {
-    return write_record(stream, "basic_display_data", [&] {
+    return write_xml_record(stream, "basic_display_data", [&](std::ostream&) {
         write_xml_tag(stream, "display_idx", record.display_idx);
         write_xml_tag(stream, "monitor_idx", record.monitor_idx);
         write_xml_tag(stream, "gpu_idx", record.gpu_idx);
@@ -64,14 +56,14 @@ std::ostream& write_basic_display_data(const basic_display_data& record, std::os
 }
 
 std::ostream& write_basic_edid_data(const basic_edid_data& record, std::ostream& stream) {
-    return write_record(stream, "basic_edid_data", [&] {
+    return write_xml_record(stream, "basic_edid_data", [&](std::ostream&) {
         write_edid(stream, record.edid);
         write_xml_tag(stream, "displays", record.displays);
     });
 }
 
 std::ostream& write_basic_mosaic_data(const basic_mosaic_data& record, std::ostream& stream) {
-    return write_record(stream, "basic_mosaic_data", [&] {
+    return write_xml_record(stream, "basic_mosaic_data", [&](std::ostream&) {
         write_xml_tag(stream, "topo_cols", record.topo_cols);
         write_xml_tag(stream, "topo_rows", record.topo_rows);
         write_xml_tag(stream, "display_w", record.display_w);
@@ -84,11 +76,11 @@ std::ostream& write_basic_mosaic_data(const basic_mosaic_data& record, std::ostr
 }
 
 std::ostream& write_basic_displays_ident_data(const basic_displays_ident_data& record, std::ostream& stream) {
-    return write_record(stream, "basic_displays_ident_data", [&] {
+    return write_xml_record(stream, "basic_displays_ident_data", [&](std::ostream&) {
         write_xml_tag(stream, "max_displays", record.max_displays);
         for (const basic_display_ident_data& entry : record.displays) {
             write_xml_tag(stream, "displays", [&entry](std::ostream& nested) {
-                write_record(nested, "basic_display_ident_data", [&] {
+                write_xml_record(nested, "basic_display_ident_data", [&](std::ostream&) {
                     write_xml_tag(nested, "display_idx", entry.display_idx);
                     write_xml_tag(nested, "desktop_x", entry.desktop_x);
                     write_xml_tag(nested, "desktop_y", entry.desktop_y);
