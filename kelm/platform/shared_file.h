@@ -12,6 +12,11 @@ namespace kelm::platform {
 // The whole file. An absent file gives an empty content, exists false and no error.
 std::error_code read_shared_file(const std::string& path, std::string& content, bool& exists);
 
+// Writes the content to a temporary file beside path, syncs it and renames it over path, so that
+// a crash or a full disk leaves the old content or the new one, never a part of either. On an
+// error the old file stays as it was and the temporary file is removed.
+std::error_code replace_file(const std::string& path, const std::string& content);
+
 // Takes an exclusive lock on path + ".lock" (made with its folder when missing; blocks while
 // another process or thread holds it; released with its holder, even when that one dies), reads
 // the file (empty when absent) and calls change on its content. When change returns no error the

@@ -45,6 +45,8 @@ std::string folder_of(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+}  // namespace
+
 // Temporary file, sync, rename, then sync the folder so that the rename itself survives a crash.
 std::error_code replace_file(const std::string& path, const std::string& content) {
     std::string temp_path = path + ".XXXXXX";
@@ -63,8 +65,6 @@ std::error_code replace_file(const std::string& path, const std::string& content
     if (folder.is_open()) ::fsync(folder.get());
     return {};
 }
-
-}  // namespace
 
 std::error_code read_shared_file(const std::string& path, std::string& content, bool& exists) {
     content.clear();
