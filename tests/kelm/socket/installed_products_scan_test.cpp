@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "kelm/system/installed_products.h"
 #include "tests/support/installed_products_fixture.h"
@@ -93,6 +95,33 @@ TEST_F(installed_products_scan_test, a_refresh_stores_only_news_unless_forced) {
     EXPECT_TRUE(refresh_installed_products(false, mutex, self, dirty, gui_dirty));
     EXPECT_EQ(self.installed_products, expected());
     EXPECT_FALSE(dirty);
+    EXPECT_TRUE(gui_dirty);
+}
+
+// The 500 ms timer and the GUI refresh at once, while the agent reads its record under its mutex.
+TEST_F(installed_products_scan_test, refreshes_on_several_threads_share_the_record_under_the_agent_mutex) {
+    std::recursive_mutex mutex;
+    system_info self;
+    self.target_pvi = version("brell", {5, 3, 1});
+    bool dirty = true;
+    bool gui_dirty = false;
+    {
+        std::vector<std::jthread> threads;
+        for (const bool force : {false, true})
+            threads.emplace_back([&, force] {
+                for (int i = 0; i < 5; ++i) {
+                    refresh_installed_products(force, mutex, self, dirty, gui_dirty);
+                    const std::lock_guard lock(mutex);
+                    dirty = true;
+                }
+            });
+        for (int i = 0; i < 50; ++i) {
+            const std::lock_guard lock(mutex);
+            EXPECT_TRUE(self.installed_products.empty() || self.installed_products == expected());
+        }
+    }
+    EXPECT_EQ(self.installed_products, expected());
+    EXPECT_EQ(self.target_workspace, "tour");
     EXPECT_TRUE(gui_dirty);
 }
 
