@@ -5,6 +5,7 @@
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
 #include "kelm/timing/clock.h"
 
@@ -74,8 +75,14 @@ void container::set_visible(bool visible) {
 
 bool container::focus_out(item* gaining) {
     item::focus_out(gaining);
-    if (hide_on_focus_loss_ && !contains_item(gaining)) hide();
+    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) hide();
     return true;
+}
+
+bool container::is_in_own_pop_up(const item* candidate) const {
+    const velg_interface* ui = velg_interface::existing();
+    const pop_up_widget* pop_up = ui ? ui->get_active_popup() : nullptr;
+    return pop_up && pop_up->contains_item(candidate) && contains_item(pop_up->get_owner_item());
 }
 
 void container::process_event(const event& e) {

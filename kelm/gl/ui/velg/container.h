@@ -145,6 +145,27 @@ public:
     void compute_scroll_offsets();
     void create_horizontal_scroll_slider();
     void create_vertical_scroll_slider();
+    // Vertical scrolling: the slider takes v (limited to its range), the children follow.
+    // Nothing without a vertical slider in use.
+    void set_scroll_position(double v);
+    // The current vertical shift of the content (0 or negative).
+    int get_vertical_scroll_offset() const;
+    // Scrolls a list-like container one row pitch towards row n when that row is out of view.
+    static void ensure_row_visible(container* list, int row, int row_height, int spacing);
+    // This container or the nearest ancestor with a vertical slider in use; null when none.
+    container* get_scrollable_parent();
+    // Hides or shows the fold items; without any, the container stops being foldable.
+    void toggle_folded();
+    void set_foldable(bool foldable) { foldable_ = foldable; }
+    bool is_foldable() const { return foldable_; }
+    bool is_folded() const { return folded_; }
+    void set_fold_items(std::vector<item*> fold_items) { fold_items_ = std::move(fold_items); }
+    // Saves the size and content size of every nested container without automatic size, to
+    // return to after a maximised window is restored.
+    void store_child_sizes();
+    std::optional<vec2i> get_saved_size() const { return old_size_; }
+    std::optional<vec2i> get_saved_content_size() const { return old_container_size_; }
+
     // On the resize grip in the bottom-right corner (only when resizable).
     bool is_on_resize_grip(vec2i point) const;
 
@@ -152,6 +173,8 @@ protected:
     // Index entries keep the order in which the items were registered among equal ids.
     using id_index = std::multimap<int, item*>;
 
+    // The item lies in the open pop-up that an item of this container opened.
+    bool is_in_own_pop_up(const item* candidate) const;
     void register_item(item* child);
     void unregister_item(item* child);
     // Unlinks a child at a position: unregistered, parent cleared, deleted when asked.

@@ -197,6 +197,62 @@ void container::compute_scroll_offsets() {
     for (item* child : items_) child->set_scroll_offset(offset);
 }
 
+void container::set_scroll_position(double v) {
+    if (!v_scrolling_ || !v_scroll_slider_) return;
+    slider& bar = *v_scroll_slider_;
+    if (v != bar.get_value()) bar.set_value(std::clamp(v, bar.get_min_value(), bar.get_max_value()));
+    compute_scroll_offsets();
+}
+
+int container::get_vertical_scroll_offset() const {
+    if (!v_scrolling_ || !v_scroll_slider_) return 0;
+    return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+}
+
+void container::ensure_row_visible(container* list, int row, int row_height, int spacing) {
+    if (!list) return;
+    const int shift = -list->get_vertical_scroll_offset();
+    const int height = list->get_height();
+    int new_shift = shift;
+    if (shift + height < (row + 1) * row_height + row * spacing)
+        new_shift = shift + row_height + spacing;
+    else if (row * (row_height + spacing) >= shift)
+        return;
+    else
+        new_shift = shift - row_height - spacing;
+    const int overflow = list->content_size_.y - height;
+    if (overflow > 0) list->set_scroll_position(static_cast<double>(new_shift) / overflow);
+}
+
+container* container::get_scrollable_parent() {
+    for (container* at = this; at; at = at->parent_)
+        if (at->v_scrolling_ && at->v_scroll_slider_) return at;
+    return nullptr;
+}
+
+void container::toggle_folded() {
+    if (!foldable_) return;
+    if (fold_items_.empty()) {
+        foldable_ = false;
+        return;
+    }
+    folded_ = !folded_;
+    for (item* fold_item : fold_items_) fold_item->set_visible(!folded_);
+    if (parent_) parent_->update_size();
+}
+
+void container::store_child_sizes() {
+    for (item* child : items_) {
+        if (child->get_kind() != kind_container) continue;
+        auto* inner = static_cast<container*>(child);
+        if (!inner->auto_size_) {
+            inner->old_size_ = inner->size_;
+            inner->old_container_size_ = inner->content_size_;
+        }
+        inner->store_child_sizes();
+    }
+}
+
 void container::compute_title_width() {
     if (!title_bar_visible_) return;
     title_bar_size_.x = std::max(0, label_size_.x + 40);

@@ -152,6 +152,78 @@ TEST_F(layout_test, scrolling_offsets_every_child) {
     EXPECT_EQ(child->get_scroll_offset(), (vec2i{0, -overflow / 2}));
 }
 
+TEST_F(layout_test, scroll_position_is_limited_to_the_slider_range) {
+    auto box = panel();
+    box->set_size(100, 100);
+    test_item* child = sized(*box, 50, 300);
+    const int overflow = box->get_content_size().y - 100;
+    box->set_scroll_position(2.0);
+    EXPECT_EQ(box->get_vertical_scroll_slider()->get_value(), 1.0);
+    EXPECT_EQ(child->get_scroll_offset().y, -overflow);
+    EXPECT_EQ(box->get_vertical_scroll_offset(), -overflow);
+    box->set_scroll_position(-1.0);
+    EXPECT_EQ(box->get_vertical_scroll_offset(), 0);
+
+    auto flat = panel();
+    flat->set_scroll_position(0.5);  // no slider in use: nothing
+    EXPECT_EQ(flat->get_vertical_scroll_offset(), 0);
+    EXPECT_EQ(flat->get_scrollable_parent(), nullptr);
+    box->insert_item(flat.release());
+    EXPECT_EQ(static_cast<container*>(box->get_items().back())->get_scrollable_parent(), box.get());
+}
+
+TEST_F(layout_test, ensure_row_visible_moves_one_row_pitch_at_a_time) {
+    auto list = panel();
+    list->set_size(100, 100);
+    list->set_margin(0);
+    list->set_spacing(0);
+    for (int n = 0; n < 20; ++n) sized(*list, 50, 20);  // content 400, view 100
+    container::ensure_row_visible(list.get(), 15, 20, 0);
+    EXPECT_EQ(list->get_vertical_scroll_offset(), -20);
+    container::ensure_row_visible(list.get(), 2, 20, 0);  // in view: nothing
+    EXPECT_EQ(list->get_vertical_scroll_offset(), -20);
+    container::ensure_row_visible(list.get(), 0, 20, 0);  // above the view
+    EXPECT_EQ(list->get_vertical_scroll_offset(), 0);
+    container::ensure_row_visible(nullptr, 0, 20, 0);
+}
+
+TEST_F(layout_test, folding_hides_and_shows_the_fold_items) {
+    auto outer = panel();
+    auto* inner = new widget("", 2, true, false, true, {0, 0});
+    outer->insert_item(inner);
+    test_item* fold_item = sized(*inner, 50, 200);
+    inner->set_foldable(true);
+    inner->toggle_folded();  // no fold items: no longer foldable
+    EXPECT_FALSE(inner->is_foldable());
+    inner->set_foldable(true);
+    inner->set_fold_items({fold_item});
+    const int unfolded_height = outer->get_height();
+    inner->toggle_folded();
+    EXPECT_TRUE(inner->is_folded());
+    EXPECT_FALSE(fold_item->is_visible());
+    EXPECT_LT(outer->get_height(), unfolded_height);
+    inner->toggle_folded();
+    EXPECT_TRUE(fold_item->is_visible());
+    EXPECT_EQ(outer->get_height(), unfolded_height);
+}
+
+TEST_F(layout_test, child_sizes_are_saved_for_fixed_size_containers_only) {
+    auto outer = panel();
+    auto* fixed = new widget("", 2, true, false, true, {0, 0});
+    auto* automatic = new widget("", 3, true, false, true, {0, 0});
+    auto* nested = new widget("", 4, true, false, true, {0, 0});
+    fixed->set_size(70, 40);
+    nested->set_size(30, 30);
+    automatic->insert_item(nested);
+    outer->insert_item(fixed);
+    outer->insert_item(automatic);
+    outer->store_child_sizes();
+    EXPECT_EQ(fixed->get_saved_size(), (vec2i{70, 40}));
+    EXPECT_EQ(fixed->get_saved_content_size(), fixed->get_content_size());
+    EXPECT_FALSE(automatic->get_saved_size());
+    EXPECT_EQ(nested->get_saved_size(), (vec2i{30, 30}));
+}
+
 TEST_F(layout_test, automatic_size_stops_at_the_maximum) {
     auto box = panel();
     box->set_max_size(100, 150);

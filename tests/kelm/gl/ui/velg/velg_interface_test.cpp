@@ -211,6 +211,22 @@ TEST_F(interface_test, a_closed_pop_up_tells_its_owner_with_kind_23) {
     EXPECT_EQ(holder->get_item_count(), 1);  // closed, not deleted
 }
 
+TEST_F(interface_test, a_container_that_hides_on_focus_loss_stays_for_its_own_pop_up) {
+    widget* panel = add_window(1);
+    widget* other = add_window(2);
+    test_item* opener = add_item(panel, 10);
+    panel->set_hide_on_focus_loss(true);
+    ui().set_focus(opener);
+    auto* pop_up = new pop_up_widget(opener);
+    ui().set_active_popup(pop_up);  // the focus moves into the pop-up the panel opened
+    EXPECT_TRUE(panel->is_visible());
+    ui().set_focus(opener);
+    ui().set_focus(other);
+    EXPECT_FALSE(panel->is_visible());
+    ui().set_active_popup(nullptr);
+    delete pop_up;
+}
+
 TEST_F(interface_test, deleting_the_active_pop_up_clears_it) {
     auto* pop_up = new pop_up_widget(nullptr);
     ui().set_active_popup(pop_up);
