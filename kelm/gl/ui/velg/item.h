@@ -37,6 +37,24 @@ struct draw_range {
     bool operator==(const draw_range&) const = default;
 };
 
+// The link from an item to its container. A copy of an item starts outside any container: a
+// copied link would name a container that does not hold the copy and may be gone before it.
+class parent_link {
+public:
+    parent_link() = default;
+    parent_link(const parent_link&) {}
+    parent_link& operator=(const parent_link&) = delete;
+    parent_link& operator=(container* parent) {
+        parent_ = parent;
+        return *this;
+    }
+    operator container*() const { return parent_; }
+    container* operator->() const { return parent_; }
+
+private:
+    container* parent_ = nullptr;
+};
+
 // Placement codes of an item in its container.
 inline constexpr int placement_absolute = 0;
 inline constexpr int placement_layout = 1;
@@ -46,7 +64,7 @@ public:
     // The id -1 is refused with an assertion (the item still exists with it).
     item(const std::string& label, int id);
     // Member-wise: the texture and the contextual menu are shared, the rest copied; the copy is
-    // in no container until its caller inserts it.
+    // in no container (and has no parent) until its caller inserts it.
     item(const item& other);
     item& operator=(const item&) = delete;
     // Clears the interface's pointers to the item and leaves its parent.
@@ -187,7 +205,7 @@ protected:
     static int clamp_to(int value, int minimum, int maximum);
 
     bool vertex_arrays_ready_ = false;
-    container* parent_ = nullptr;
+    parent_link parent_;
     uint64_t visibility_time_ = 0;
     int id_;
     std::string str_id_;

@@ -132,6 +132,21 @@ TEST_F(item_test, copies_share_the_menu_and_the_texture) {
     EXPECT_EQ(copy.get_id(), 5);
 }
 
+TEST_F(item_test, a_copy_starts_outside_any_container) {
+    auto* box = new widget("box", 1, true, false, true, {0, 0});
+    auto* original = new test_item("original", 2);
+    box->insert_item(original);
+    auto copy = std::make_unique<test_item>(*original);
+    EXPECT_EQ(copy->get_parent(), nullptr);
+    delete box;
+    copy.reset();  // would reach the deleted box through a copied parent
+    widget other("other", 3, true, false, true, {0, 0});
+    auto* inserted = new test_item(test_item("template", 4));
+    other.insert_item(inserted);
+    EXPECT_EQ(inserted->get_parent(), &other);
+    EXPECT_EQ(other.get_item(4, 0), inserted);
+}
+
 TEST_F(item_test, drops_need_the_flag_but_drag_enter_does_not) {
     test_item target("", 1);
     target.set_accepted_drag_types({7});
