@@ -38,9 +38,10 @@ container::container(const std::string& label, int id, bool visible, bool title_
 
 container::~container() {
     clear(false);
-    if (h_scroll_slider_) h_scroll_slider_->set_parent(nullptr);
-    if (v_scroll_slider_) v_scroll_slider_->set_parent(nullptr);
-    if (menu_) menu_->set_parent(nullptr);
+    // Unlinked directly: leaving through set_parent would lay this dying container out again.
+    if (h_scroll_slider_) h_scroll_slider_->parent_ = nullptr;
+    if (v_scroll_slider_) v_scroll_slider_->parent_ = nullptr;
+    if (menu_) menu_->parent_ = nullptr;
     menu_.reset();
     if (velg_interface* ui = velg_interface::existing()) {
         ui->forget_item(h_scroll_slider_.get());
@@ -387,6 +388,8 @@ void container::remove_items_at(int start, int count) {
 
 void container::set_menu(std::shared_ptr<menu> menu_bar) {
     if (menu_bar == menu_) return;
+    // The old bar may live on elsewhere: it must not keep pointing here.
+    if (menu_) menu_->parent_ = nullptr;
     menu_ = std::move(menu_bar);
     if (menu_) menu_->set_parent(this);
     update_size();

@@ -245,6 +245,12 @@ TEST_F(layout_test, menu_bar_sits_under_the_title_bar) {
     EXPECT_EQ(bar->get_width(), box->get_width());
     EXPECT_EQ(child->get_position().y, default_item_height + bar->get_height() + 4 + 2);
     box->set_menu(nullptr);
+    EXPECT_EQ(bar->get_parent(), nullptr);  // a replaced bar no longer points to its old container
+
+    auto kept = std::make_shared<menu>("kept", 3);
+    box->set_menu(kept);
+    box.reset();
+    EXPECT_EQ(kept->get_parent(), nullptr);
 }
 
 TEST_F(layout_test, title_text_is_fitted_between_the_buttons) {
