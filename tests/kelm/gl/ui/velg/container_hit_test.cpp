@@ -84,6 +84,21 @@ TEST_F(hit_test, a_scrolled_container_maps_points_to_what_is_drawn_there) {
     EXPECT_EQ(top.get_item_at({bar->get_position().x + 1, 50}, {.containers_only = true}), &top);
 }
 
+TEST_F(hit_test, a_container_nested_in_a_scrolled_one_is_hit_where_it_is_drawn) {
+    widget top("", 1, true, false, true, {0, 0});
+    top.set_size(100, 100);
+    widget* inner = panel_at(top, {10, 200}, {60, 60}, 2);
+    test_item* leaf = at(*inner, {5, 5}, {20, 20}, 3);
+    ASSERT_TRUE(top.is_v_scrolling());
+    EXPECT_EQ(top.get_item_at({20, 20}, {}), &top);
+    top.set_scroll_position(1.0);
+    const vec2i drawn = leaf->get_absolute_position();
+    ASSERT_GE(drawn.y, 0);
+    ASSERT_LT(drawn.y, 100);
+    EXPECT_EQ(top.get_item_at({drawn.x + 2, drawn.y + 2}, {}), leaf);
+    EXPECT_EQ(top.get_item_at({drawn.x + 30, drawn.y + 30}, {}), inner);
+}
+
 TEST_F(hit_test, a_minimised_container_is_hit_only_in_its_title_bar) {
     widget top("title", 1, true, true, false, {0, 0});
     top.set_size(200, 200);
