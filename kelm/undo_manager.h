@@ -22,6 +22,8 @@ public:
     void set_undo_state(std::string state) { undo_action_state_ = std::move(state); }
     void set_redo_state(std::string state) { redo_action_state_ = std::move(state); }
     const std::string& get_undo_state() const { return undo_action_state_; }
+    const std::string& get_redo_state() const { return redo_action_state_; }
+    const std::string& get_description() const { return action_description_; }
 
     undoable_object* get_owner() const { return owner_; }
     const std::string& get_action_type() const { return action_type_; }

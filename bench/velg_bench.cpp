@@ -1,0 +1,118 @@
+// The toolkit core's costs on trees of the controller's size and beyond: building 10,000 items
+// in 100 containers, lookups by id through the interface (items per second), one layout pass
+// of the whole tree, and a systems table of 64 rows of 8 cells, which must lay out well under
+// a millisecond. Fixed font metrics stand in for the font manager.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "kelm/gl/ui/velg/fixed_metrics_backend.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+
+namespace {
+
+using namespace kelm::velg;
+
+constexpr int container_count = 100;
+constexpr int items_per_container = 100;
+
+class cell : public item {
+public:
+    cell(const std::string& label, int id) : item(label, id) {}
+    int get_type() const override { return type_id::label; }
+};
+
+void use_fixed_metrics() {
+    static const bool installed = [] {
+        set_backend(std::make_shared<fixed_metrics_backend>(7, 13));
+        return true;
+    }();
+    benchmark::DoNotOptimize(installed);
+}
+
+// A window of 100 panels of 100 items, ids 1 to 10,000 for the items.
+widget* build_tree() {
+    auto* root = new widget("tree", 1000000, true, true, false, {0, 0});
+    root->lock_size();
+    for (int c = 0; c < container_count; ++c) {
+        auto* panel = new widget("panel", 2000000 + c, true, false, true, {0, 0});
+        panel->lock_size();
+        for (int n = 0; n < items_per_container; ++n)
+            panel->insert_item(new cell("item", 1 + c * items_per_container + n));
+        panel->unlock_size(true);
+        root->insert_item(panel);
+    }
+    root->unlock_size(true);
+    return root;
+}
+
+void build_tree_of_10000_items(benchmark::State& state) {
+    use_fixed_metrics();
+    for (auto _ : state) {
+        widget* root = build_tree();
+        state.PauseTiming();
+        delete root;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * container_count * items_per_container);
+}
+BENCHMARK(build_tree_of_10000_items)->Unit(benchmark::kMillisecond);
+
+void lookups_by_id(benchmark::State& state) {
+    use_fixed_metrics();
+    velg_interface& ui = velg_interface::instance();
+    widget* root = build_tree();
+    ui.add_top_container(root);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> any_id(1, container_count * items_per_container);
+    for (auto _ : state) benchmark::DoNotOptimize(ui.get_item(any_id(random), type_id::label));
+    state.SetItemsProcessed(state.iterations());
+    ui.remove_top_container(root, true);
+}
+BENCHMARK(lookups_by_id);
+
+void layout_pass_of_the_whole_tree(benchmark::State& state) {
+    use_fixed_metrics();
+    std::unique_ptr<widget> root(build_tree());
+    const std::vector<item*> panels = root->get_items();
+    for (auto _ : state) {
+        root->lock_size();
+        for (item* panel : panels) panel->update_size();
+        root->unlock_size(true);
+    }
+    state.SetItemsProcessed(state.iterations() * container_count * items_per_container);
+}
+BENCHMARK(layout_pass_of_the_whole_tree)->Unit(benchmark::kMicrosecond);
+
+// Like the controller's systems table: a scrolled body of 64 rows, each a row of 8 cells.
+void systems_table_of_64_rows(benchmark::State& state) {
+    use_fixed_metrics();
+    auto body = std::make_unique<widget>("systems", 1, true, false, true, vec2i{0, 0});
+    body->set_size(900, 400);
+    body->set_spacing(0);
+    body->lock_size();
+    for (int row = 0; row < 64; ++row) {
+        auto* line = new widget("", invalid_id, true, false, true, {0, 0});
+        line->set_layout_mode(layout_horizontal);
+        line->lock_size();
+        for (int column = 0; column < 8; ++column) line->insert_item(new cell("192.168.1.100", 100 + row * 8 + column));
+        line->unlock_size(true);
+        body->insert_item(line);
+    }
+    body->unlock_size(true);
+    const std::vector<item*> rows = body->get_items();
+    for (auto _ : state) {
+        body->lock_size();
+        for (item* line : rows) line->update_size();
+        body->unlock_size(true);
+    }
+}
+BENCHMARK(systems_table_of_64_rows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

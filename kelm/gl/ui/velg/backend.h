@@ -1,0 +1,60 @@
+#pragma once
+// What the toolkit core needs from the GL layer and the platform, as one narrow seam: font
+// metrics, the sizes of skin images, the pointer shape and the live modifier keys. The GUI
+// installs a back end over the font manager, the skin and the window; unit tests install a
+// fixed-metric fake; without either the null back end answers "no font, no image, no keys".
+// The clock is the framework's (kelm/timing/clock.h, with the platform's fake clock in tests).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kelm/gl/ui/velg/velg_types.h"
+#include "kelm/key_modifier_state.h"
+
+namespace kelm::velg {
+
+// The key of a font: family, size in points, scale and the signed-distance-field flag.
+struct font_description {
+    std::string family = "default_font";
+    int size = 11;
+    float scale = 1.0f;
+    bool sdf = false;
+    bool operator==(const font_description&) const = default;
+};
+
+class backend {
+public:
+    virtual ~backend() = default;
+
+    // False when no font can be had for the description; the metrics below then answer 0.
+    virtual bool has_font(const font_description& font) const = 0;
+    // Width of the text in pixels (truncated) and the line height in pixels.
+    virtual int text_width(const std::string& text, const font_description& font) const = 0;
+    virtual int text_height(const font_description& font) const = 0;
+    // The displayed size of the skin image of (skin type, state), none when the skin has none.
+    virtual std::optional<vec2i> skin_image_size(int skin_type, int state) const = 0;
+    // Shows the system cursor with that id (cursor_arrow and its kin).
+    virtual void set_cursor_shape(int cursor_id) = 0;
+    // The keyboard's modifiers at the moment of the call, not a tracked state.
+    virtual key_modifier_state modifier_keys() const = 0;
+};
+
+// No font, no skin image, no pointer, no key down.
+class null_backend : public backend {
+public:
+    bool has_font(const font_description&) const override { return false; }
+    int text_width(const std::string&, const font_description&) const override { return 0; }
+    int text_height(const font_description&) const override { return 0; }
+    std::optional<vec2i> skin_image_size(int, int) const override { return std::nullopt; }
+    void set_cursor_shape(int) override {}
+    key_modifier_state modifier_keys() const override { return {}; }
+};
+
+// The back end in use; the null back end until one is installed.
+backend& get_backend();
+// Installs a back end for the whole toolkit (null: the null back end again). GUI thread only.
+void set_backend(std::shared_ptr<backend> installed);
+
+}  // namespace kelm::velg

@@ -1,0 +1,446 @@
+#include "kelm/gl/ui/velg/container.h"
+
+#include <algorithm>
+
+#include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/log.h"
+#include "kelm/timing/clock.h"
+
+namespace kelm::velg {
+namespace {
+
+bool is_registered_id(const item& candidate) {
+    return candidate.get_id() != invalid_id || !candidate.get_str_id().empty();
+}
+
+bool type_matches(const item& candidate, int type) {
+    return type == 0 || candidate.get_type() == type;
+}
+
+}  // namespace
+
+container::container(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed,
+                     vec2i position)
+    : item(label, id),
+      title_bar_visible_(title_bar_visible),
+      fixed_(fixed),
+      close_button_(!fixed),
+      minimise_button_(!fixed) {
+    automatic_colors_ = false;
+    position_ = position;
+    set_visible(visible);
+    const rgba base = velg_interface::instance().get_base_color();
+    background_color_ = {base[0], base[1], base[2], 0.25};
+}
+
+container::~container() {
+    clear(false);
+    // Unlinked directly: leaving through set_parent would lay this dying container out again.
+    if (h_scroll_slider_) h_scroll_slider_->parent_ = nullptr;
+    if (v_scroll_slider_) v_scroll_slider_->parent_ = nullptr;
+    if (menu_) menu_->parent_ = nullptr;
+    menu_.reset();
+    if (velg_interface* ui = velg_interface::existing()) {
+        ui->forget_item(h_scroll_slider_.get());
+        ui->forget_item(v_scroll_slider_.get());
+        if (!parent_) ui->forget_top_container(this);
+    }
+}
+
+int container::get_type() const {
+    KELM_ASSERT(0, "Call to unimplemented function");
+    return 0;
+}
+
+vec2i container::get_size() const {
+    return minimised_ ? title_bar_size_ : size_;
+}
+
+void container::set_visible(bool visible) {
+    if (visible == visible_) return;
+    visibility_time_ = get_time_ms();
+    visible_ = visible;
+    if (parent_) parent_->update_size();
+    if (!visible) {
+        alpha_ = 0.0f;
+        return;
+    }
+    if (!parent_) {
+        if (velg_interface* ui = velg_interface::existing()) ui->set_foreground_container(this);
+        restore();
+    }
+}
+
+bool container::focus_out(item* gaining) {
+    item::focus_out(gaining);
+    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) hide();
+    return true;
+}
+
+bool container::is_in_own_pop_up(const item* candidate) const {
+    const velg_interface* ui = velg_interface::existing();
+    const pop_up_widget* pop_up = ui ? ui->get_active_popup() : nullptr;
+    return pop_up && pop_up->contains_item(candidate) && contains_item(pop_up->get_owner_item());
+}
+
+void container::process_event(const event& e) {
+    if (e.id != id_) return;
+    switch (e.event_type) {
+        case event_kind::text_changed:
+            set_label(e.s_value);
+            break;
+        case event_kind::resized: {
+            set_size(static_cast<int>(e.a_data), static_cast<int>(e.b_data));
+            container* top = this;
+            while (top->parent_) top = top->parent_;
+            top->maximised_ = false;
+            break;
+        }
+        case event_kind::closed:
+            hide();
+            break;
+        case event_kind::minimised:
+            minimize();
+            break;
+        case event_kind::restored:
+            restore();
+            break;
+        default:
+            break;
+    }
+}
+
+void container::send_container_event(int kind) {
+    event e(get_type(), id_);
+    e.event_type = kind;
+    e.string_id = str_id_;
+    e.s_value = label_;
+    e.a_data = get_width();
+    e.b_data = get_height();
+    send_event(std::move(e));
+}
+
+void container::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
+    if (!overwrite && !str_id_.empty()) return;
+    str_id_ = str_id;
+    if (!recursive) return;
+    for (item* child : items_) {
+        if (child->get_kind() == kind_container)
+            static_cast<container*>(child)->set_str_id(str_id, recursive, overwrite);
+        else if (overwrite || child->get_str_id().empty())
+            child->set_str_id(str_id);
+    }
+}
+
+void container::set_in_workspace(bool in_workspace) {
+    in_workspace_ = in_workspace;
+    for (item* child : items_) {
+        if (child->get_kind() == kind_container)
+            static_cast<container*>(child)->set_in_workspace(in_workspace);
+        else
+            child->mark_in_workspace(in_workspace);
+    }
+}
+
+void container::minimize() {
+    if (minimised_) return;
+    minimised_ = true;
+    if (parent_) parent_->update_size();
+}
+
+void container::restore() {
+    if (!minimised_) return;
+    minimised_ = false;
+    if (parent_) parent_->update_size();
+}
+
+vec2i container::get_title_bar_size() const {
+    return title_bar_visible_ ? title_bar_size_ : vec2i{0, 0};
+}
+
+std::vector<item*> container::get_items_by_id(int id, int type) const {
+    std::vector<item*> found;
+    if (id == invalid_id) return found;
+    if (id == id_) found.push_back(const_cast<container*>(this));
+    const auto [first, last] = id_index_.equal_range(id);
+    for (auto at = first; at != last; ++at)
+        if (type_matches(*at->second, type)) found.push_back(at->second);
+    return found;
+}
+
+std::vector<item*> container::get_items_by_type(int type) {
+    std::vector<item*> found;
+    if (type == 0 || get_type() == type) found.push_back(this);
+    for (item* child : items_) {
+        if (child->get_kind() == kind_container) {
+            const std::vector<item*> below = static_cast<container*>(child)->get_items_by_type(type);
+            found.insert(found.end(), below.begin(), below.end());
+        } else if (type_matches(*child, type)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+item* container::get_item_by_str_id(int id, const std::string& str_id, int type) {
+    if (id == invalid_id && str_id.empty()) return nullptr;
+    if (id == id_ && str_id == str_id_) return this;
+    const auto [first, last] = id_index_.equal_range(id);
+    for (auto at = first; at != last; ++at)
+        if (at->second->get_str_id() == str_id && type_matches(*at->second, type)) return at->second;
+    return nullptr;
+}
+
+item* container::get_item(int id, int type) {
+    if (id == invalid_id) return nullptr;
+    if (id == id_) return this;
+    const auto [first, last] = id_index_.equal_range(id);
+    for (auto at = first; at != last; ++at)
+        if (type_matches(*at->second, type)) return at->second;
+    return nullptr;
+}
+
+item* container::get_item_at_index(int index) const {
+    if (index < 0 || index >= get_item_count()) return nullptr;
+    return items_[static_cast<size_t>(index)];
+}
+
+item* container::get_item_at_index_of_type(int index, int type) const {
+    item* child = get_item_at_index(index);
+    if (!child || type == 0) return child;
+    return velg_interface::instance().check_item_type(child, type) ? child : nullptr;
+}
+
+item* container::get_first_item_of_type(int type) {
+    const std::vector<item*> found = get_items_by_type(type);
+    return found.empty() ? nullptr : found.front();
+}
+
+bool container::contains_item(const item* candidate) const {
+    if (!candidate) return false;
+    if (candidate == this || candidate == h_scroll_slider_.get() || candidate == v_scroll_slider_.get()) return true;
+    if (menu_ && menu_->contains_item(candidate)) return true;
+    for (const item* child : items_) {
+        if (child == candidate) return true;
+        if (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(candidate))
+            return true;
+    }
+    return false;
+}
+
+void container::set_children_enabled(bool enabled) {
+    for (item* child : items_) child->set_enabled(enabled);
+}
+
+void container::set_children_visible(bool visible) {
+    for (item* child : items_) child->set_visible(visible);
+}
+
+bool container::set_item_label(int id, const std::string& label, bool direct_only) {
+    if (direct_only) {
+        const auto found = std::ranges::find_if(items_, [id](const item* child) { return child->get_id() == id; });
+        if (found == items_.end()) return false;
+        (*found)->set_label(label);
+        return true;
+    }
+    const std::vector<item*> targets = get_items_by_id(id, 0);
+    for (item* target : targets) target->set_label(label);
+    return !targets.empty();
+}
+
+void container::set_margin(int margin) {
+    margin_ = margin;
+    update_size();
+}
+
+void container::set_spacing(int spacing) {
+    spacing_ = spacing;
+    update_size();
+}
+
+void container::set_layout_mode(int mode) {
+    layout_mode_ = mode;
+    update_size();
+}
+
+void container::set_child_alignment(int across, int along) {
+    child_alignment_ = {across, along};
+    update_size();
+}
+
+void container::set_title_bar_visible(bool visible) {
+    title_bar_visible_ = visible;
+    update_size();
+}
+
+void container::set_close_button(bool shown, int skin_type) {
+    close_button_ = shown;
+    close_skin_type_ = skin_type;
+}
+
+void container::set_minimize_allowed(bool allowed) {
+    minimise_button_ = allowed;
+    if (!allowed) restore();
+}
+
+void container::set_scroll_policy(int horizontal, int vertical) {
+    h_scroll_policy_ = horizontal;
+    v_scroll_policy_ = vertical;
+    update_size();
+}
+
+void container::register_item(item* child) {
+    if (is_registered_id(*child)) {
+        const auto [first, last] = id_index_.equal_range(child->get_id());
+        if (std::none_of(first, last, [child](const auto& entry) { return entry.second == child; }))
+            id_index_.emplace_hint(last, child->get_id(), child);
+    }
+    if (child->get_kind() != kind_container) return;
+    for (item* grandchild : static_cast<container*>(child)->items_) register_item(grandchild);
+}
+
+void container::unregister_item(item* child) {
+    if (child->get_kind() == kind_container) {
+        const std::vector<item*>& below = static_cast<container*>(child)->items_;
+        for (auto at = below.rbegin(); at != below.rend(); ++at) unregister_item(*at);
+    }
+    if (!is_registered_id(*child)) return;
+    const auto [first, last] = id_index_.equal_range(child->get_id());
+    const auto found = std::find_if(first, last, [child](const auto& entry) { return entry.second == child; });
+    if (found != last) id_index_.erase(found);
+}
+
+void container::detach_child_at(size_t index, bool destroy) {
+    item* child = items_[index];
+    std::vector<container*> chain;
+    for (container* at = parent_; at; at = at->parent_) chain.push_back(at);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->unregister_item(child);
+    unregister_item(child);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    child->parent_ = nullptr;
+    if (destroy) delete child;
+}
+
+void container::clear(bool update) {
+    const bool had_children = !items_.empty();
+    while (!items_.empty()) detach_child_at(items_.size() - 1, true);
+    if (had_children && update) update_size();
+}
+
+void container::insert_item_at(int index, item* child) {
+    // Reported under the name the callers know the argument by.
+    if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr)) return;
+    child->set_parent(this);
+    if (index < 0 || index >= get_item_count())
+        items_.push_back(child);
+    else
+        items_.insert(items_.begin() + index, child);
+    for (container* at = this; at; at = at->parent_) at->register_item(child);
+    update_size();
+}
+
+void container::insert_items(std::vector<item*> children) {
+    for (item* child : children) {
+        if (!child) continue;
+        child->set_parent(this);
+        items_.push_back(child);
+        for (container* at = this; at; at = at->parent_) at->register_item(child);
+    }
+    update_size();
+}
+
+void container::remove_item(item* child, bool destroy) {
+    const auto found = std::ranges::find(items_, child);
+    if (found != items_.end()) detach_child_at(static_cast<size_t>(found - items_.begin()), destroy);
+    update_size();
+}
+
+void container::remove_items(const std::vector<int>& indexes, bool destroy) {
+    std::vector<item*> listed;
+    for (const int index : indexes)
+        if (item* child = get_item_at_index(index)) listed.push_back(child);
+    delete_items(listed, destroy);
+}
+
+void container::delete_items(const std::vector<item*>& children, bool destroy) {
+    lock_size();
+    for (item* child : children) {
+        const auto found = std::ranges::find(items_, child);
+        if (found != items_.end()) detach_child_at(static_cast<size_t>(found - items_.begin()), destroy);
+    }
+    unlock_size(true);
+}
+
+void container::remove_item_at(int index, bool destroy) {
+    if (item* child = get_item_at_index(index)) remove_item(child, destroy);
+}
+
+void container::remove_items_at(int start, int count) {
+    if (start < 0) return;
+    const int removed = std::min(count, get_item_count() - start);
+    if (removed <= 0) return;
+    for (int n = 0; n < removed; ++n) detach_child_at(static_cast<size_t>(start), true);
+    update_size();
+}
+
+void container::set_menu(std::shared_ptr<menu> menu_bar) {
+    if (menu_bar == menu_) return;
+    // The old bar may live on elsewhere: it must not keep pointing here.
+    if (menu_) menu_->parent_ = nullptr;
+    menu_ = std::move(menu_bar);
+    if (menu_) menu_->set_parent(this);
+    update_size();
+}
+
+bool container::is_on_resize_grip(vec2i point) const {
+    if (!resizable_) return false;
+    const vec2i size = get_size();
+    return point.x >= size.x - scroll_bar_size_.x && point.x <= size.x && point.y >= size.y - scroll_bar_size_.y &&
+           point.y <= size.y;
+}
+
+item* container::get_item_at(vec2i p, const hit_test_options& options) {
+    if (!visible_ || !enabled_) return nullptr;
+    const bool flag_ok = !options.accept_all_buttons_only || accept_all_buttons_;
+    const vec2i extent = minimised_ ? get_title_bar_size() : size_;
+    if (!unclipped_ && (p.x < 0 || p.x > extent.x || p.y < 0 || p.y > extent.y)) return nullptr;
+    if (title_bar_visible_ && flag_ok && p.y <= title_bar_size_.y) return this;
+    if (flag_ok && is_on_resize_grip(p)) return this;
+    if (menu_ && !options.containers_only && flag_ok) {
+        const vec2i at = menu_->get_position();
+        if (item* hit = menu_->get_item_at({p.x - at.x, p.y - at.y}, options)) return hit;
+    }
+    if (!options.containers_only && flag_ok) {
+        for (slider* bar : {h_scrolling_ ? h_scroll_slider_.get() : nullptr,
+                            v_scrolling_ ? v_scroll_slider_.get() : nullptr}) {
+            if (!bar) continue;
+            const vec2i q{p.x - bar->get_position().x, p.y - bar->get_position().y};
+            if (q.x >= 0 && q.x <= bar->get_width() && q.y >= 0 && q.y <= bar->get_height()) return bar;
+        }
+    }
+    const int ox = h_scrolling_ && h_scroll_slider_
+                       ? static_cast<int>((content_size_.x - size_.x) * h_scroll_slider_->get_value())
+                       : 0;
+    const int oy = v_scrolling_ && v_scroll_slider_
+                       ? static_cast<int>((content_size_.y - size_.y) * v_scroll_slider_->get_value())
+                       : 0;
+    for (auto at = items_.rbegin(); at != items_.rend(); ++at) {
+        item* child = *at;
+        if (!child->is_visible()) continue;
+        const vec2i local{p.x - child->get_position().x + ox, p.y - child->get_position().y + oy};
+        if (child->get_kind() == kind_container && options.descend) {
+            if (item* hit = static_cast<container*>(child)->get_item_at(local, options)) return hit;
+            continue;
+        }
+        if (options.containers_only || (options.accept_all_buttons_only && !child->get_accept_all_buttons())) continue;
+        const vec2i size = child->get_size();
+        if (local.x >= 0 && local.x <= size.x && local.y >= 0 && local.y <= size.y && child->is_inside(local))
+            return child;
+    }
+    return is_inside(p) && flag_ok ? this : nullptr;
+}
+
+}  // namespace kelm::velg

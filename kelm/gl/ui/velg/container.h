@@ -1,0 +1,234 @@
+#pragma once
+// container: the item that owns other items. It keeps its children in order, keeps an index of
+// every descendant with an id or a string id (so that any item below it is found without
+// walking the tree), lays its children out (vertical stack, horizontal row or grid) inside a
+// margin with a spacing, scrolls them with two scroll sliders when they do not fit, reserves a
+// title bar, may carry a menu bar, and answers which item lies under a point.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/ui/velg/item.h"
+
+namespace kelm::velg {
+
+class menu;
+class slider;
+
+// Placement codes 2 to 10: anchored to a corner, an edge or the centre; above 10 as top left.
+inline constexpr int placement_top_left = 2;
+inline constexpr int placement_centre = 6;
+inline constexpr int placement_bottom_right = 10;
+
+// Layout modes.
+inline constexpr int layout_vertical = 0;
+inline constexpr int layout_horizontal = 1;
+inline constexpr int layout_grid = 2;
+
+// Scroll slider policies.
+inline constexpr int scroll_when_needed = 0;
+inline constexpr int scroll_never = 1;
+inline constexpr int scroll_always = 2;
+
+// What container::get_item_at may answer.
+struct hit_test_options {
+    bool containers_only = false;          // skip plain children, the menu bar and the scroll sliders
+    bool descend = true;                   // search child containers; false tests them as plain items
+    bool accept_all_buttons_only = false;  // skip items whose accept-all-buttons flag is off
+};
+
+class container : public item {
+public:
+    container(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
+    container(const container&) = delete;
+    // Deletes the children and the scroll sliders; a top container also leaves the interface.
+    ~container() override;
+
+    int get_kind() const override { return kind_container; }
+    // A plain container has no type: reported, and 0.
+    int get_type() const override;
+    vec2i get_size() const override;  // the title bar size while minimised
+    void set_visible(bool visible) override;
+    void update_size() override;
+    void update_display() override;
+    bool focus_out(item* gaining) override;
+    void process_event(const event& e) override;
+
+    using item::set_str_id;
+    // Without overwrite a container keeps a string id it has; recursive passes it down.
+    virtual void set_str_id(const std::string& str_id, bool recursive, bool overwrite);
+    virtual void set_in_workspace(bool in_workspace);
+    virtual void show() { set_visible(true); }
+    virtual void hide() { set_visible(false); }
+    virtual void minimize();
+    virtual void restore();
+    virtual vec2i get_title_bar_size() const;
+    virtual void set_title_bar_height(int height) { title_bar_size_.y = height; }
+    virtual void set_scroll_bar_size(int size) { scroll_bar_size_ = {size, size}; }
+
+    // Lookups through the index (items registered by id or string id), never changing anything.
+    // A container asked for its own id answers with itself, whatever the type.
+    virtual std::vector<item*> get_items_by_id(int id, int type) const;
+    virtual std::vector<item*> get_items_by_type(int type);
+    virtual std::vector<item*> get_items() const { return items_; }
+    virtual item* get_item_by_str_id(int id, const std::string& str_id, int type);
+    virtual item* get_item(int id, int type);
+    virtual item* get_item_at(vec2i point, const hit_test_options& options);
+    virtual item* get_item_at_index(int index) const;
+    virtual item* get_item_at_index_of_type(int index, int type) const;
+    virtual item* get_first_item_of_type(int type);
+    virtual bool contains_item(const item* candidate) const;
+    virtual void set_children_enabled(bool enabled);
+    virtual void set_children_visible(bool visible);
+
+    // Sets the label of every item with the id below; direct_only looks at the children alone
+    // (true when a child has the id, whatever its type). False when no item has the id.
+    virtual bool set_item_label(int id, const std::string& label, bool direct_only);
+
+    virtual void set_margin(int margin);
+    virtual void set_spacing(int spacing);
+    virtual void layout_children();
+    virtual void align_children();
+
+    // Structure: insertion takes ownership and registers the item's subtree here and in every
+    // ancestor; removal unregisters it and hands it back unless `destroy` is set.
+    virtual void clear(bool update);
+    virtual void insert_item_at(int index, item* child);
+    virtual void insert_item(item* child) { insert_item_at(-1, child); }
+    virtual void insert_items(std::vector<item*> children);
+    virtual void remove_item(item* child, bool destroy);
+    virtual void remove_items(const std::vector<int>& indexes, bool destroy);
+    virtual void delete_items(const std::vector<item*>& children, bool destroy);
+    virtual void remove_item_at(int index, bool destroy);
+    virtual void remove_items_at(int start, int count);
+    virtual void set_menu(std::shared_ptr<menu> menu_bar);
+
+    // An event of that kind with the container's type, ids, label and size, through send_event.
+    void send_container_event(int kind);
+
+    int get_item_count() const { return static_cast<int>(items_.size()); }
+    std::shared_ptr<menu> get_menu() const { return menu_; }
+    vec2i get_content_size() const { return content_size_; }
+    int get_margin() const { return margin_; }
+    int get_spacing() const { return spacing_; }
+    int get_layout_mode() const { return layout_mode_; }
+    void set_layout_mode(int mode);
+    void set_child_alignment(int across, int along);
+    bool is_title_bar_visible() const { return title_bar_visible_; }
+    void set_title_bar_visible(bool visible);
+    bool is_fixed() const { return fixed_; }
+    bool has_close_button() const { return close_button_; }
+    void set_close_button(bool shown, int skin_type);
+    bool is_minimize_allowed() const { return minimise_button_; }
+    void set_minimize_allowed(bool allowed);
+    bool is_minimized() const { return minimised_; }
+    bool is_maximized() const { return maximised_; }
+    void set_maximized(bool maximised) { maximised_ = maximised; }
+    bool is_resizable() const { return resizable_; }
+    void set_resizable(bool resizable) { resizable_ = resizable; }
+    void set_scroll_policy(int horizontal, int vertical);
+    float get_alpha() const { return alpha_; }
+    void set_alpha(float alpha) { alpha_ = alpha; }
+    void set_hide_on_focus_loss(bool hide) { hide_on_focus_loss_ = hide; }
+    void set_unclipped(bool unclipped) { unclipped_ = unclipped; }
+    slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
+    slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
+    bool is_h_scrolling() const { return h_scrolling_; }
+    bool is_v_scrolling() const { return v_scrolling_; }
+
+    // Title bar width from the label: label width + 40 (never below 0), only with a title bar.
+    void compute_title_width();
+    // Every child's scroll offset from the sliders in use.
+    void compute_scroll_offsets();
+    void create_horizontal_scroll_slider();
+    void create_vertical_scroll_slider();
+    // Vertical scrolling: the slider takes v (limited to its range), the children follow.
+    // Nothing without a vertical slider in use.
+    void set_scroll_position(double v);
+    // The current vertical shift of the content (0 or negative).
+    int get_vertical_scroll_offset() const;
+    // Scrolls a list-like container one row pitch towards row n when that row is out of view.
+    static void ensure_row_visible(container* list, int row, int row_height, int spacing);
+    // This container or the nearest ancestor with a vertical slider in use; null when none.
+    container* get_scrollable_parent();
+    // Hides or shows the fold items; without any, the container stops being foldable.
+    void toggle_folded();
+    void set_foldable(bool foldable) { foldable_ = foldable; }
+    bool is_foldable() const { return foldable_; }
+    bool is_folded() const { return folded_; }
+    void set_fold_items(std::vector<item*> fold_items) { fold_items_ = std::move(fold_items); }
+    // Saves the size and content size of every nested container without automatic size, to
+    // return to after a maximised window is restored.
+    void store_child_sizes();
+    std::optional<vec2i> get_saved_size() const { return old_size_; }
+    std::optional<vec2i> get_saved_content_size() const { return old_container_size_; }
+
+    // On the resize grip in the bottom-right corner (only when resizable).
+    bool is_on_resize_grip(vec2i point) const;
+
+protected:
+    // Index entries keep the order in which the items were registered among equal ids.
+    using id_index = std::multimap<int, item*>;
+
+    // The item lies in the open pop-up that an item of this container opened.
+    bool is_in_own_pop_up(const item* candidate) const;
+    void register_item(item* child);
+    void unregister_item(item* child);
+    // Unlinks a child at a position: unregistered, parent cleared, deleted when asked.
+    void detach_child_at(size_t index, bool destroy);
+    std::unique_ptr<slider> make_scroll_slider(bool vertical);
+    void scroll_bar_layout(int menu_height);
+    void place_scroll_sliders(int menu_height);
+    void place_grid(int top, int menu_height, const std::vector<item*>& placed);
+    int menu_height() const;
+
+    std::vector<item*> items_;
+    std::shared_ptr<menu> menu_;
+    vec2i content_size_;
+    vec2i title_bar_size_{0, default_item_height};
+    float alpha_ = 1.0f;
+    int margin_ = 2;
+    rgba background_color_{1, 1, 1, 0.25};
+    int spacing_ = 2;
+    bool title_bar_visible_;
+    bool fixed_;
+    bool close_button_;
+    int close_skin_type_ = 12;
+    bool minimised_ = false;
+    bool minimise_button_;
+    bool maximise_button_ = false;
+    bool maximised_ = false;
+    bool help_button_ = false;
+    bool ms_flag_ = false;
+    bool resizable_ = false;
+    bool dragging_ = false;
+    std::optional<vec2i> old_position_;
+    std::optional<vec2i> old_size_;
+    std::optional<vec2i> old_container_size_;
+    vec2i scroll_bar_size_{16, 16};
+    int h_scroll_policy_ = scroll_when_needed;
+    int v_scroll_policy_ = scroll_when_needed;
+    std::unique_ptr<slider> h_scroll_slider_;
+    bool h_scrolling_ = false;
+    std::unique_ptr<slider> v_scroll_slider_;
+    bool v_scrolling_ = false;
+    bool folded_ = false;
+    bool foldable_ = false;
+    bool draw_frame_ = false;
+    bool frame_in_background_color_ = false;
+    int layout_mode_ = layout_vertical;
+    vec2i child_alignment_{0, 1};
+    int resize_grip_corner_ = placement_bottom_right;
+    bool unclipped_ = false;
+    bool title_editable_ = false;
+    bool title_editor_open_ = false;
+    bool hide_on_focus_loss_ = false;
+    std::vector<item*> fold_items_;
+    bool flat_title_bar_ = false;
+    id_index id_index_;
+};
+
+}  // namespace kelm::velg

@@ -1,0 +1,317 @@
+// The container's size and layout pass: content size, automatic size, scroll sliders, child
+// offsets, the title bar's width and text, and the placement of aligned and stacked children.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/slider.h"
+
+namespace kelm::velg {
+namespace {
+
+std::vector<item*> visible_children_placed(const std::vector<item*>& children, bool by_layout) {
+    std::vector<item*> found;
+    for (item* child : children)
+        if (child->is_visible() && (child->get_placement() == placement_layout) == by_layout) found.push_back(child);
+    return found;
+}
+
+vec2i max_of(vec2i a, vec2i b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// Anchor of placement codes 2 to 10 along one axis: 0 start, 1 middle, 2 end.
+int anchor_column(int placement) {
+    return (placement - placement_top_left) % 3;
+}
+int anchor_row(int placement) {
+    return (placement - placement_top_left) / 3;
+}
+
+}  // namespace
+
+void container::update_size() {
+    if (size_locked_) return;
+    size_locked_ = true;
+    layout_children();
+    compute_scroll_offsets();
+    update_display();
+    if (parent_) parent_->update_size();
+    size_locked_ = false;
+}
+
+int container::menu_height() const {
+    return menu_ ? menu_->get_height() + 4 : 0;
+}
+
+void container::layout_children() {
+    compute_title_width();
+    content_size_ = {margin_, margin_};
+    if (menu_) {
+        menu_->set_auto_size(true);
+        content_size_.x = std::max(content_size_.x, menu_->get_width());
+    }
+    const int menu_h = menu_height();
+    const int top = get_title_bar_size().y + menu_h + margin_;
+
+    for (const item* child : visible_children_placed(items_, false)) {
+        const vec2i size = child->get_size();
+        if (child->get_placement() == placement_absolute) {
+            const vec2i at = child->get_position();
+            content_size_ = max_of(content_size_, {at.x + size.x, at.y + size.y});
+        } else {
+            content_size_ = max_of(content_size_, {size.x + margin_, size.y + top});
+        }
+    }
+
+    const std::vector<item*> placed = visible_children_placed(items_, true);
+    const int gaps = placed.empty() ? 0 : static_cast<int>(placed.size()) - 1;
+    if (layout_mode_ == layout_vertical) {
+        int y = top + gaps * spacing_;
+        for (const item* child : placed) {
+            content_size_.x = std::max(content_size_.x, child->get_width() + margin_);
+            y += child->get_height();
+        }
+        content_size_.x += margin_;
+        content_size_.y = std::max(y, content_size_.y) + margin_;
+    } else if (layout_mode_ == layout_horizontal) {
+        int x = margin_ + gaps * spacing_;
+        for (const item* child : placed) {
+            x += child->get_width();
+            content_size_.y = std::max(content_size_.y, top + child->get_height());
+        }
+        content_size_.x = std::max(x, content_size_.x) + margin_;
+        content_size_.y += margin_;
+    } else if (layout_mode_ == layout_grid) {
+        place_grid(top, menu_h, placed);
+    }
+
+    if (auto_size_)
+        size_ = {clamp_to(content_size_.x, min_size_.x, max_size_.x), clamp_to(content_size_.y, min_size_.y, max_size_.y)};
+    scroll_bar_layout(menu_h);
+    if (!auto_size_) content_size_ = max_of(content_size_, size_);
+    title_bar_size_.x = size_.x;
+    if (menu_) {
+        menu_->set_size(size_.x, menu_->get_height());
+        menu_->set_position(0, get_title_bar_size().y);
+    }
+    align_children();
+}
+
+void container::place_grid(int top, int menu_h, const std::vector<item*>& placed) {
+    if (placed.empty()) return;
+    vec2i cell{1, 1};
+    for (const item* child : placed) cell = max_of(cell, child->get_size());
+    const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
+    const int64_t available = int64_t{auto_size_ ? max_size_.x : size_.x} - 2 * int64_t{margin_} - slider_room;
+    // The most columns with columns x cell + (columns - 1) x spacing within the width.
+    int64_t columns = cell.x + spacing_ > 0 ? (available + spacing_) / (cell.x + spacing_) : available / cell.x;
+    const int64_t count = static_cast<int64_t>(placed.size());
+    const int64_t per_row = std::min(std::max<int64_t>(columns, 1), count);
+    const int64_t rows = (count + per_row - 1) / per_row;
+    const int64_t needed_width = per_row * cell.x + (per_row - 1) * spacing_ + margin_;
+    const int64_t needed_height =
+        int64_t{top} + margin_ + rows * cell.y + (rows - 1) * spacing_;
+    content_size_.x = static_cast<int>(std::max<int64_t>(needed_width, content_size_.x) + margin_);
+    content_size_.y = static_cast<int>(std::max<int64_t>(needed_height, content_size_.y) + margin_);
+
+    const int first_row_y = get_title_bar_size().y + menu_h + margin_;
+    for (int64_t n = 0; n < count; ++n) {
+        const int column = static_cast<int>(n % per_row);
+        const int row = static_cast<int>(n / per_row);
+        placed[static_cast<size_t>(n)]->move_to(
+            {margin_ + column * (cell.x + spacing_), first_row_y + row * (cell.y + spacing_)});
+    }
+}
+
+void container::scroll_bar_layout(int menu_h) {
+    h_scrolling_ = false;
+    v_scrolling_ = false;
+    const auto needs_horizontal = [this] {
+        return h_scroll_policy_ == scroll_always ||
+               (h_scroll_policy_ == scroll_when_needed && content_size_.x > size_.x);
+    };
+    const auto use_horizontal = [this] {
+        create_horizontal_scroll_slider();
+        const int room = h_scroll_slider_->get_height() + 2;
+        content_size_.y += room;
+        if (auto_size_) size_.y = std::min(size_.y + room, max_size_.y);
+        h_scrolling_ = true;
+    };
+    if (needs_horizontal()) use_horizontal();
+    if (v_scroll_policy_ == scroll_always || (v_scroll_policy_ == scroll_when_needed && content_size_.y > size_.y)) {
+        create_vertical_scroll_slider();
+        const int room = v_scroll_slider_->get_width() + 2;
+        content_size_.x += room;
+        if (auto_size_) size_.x = std::min(size_.x + room, max_size_.x);
+        v_scrolling_ = true;
+    }
+    if (!h_scrolling_ && needs_horizontal()) use_horizontal();
+    place_scroll_sliders(menu_h);
+}
+
+void container::place_scroll_sliders(int menu_h) {
+    const int title_h = get_title_bar_size().y;
+    if (h_scrolling_) {
+        const int reserve = resizable_ || v_scrolling_ ? scroll_bar_size_.x : 0;
+        const int width = size_.x - reserve - 4;
+        if (width > 0) h_scroll_slider_->set_size(width, h_scroll_slider_->get_height());
+        h_scroll_slider_->set_position(2, size_.y - h_scroll_slider_->get_height());
+    }
+    if (v_scrolling_) {
+        const int reserve = resizable_ || h_scrolling_ ? scroll_bar_size_.y : 0;
+        const int height = size_.y - menu_h - reserve - title_h - 4;
+        if (height > 0) v_scroll_slider_->set_size(v_scroll_slider_->get_width(), height);
+        v_scroll_slider_->set_position(size_.x - v_scroll_slider_->get_width(), menu_h + title_h + 2);
+    }
+}
+
+std::unique_ptr<slider> container::make_scroll_slider(bool vertical) {
+    auto bar = std::make_unique<slider>("", invalid_id, 0.0, 0.0, 1.0);
+    bar->set_wheel_changes_value(true);
+    bar->assign_skin_type(6);
+    bar->set_vertical(vertical);
+    // Held by the container beside its children: not among them, not in the index.
+    bar->set_parent(this);
+    bar->set_size(vertical ? scroll_bar_size_.x : size_.x, vertical ? size_.y : scroll_bar_size_.y);
+    bar->set_callback([this](event&) { compute_scroll_offsets(); });
+    return bar;
+}
+
+void container::create_horizontal_scroll_slider() {
+    if (!h_scroll_slider_) h_scroll_slider_ = make_scroll_slider(false);
+}
+
+void container::create_vertical_scroll_slider() {
+    if (!v_scroll_slider_) v_scroll_slider_ = make_scroll_slider(true);
+}
+
+void container::compute_scroll_offsets() {
+    vec2i offset;
+    if (h_scrolling_ && h_scroll_slider_)
+        offset.x = static_cast<int>((content_size_.x - size_.x) * -h_scroll_slider_->get_value());
+    if (v_scrolling_ && v_scroll_slider_)
+        offset.y = static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+    for (item* child : items_) child->set_scroll_offset(offset);
+}
+
+void container::set_scroll_position(double v) {
+    if (!v_scrolling_ || !v_scroll_slider_) return;
+    slider& bar = *v_scroll_slider_;
+    if (v != bar.get_value()) bar.set_value(std::clamp(v, bar.get_min_value(), bar.get_max_value()));
+    compute_scroll_offsets();
+}
+
+int container::get_vertical_scroll_offset() const {
+    if (!v_scrolling_ || !v_scroll_slider_) return 0;
+    return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+}
+
+void container::ensure_row_visible(container* list, int row, int row_height, int spacing) {
+    if (!list) return;
+    const int shift = -list->get_vertical_scroll_offset();
+    const int height = list->get_height();
+    int new_shift = shift;
+    if (shift + height < (row + 1) * row_height + row * spacing)
+        new_shift = shift + row_height + spacing;
+    else if (row * (row_height + spacing) >= shift)
+        return;
+    else
+        new_shift = shift - row_height - spacing;
+    const int overflow = list->content_size_.y - height;
+    if (overflow > 0) list->set_scroll_position(static_cast<double>(new_shift) / overflow);
+}
+
+container* container::get_scrollable_parent() {
+    for (container* at = this; at; at = at->parent_)
+        if (at->v_scrolling_ && at->v_scroll_slider_) return at;
+    return nullptr;
+}
+
+void container::toggle_folded() {
+    if (!foldable_) return;
+    if (fold_items_.empty()) {
+        foldable_ = false;
+        return;
+    }
+    folded_ = !folded_;
+    for (item* fold_item : fold_items_) fold_item->set_visible(!folded_);
+    if (parent_) parent_->update_size();
+}
+
+void container::store_child_sizes() {
+    for (item* child : items_) {
+        if (child->get_kind() != kind_container) continue;
+        auto* inner = static_cast<container*>(child);
+        if (!inner->auto_size_) {
+            inner->old_size_ = inner->size_;
+            inner->old_container_size_ = inner->content_size_;
+        }
+        inner->store_child_sizes();
+    }
+}
+
+void container::compute_title_width() {
+    if (!title_bar_visible_) return;
+    title_bar_size_.x = std::max(0, label_size_.x + 40);
+}
+
+void container::update_display() {
+    if (!title_bar_visible_) {
+        display_label_.clear();
+        label_size_ = {0, 0};
+        return;
+    }
+    const int buttons = (close_button_ ? 1 : 0) + (minimise_button_ ? 1 : 0) + (help_button_ ? 1 : 0);
+    const fitted_text fitted = fit_text(label_, size_.x - buttons * scroll_bar_size_.x - 10, font_);
+    display_label_ = fitted.text;
+    label_size_ = {fitted.width, get_backend().text_height(font_)};
+}
+
+void container::align_children() {
+    const int left = margin_;
+    const int top = get_title_bar_size().y + margin_ + (menu_ ? menu_->get_height() + 4 : 0);
+    const vec2i extent = max_of(content_size_, size_);
+    const int vs = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
+    const int hs = h_scrolling_ && h_scroll_slider_ ? h_scroll_slider_->get_height() + 2 : 0;
+
+    for (item* child : visible_children_placed(items_, false)) {
+        const int placement = child->get_placement();
+        if (placement < placement_top_left) continue;
+        const vec2i size = child->get_size();
+        if (placement > placement_bottom_right) {
+            child->move_to({left, top});
+            continue;
+        }
+        const int columns[] = {left, (extent.x - margin_ - left - vs) / 2 - size.x / 2 + left,
+                               extent.x - margin_ - vs - size.x};
+        const int rows[] = {top, (extent.y - margin_ - top - hs) / 2 - size.y / 2 + top,
+                            extent.y - margin_ - hs - size.y};
+        child->move_to({columns[anchor_column(placement)], rows[anchor_row(placement)]});
+    }
+
+    const std::vector<item*> placed = visible_children_placed(items_, true);
+    if (layout_mode_ == layout_vertical) {
+        int y = top;
+        for (item* child : placed) {
+            const int width = child->get_width();
+            int x = margin_;
+            if (child_alignment_.x == 0)
+                x = std::max(margin_, (size_.x - width) / 2 - vs / 2);
+            else if (child_alignment_.x == 2)
+                x = std::max(margin_, size_.x - width - margin_ - vs);
+            child->move_to({x, y});
+            y += child->get_height() + spacing_;
+        }
+    } else if (layout_mode_ == layout_horizontal) {
+        int x = margin_;
+        for (item* child : placed) {
+            child->move_to({x, top});
+            x += child->get_width() + spacing_;
+        }
+    }
+}
+
+}  // namespace kelm::velg

@@ -1,0 +1,36 @@
+#pragma once
+// A back end with fixed metrics: every byte of a text is the same number of pixels wide and
+// every font the same height. Unit tests and benchmarks lay out with it; it also records the
+// last cursor shape asked for and answers with settable modifier keys and skin image sizes.
+
+#include <map>
+#include <utility>
+
+#include "kelm/gl/ui/velg/backend.h"
+
+namespace kelm::velg {
+
+class fixed_metrics_backend : public backend {
+public:
+    fixed_metrics_backend(int char_width, int line_height) : char_width_(char_width), line_height_(line_height) {}
+
+    bool has_font(const font_description&) const override { return true; }
+    int text_width(const std::string& text, const font_description& font) const override;
+    int text_height(const font_description& font) const override;
+    std::optional<vec2i> skin_image_size(int skin_type, int state) const override;
+    void set_cursor_shape(int cursor_id) override { cursor_id_ = cursor_id; }
+    key_modifier_state modifier_keys() const override { return modifiers_; }
+
+    void set_skin_image_size(int skin_type, int state, vec2i size) { skin_images_[{skin_type, state}] = size; }
+    void set_modifier_keys(key_modifier_state modifiers) { modifiers_ = modifiers; }
+    int get_cursor_shape() const { return cursor_id_; }
+
+private:
+    int char_width_;
+    int line_height_;
+    std::map<std::pair<int, int>, vec2i> skin_images_;
+    key_modifier_state modifiers_;
+    int cursor_id_ = cursor_arrow;
+};
+
+}  // namespace kelm::velg

@@ -1,0 +1,292 @@
+#include "kelm/gl/ui/velg/item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/contextual_menu.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/log.h"
+#include "kelm/timing/clock.h"
+
+namespace kelm::velg {
+namespace {
+
+constexpr const char* ellipsis = "...";
+
+// Drops the last character of UTF-8 text, with all the bytes of its sequence.
+void pop_character(std::string& text) {
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((byte & 0xC0) != 0x80) return;
+    }
+}
+
+}  // namespace
+
+fitted_text fit_text(const std::string& text, int room, const font_description& font) {
+    const backend& metrics = get_backend();
+    fitted_text fitted{text, metrics.text_width(text, font)};
+    const int dots = metrics.text_width(ellipsis, font);
+    if (room < fitted.width && room >= dots) {
+        while (!fitted.text.empty() && metrics.text_width(fitted.text, font) + dots > room) pop_character(fitted.text);
+        fitted.width = metrics.text_width(fitted.text, font) + dots;
+        fitted.text += ellipsis;
+    } else if (!fitted.text.empty() && room < dots) {
+        fitted = {};
+    }
+    return fitted;
+}
+
+item::item(const std::string& label, int id)
+    : id_(id), label_(label), display_label_(label), font_(velg_interface::instance().get_default_font()) {
+    KELM_ASSERT(id_ != -1);
+    const backend& metrics = get_backend();
+    if (metrics.has_font(font_)) label_size_ = {metrics.text_width(label_, font_), metrics.text_height(font_)};
+    size_.x = std::max(default_item_width, label_size_.x + 8);
+}
+
+item::item(const item& other) = default;
+
+item::~item() {
+    // An item that outlives the interface (a default object) has nobody to tell but its parent.
+    velg_interface* ui = velg_interface::existing();
+    const bool had_focus = ui && ui->forget_item(this);
+    if (!parent_) return;
+    container* parent = parent_;
+    parent->remove_item(this, false);
+    if (had_focus) ui->give_focus_directly(parent);
+}
+
+void item::set_label(const std::string& label) {
+    std::string one_line = label;
+    std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+    if (one_line == label_) return;
+    label_ = one_line;
+    display_label_ = one_line;
+    if (auto_size_)
+        update_size();
+    else
+        update_display();
+    if (label_as_tooltip_) set_tooltip(label);
+}
+
+void item::set_alignment(int h, int v) {
+    h_alignment_ = h;
+    v_alignment_ = v;
+}
+
+int item::clamp_to(int value, int minimum, int maximum) {
+    return std::min(std::max(value, minimum), maximum);
+}
+
+void item::set_size(int w, int h) {
+    if (vec2i{w, h} == size_ && !auto_size_) return;
+    size_ = {clamp_to(w, min_size_.x, max_size_.x), clamp_to(h, min_size_.y, max_size_.y)};
+    auto_size_ = false;
+    update_size();
+}
+
+void item::set_min_size(int w, int h) {
+    if (vec2i{w, h} == min_size_) return;
+    min_size_ = {w, h};
+    max_size_ = {std::max(max_size_.x, w), std::max(max_size_.y, h)};
+    size_ = {std::max(size_.x, w), std::max(size_.y, h)};
+    update_size();
+}
+
+void item::set_max_size(int w, int h) {
+    if (vec2i{w, h} == max_size_) return;
+    max_size_ = {w, h};
+    min_size_ = {std::min(min_size_.x, w), std::min(min_size_.y, h)};
+    size_ = {std::min(size_.x, w), std::min(size_.y, h)};
+    update_size();
+}
+
+void item::set_auto_size(bool auto_size) {
+    auto_size_ = auto_size;
+    if (auto_size_) update_size();
+}
+
+void item::unlock_size(bool update) {
+    size_locked_ = false;
+    if (update) update_size();
+}
+
+void item::compute_auto_size() {
+    const backend& metrics = get_backend();
+    int height = 0;
+    if (metrics.has_font(font_)) {
+        size_.x = metrics.text_width(label_, font_) + 8;
+        height = metrics.text_height(font_);
+    } else {
+        size_.x = 8;
+    }
+    size_.y = static_cast<int>(std::trunc(static_cast<double>(height) * 0.25 + height));
+    size_.x = clamp_to(size_.x, min_size_.x, max_size_.x);
+}
+
+void item::update_size() {
+    if (size_locked_) return;
+    size_locked_ = true;
+    if (auto_size_) compute_auto_size();
+    update_display();
+    if (parent_) parent_->update_size();
+    size_locked_ = false;
+}
+
+void item::update_display() {
+    const fitted_text fitted = fit_text(label_, get_width() - 8, font_);
+    display_label_ = fitted.text;
+    label_size_ = {fitted.width, get_backend().text_height(font_)};
+}
+
+void item::set_visible(bool visible) {
+    if (visible == visible_) return;
+    visibility_time_ = get_time_ms();
+    visible_ = visible;
+    if (parent_) parent_->update_size();
+}
+
+bool item::accept_drop(const drag_data& drag) const {
+    if (!accept_drop_) return false;
+    return std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end() ||
+           std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end();
+}
+
+void item::set_contextual_menu(std::shared_ptr<contextual_menu> menu) {
+    KELM_ASSERT(menu.get() == 0 || menu->get_parent() == 0,
+                "item::set_contextual_menu : contextual menu already have a parent");
+    contextual_menu_ = std::move(menu);
+}
+
+bool item::is_inside(vec2i point) const {
+    const vec2i size = get_size();
+    return point.x >= 0 && point.x < size.x && point.y >= 0 && point.y < size.y;
+}
+
+void item::set_parent(container* parent) {
+    if (parent_) parent_->remove_item(this, false);
+    parent_ = parent;
+}
+
+void item::mouse_in(vec2i) {
+    hovered_ = true;
+    if (cursor_id_ != cursor_arrow) get_backend().set_cursor_shape(cursor_id_);
+}
+
+void item::mouse_out() {
+    hovered_ = false;
+    if (cursor_id_ != cursor_arrow) get_backend().set_cursor_shape(cursor_arrow);
+}
+
+bool item::focus_in(item* gaining) {
+    focused_ = gaining == this;
+    if (parent_) parent_->focus_in(gaining);
+    return true;
+}
+
+bool item::focus_out(item* gaining) {
+    focused_ = false;
+    if (parent_) parent_->focus_out(gaining);
+    return true;
+}
+
+void item::drag_enter(const drag_data& drag, vec2i point) {
+    drag_over_ = false;
+    const bool accepted =
+        std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end() ||
+        std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end();
+    if (!accepted) return;
+    drop_point_ = point;
+    drag_over_ = true;
+}
+
+void item::process_event(const event&) {}
+
+void item::set_position(int x, int y) {
+    position_ = {x, y};
+    placement_ = placement_absolute;
+}
+
+void item::set_skin_type(int skin_type) {
+    skin_type_ = skin_type;
+    plain_ = skin_type == 1 || skin_type == 15 || skin_type == 46;
+    if (plain_) return;
+    const std::optional<vec2i> image = get_backend().skin_image_size(skin_type, 1);
+    if (image && image->x > 0 && image->y > 0) set_size(image->x, image->y);
+}
+
+void item::set_colors(const rgba& first, const rgba& second) {
+    color_ = first;
+    second_color_ = second;
+    automatic_colors_ = false;
+}
+
+void item::set_text_color(const rgba& color) {
+    text_color_ = color;
+    default_text_color_ = false;
+}
+
+void item::set_font(const font_description& font) {
+    if (font == font_) return;
+    font_ = font;
+    if (auto_size_)
+        update_size();
+    else
+        update_display();
+}
+
+bool item::is_shown() const {
+    for (const item* at = this; at; at = at->parent_)
+        if (!at->visible_) return false;
+    return true;
+}
+
+vec2i item::get_absolute_position() const {
+    vec2i absolute;
+    for (const item* at = this; at; at = at->parent_) {
+        absolute.x += at->position_.x + at->scroll_offset_.x;
+        absolute.y += at->position_.y + at->scroll_offset_.y;
+    }
+    return absolute;
+}
+
+container* item::get_top_container() const {
+    const item* top = this;
+    while (top->parent_) top = top->parent_;
+    if (top->get_kind() != kind_container) return nullptr;
+    return static_cast<container*>(const_cast<item*>(top));
+}
+
+void item::send_event(event e) {
+    if (e.event_name.empty()) e.event_name = label_;
+    if (e.string_id.empty()) e.string_id = str_id_;
+    e.key_modifiers_state = get_backend().modifier_keys();
+    if (callback_)
+        velg_interface::instance().queue_event_with_callback(e, callback_);
+    else
+        velg_interface::instance().queue_event(e);
+}
+
+void item::send_text_event() {
+    event e(get_type(), id_);
+    e.event_type = event_kind::text_changed;
+    e.s_value = label_;
+    e.s_data = previous_label_;
+    send_event(std::move(e));
+}
+
+void item::add_draw_range(int list, draw_range range) {
+    if (list < 0) return;
+    if (draw_ranges_.size() <= static_cast<size_t>(list)) draw_ranges_.resize(static_cast<size_t>(list) + 1);
+    draw_ranges_[static_cast<size_t>(list)].push_back(range);
+}
+
+std::vector<draw_range> item::get_draw_ranges(int list) const {
+    if (list < 0 || static_cast<size_t>(list) >= draw_ranges_.size()) return {};
+    return draw_ranges_[static_cast<size_t>(list)];
+}
+
+}  // namespace kelm::velg

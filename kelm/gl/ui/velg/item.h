@@ -1,0 +1,275 @@
+#pragma once
+// item: the root of every velg widget. An item is a rectangle with an id, a label, a size with
+// limits and automatic sizing, a position inside its parent container, a skin element, colours,
+// a font, a tooltip, drag-and-drop acceptance, an optional contextual menu and an optional
+// private event callback. Drawing, key and mouse handling and the widget state text form are
+// added by their own files; this one holds the model and its geometry.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/ui/velg/backend.h"
+#include "kelm/gl/ui/velg/drag_data.h"
+#include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/velg_types.h"
+
+namespace kelm::gl {
+class texture;
+}
+
+namespace kelm::velg {
+
+class container;
+class contextual_menu;
+
+// The size of a new item before its label widens it.
+inline constexpr int default_item_width = 120;
+inline constexpr int default_item_height = 16;
+
+// One stretch of an item's vertex array drawn with one GL primitive.
+struct draw_range {
+    int first_vertex = 0;
+    int vertex_count = 0;
+    int primitive_mode = 0;
+    bool operator==(const draw_range&) const = default;
+};
+
+// The link from an item to its container. A copy of an item starts outside any container: a
+// copied link would name a container that does not hold the copy and may be gone before it.
+class parent_link {
+public:
+    parent_link() = default;
+    parent_link(const parent_link&) {}
+    parent_link& operator=(const parent_link&) = delete;
+    parent_link& operator=(container* parent) {
+        parent_ = parent;
+        return *this;
+    }
+    operator container*() const { return parent_; }
+    container* operator->() const { return parent_; }
+
+private:
+    container* parent_ = nullptr;
+};
+
+// Placement codes of an item in its container.
+inline constexpr int placement_absolute = 0;
+inline constexpr int placement_layout = 1;
+
+class item {
+public:
+    // The id -1 is refused with an assertion (the item still exists with it).
+    item(const std::string& label, int id);
+    // Member-wise: the texture and the contextual menu are shared, the rest copied; the copy is
+    // in no container (and has no parent) until its caller inserts it.
+    item(const item& other);
+    item& operator=(const item&) = delete;
+    // Clears the interface's pointers to the item and leaves its parent.
+    virtual ~item();
+
+    virtual int get_kind() const { return kind_item; }
+    virtual int get_type() const = 0;
+
+    virtual void set_label(const std::string& label);
+    virtual void set_alignment(int h, int v);
+
+    // Size operations keep min <= size <= max; the maximum wins where the two limits cross.
+    virtual vec2i get_size() const { return size_; }
+    virtual int get_width() const { return get_size().x; }
+    virtual int get_height() const { return get_size().y; }
+    virtual vec2i get_min_size() const { return min_size_; }
+    virtual vec2i get_max_size() const { return max_size_; }
+    // Turns the automatic size off.
+    virtual void set_size(int w, int h);
+    virtual void set_size_from_vector(vec2i size) { set_size(size.x, size.y); }
+    virtual void set_width(int w) { set_size(w, get_size().y); }
+    virtual void set_height(int h) { set_size(get_size().x, h); }
+    virtual void set_min_size(int w, int h);
+    virtual void set_min_size_from_vector(vec2i size) { set_min_size(size.x, size.y); }
+    virtual void set_min_width(int w) { set_min_size(w, get_min_size().y); }
+    virtual void set_min_height(int h) { set_min_size(get_min_size().x, h); }
+    virtual void set_max_size(int w, int h);
+    virtual void set_max_size_from_vector(vec2i size) { set_max_size(size.x, size.y); }
+    virtual void set_max_width(int w) { set_max_size(w, get_max_size().y); }
+    virtual void set_max_height(int h) { set_max_size(get_max_size().x, h); }
+    virtual bool get_auto_size() const { return auto_size_; }
+    virtual void set_auto_size(bool auto_size);
+    // Recomputes the automatic size, then the parent's: a change climbs to the top container.
+    virtual void update_size();
+    // Several changes, one update: lock, change, unlock_size(true).
+    virtual void lock_size() { size_locked_ = true; }
+    virtual void unlock_size(bool update);
+    // Fits the label into the width with "..." and measures it.
+    virtual void update_display();
+
+    virtual void set_enabled(bool enabled) { enabled_ = enabled; }
+    virtual void set_visible(bool visible);
+
+    virtual bool accept_drop(const drag_data& drag) const;
+    virtual void set_tooltip(const std::string& tooltip) { tooltip_ = tooltip; }
+    virtual std::string get_tooltip() const { return tooltip_; }
+    // The GL layer hands over its clone of the image; the item shares it with its copies.
+    virtual void set_ui_texture(std::shared_ptr<gl::texture> texture) { ui_texture_ = std::move(texture); }
+    virtual std::shared_ptr<gl::texture> get_ui_texture() const { return ui_texture_; }
+    // A menu that already has a parent is reported and shared all the same.
+    virtual void set_contextual_menu(std::shared_ptr<contextual_menu> menu);
+    virtual void release_contextual_menu() { contextual_menu_.reset(); }
+    virtual void set_accept_all_buttons(bool accept) { accept_all_buttons_ = accept; }
+    // 0 <= x < width and 0 <= y < height, in item coordinates.
+    virtual bool is_inside(vec2i point) const;
+
+    // Leaves the former parent (without being deleted), then points to the new one.
+    virtual void set_parent(container* parent);
+    virtual void assign_skin_type(int skin_type) { skin_type_ = skin_type; }
+
+    virtual void mouse_in(vec2i point);
+    virtual void mouse_out();
+    // `gaining` is the item that receives the focus; both climb to the parent.
+    virtual bool focus_in(item* gaining);
+    virtual bool focus_out(item* gaining);
+    virtual void drag_enter(const drag_data& drag, vec2i point);
+    virtual void drag_leave() { drag_over_ = false; }
+    // Applies an event addressed to this item's id; plain items ignore it.
+    virtual void process_event(const event& e);
+
+    container* get_parent() const { return parent_; }
+    int get_id() const { return id_; }
+    const std::string& get_str_id() const { return str_id_; }
+    // Registries read the ids at insertion: set them before inserting the item.
+    void set_str_id(const std::string& str_id) { str_id_ = str_id; }
+    const std::string& get_label() const { return label_; }
+    const std::string& get_display_label() const { return display_label_; }
+    vec2i get_label_size() const { return label_size_; }
+    vec2i get_position() const { return position_; }
+    // Also makes the placement absolute.
+    void set_position(int x, int y);
+    // Keeps the placement: how a parent's layout places its children.
+    void move_to(vec2i position) { position_ = position; }
+    int get_placement() const { return placement_; }
+    void set_placement(int placement) { placement_ = placement; }
+    vec2i get_scroll_offset() const { return scroll_offset_; }
+    void set_scroll_offset(vec2i offset) { scroll_offset_ = offset; }
+    int get_skin_type() const { return skin_type_; }
+    bool is_plain() const { return plain_; }
+    // 1, 15 and 46 are drawn without an image; any other type takes the size of its image.
+    void set_skin_type(int skin_type);
+    void set_colors(const rgba& first, const rgba& second);
+    void set_text_color(const rgba& color);
+    const font_description& get_font() const { return font_; }
+    void set_font(const font_description& font);
+    bool is_enabled() const { return enabled_; }
+    bool is_visible() const { return visible_; }
+    // The item and all its ancestors are visible.
+    bool is_shown() const;
+    uint64_t get_visibility_time() const { return visibility_time_; }
+    bool is_hovered() const { return hovered_; }
+    bool is_focused() const { return focused_; }
+    bool is_drag_over() const { return drag_over_; }
+    vec2i get_drop_point() const { return drop_point_; }
+    bool is_in_workspace() const { return in_workspace_; }
+    // The flag alone; a container passes it to its subtree with set_in_workspace.
+    void mark_in_workspace(bool in_workspace) { in_workspace_ = in_workspace; }
+    bool get_accept_all_buttons() const { return accept_all_buttons_; }
+    void set_accept_drop(bool accept) { accept_drop_ = accept; }
+    void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
+    void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
+    void set_label_as_tooltip(bool enabled) { label_as_tooltip_ = enabled; }
+    void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
+    void set_callback(std::function<void(event&)> callback) { callback_ = std::move(callback); }
+    bool has_callback() const { return static_cast<bool>(callback_); }
+    std::shared_ptr<contextual_menu> get_contextual_menu() const { return contextual_menu_; }
+
+    // Origin of the item in the coordinates of its top container.
+    vec2i get_absolute_position() const;
+    // The end of the parent chain when it is a container, else null.
+    container* get_top_container() const;
+
+    // Fills in the label, the string id and the live modifiers, then queues the event for the
+    // item's private callback when it has one, else for the application.
+    void send_event(event e);
+    // Kind 7 with the label as the text and the label from before the edit as s_data.
+    void send_text_event();
+
+    void add_draw_range(int list, draw_range range);
+    std::vector<draw_range> get_draw_ranges(int list) const;
+
+protected:
+    // The owner unlinks its children without the re-parenting that set_parent does.
+    friend class container;
+
+    // Label width + 8, font height x 1.25; only the width is clamped.
+    void compute_auto_size();
+    static int clamp_to(int value, int minimum, int maximum);
+
+    bool vertex_arrays_ready_ = false;
+    parent_link parent_;
+    uint64_t visibility_time_ = 0;
+    int id_;
+    std::string str_id_;
+    int skin_type_ = 1;
+    int texture_kernel_ = 0;
+    std::string label_;
+    std::string display_label_;
+    std::string previous_label_;
+    bool plain_ = true;
+    bool enabled_ = true;
+    bool visible_ = true;
+    uint64_t drawn_frame_ = 0;
+    int layer_ = 1;
+    vec2i position_;
+    vec2i scroll_offset_;
+    int placement_ = placement_layout;
+    bool auto_size_ = true;
+    bool size_locked_ = false;
+    vec2i size_{default_item_width, default_item_height};
+    vec2i min_size_{0, 0};
+    vec2i max_size_{2147483647, 2147483647};
+    vec2i label_size_;
+    bool accept_drop_ = false;
+    std::vector<int> accepted_drag_types_;
+    std::vector<std::string> accepted_drag_names_;
+    vec2i drop_point_;
+    bool ask_confirmation_ = false;
+    std::string confirmation_message_;
+    std::string tooltip_;
+    std::shared_ptr<gl::texture> ui_texture_;
+    vec2i ui_texture_size_;
+    std::shared_ptr<contextual_menu> contextual_menu_;
+    bool wheel_changes_value_ = false;
+    bool forward_mouse_events_ = false;
+    bool label_as_tooltip_ = false;
+    bool automatic_colors_ = true;
+    rgba color_{1, 1, 1, 1};
+    rgba second_color_{1, 1, 1, 1};
+    bool default_text_color_ = true;
+    rgba text_color_{0, 0, 0, 1};
+    bool copy_paste_keys_ = false;
+    bool accept_all_buttons_ = true;
+    bool hovered_ = false;
+    bool focused_ = false;
+    bool drag_over_ = false;
+    bool pressed_ = false;
+    std::function<void(event&)> callback_;
+    bool keep_vertices_ = false;
+    bool vertices_dirty_ = true;
+    bool in_workspace_ = true;
+    font_description font_;
+    int cursor_id_ = cursor_arrow;
+    int h_alignment_ = 0;
+    int v_alignment_ = 0;
+    std::vector<std::vector<draw_range>> draw_ranges_;
+};
+
+// Fits text into `room` pixels: when it is wider and "..." fits, characters go from the end
+// (never half a UTF-8 sequence) until the rest and "..." fit; when not even "..." fits, nothing
+// is shown. Gives the text to show and its width.
+struct fitted_text {
+    std::string text;
+    int width = 0;
+};
+fitted_text fit_text(const std::string& text, int room, const font_description& font);
+
+}  // namespace kelm::velg

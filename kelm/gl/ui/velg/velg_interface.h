@@ -1,0 +1,188 @@
+#pragma once
+// velg_interface: the toolkit's one process-wide object. It owns the top containers (the
+// windows of the workspace) and the stack of message boxes, knows the focused item, the open
+// pop-up and whether a modal box is up, finds items by id (with a cache from item id to top
+// container), keeps the workspace geometry and the interface colours, queues and dispatches
+// events to the application's callback, and records events that carry undo and redo copies as
+// undo actions. GUI thread only: a debug build asserts the owning thread at its entry points.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/ui/velg/backend.h"
+#include "kelm/gl/ui/velg/drag_data.h"
+#include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/velg_types.h"
+#include "kelm/undo_manager.h"
+
+namespace kelm::velg {
+
+class container;
+class item;
+class message_box;
+class pop_up_widget;
+
+class velg_interface : public undoable_object {
+public:
+    // Made on first use, under a process-wide lock.
+    static velg_interface& instance();
+    // The interface when one exists, else null: what items that may outlive it ask.
+    static velg_interface* existing();
+    // Deletes the interface with everything it owns; the next instance() makes a fresh one.
+    // Tests start from a clean toolkit with it.
+    static void destroy_instance();
+
+    velg_interface(const velg_interface&) = delete;
+    velg_interface& operator=(const velg_interface&) = delete;
+
+    std::string get_undo_client_name() const override;
+    std::unique_ptr<undo_action> make_undo_action(const undo_action& action) override;
+    // Replays the event of the action's undo state on the item it names.
+    void apply_undo_action(const undo_action& action) override;
+
+    // Top containers: vector order is drawing order, the last one is in the foreground.
+    // A registered container is only shown; a new one goes to y = 16, absolute, last.
+    void add_top_container(container* top);
+    // Deletes it first when `destroy` is set; an unregistered container is ignored.
+    void remove_top_container(container* top, bool destroy);
+    void set_foreground_container(container* top);
+    void set_foreground_container_by_id(int id);
+    // Id of the first top container holding the item; -1 when none does.
+    int get_top_container_id(int item_id);
+    const std::vector<container*>& get_top_containers() const { return top_containers_; }
+
+    // Takes ownership. Gives the box the focus, closes the open pop-up, takes its modal flag
+    // and, with `centre`, places it in the middle of the workspace. A box already on the stack
+    // stays there once.
+    void push_message_box(message_box* box, bool centre);
+    const std::vector<message_box*>& get_pop_ups() const { return pop_ups_; }
+    bool is_modal() const { return modal_; }
+    // Hides the open pop-up (telling its owner with kind 23), then opens this one (or none).
+    void set_active_popup(pop_up_widget* pop_up);
+    pop_up_widget* get_active_popup() const { return active_pop_up_; }
+
+    // Items by id; a type of 0 matches every type, invalid_id finds nothing.
+    item* get_item(int id, int type);
+    item* get_item_by_str_id(int id, const std::string& str_id, int type);
+    std::vector<item*> get_items(int id, int type);
+    bool check_item_type(const item* candidate, int type) const;
+
+    // Refused when the item has the focus already, or when it is null while a modal box is up.
+    bool set_focus(item* target);
+    item* get_focused_item() const { return focused_item_; }
+    // Moves the focus without the modal rule (foreground changes, pop-ups, dying items).
+    void give_focus_directly(item* target);
+
+    item* get_hovered_item() const { return hovered_item_; }
+    void set_hovered_item(item* hovered) { hovered_item_ = hovered; }
+    item* get_drop_target() const { return drop_target_; }
+    void set_drop_target(item* target) { drop_target_ = target; }
+    // False while a drag is under way; otherwise the drag starts with a copy of the record.
+    bool begin_drag(const drag_data& drag);
+    bool is_drag_active() const { return drag_active_; }
+    const drag_data& get_drag_data() const { return drag_data_; }
+
+    // Called by dying items: clears every pointer to the item; true when it had the focus.
+    bool forget_item(const item* dying);
+    // Called by a dying top container: it leaves the lists without being deleted again.
+    void forget_top_container(const container* dying);
+
+    void set_workspace_size(int width, int height);
+    int get_workspace_width() const { return workspace_width_; }
+    int get_workspace_height() const { return workspace_height_; }
+    // At least 1; recomputes the centring offset.
+    void set_scale(float scale);
+    float get_scale() const { return scale_; }
+    // Kept only within 0.5 to 4.
+    void set_zoom(float zoom);
+    float get_zoom() const { return zoom_; }
+    void set_pan(int x, int y) { pan_ = {x, y}; }
+    vec2i get_pan() const { return pan_; }
+    vec2i get_centre_offset() const { return centre_offset_; }
+    void set_navigation_enabled(bool enabled) { navigation_enabled_ = enabled; }
+    bool is_navigation_enabled() const { return navigation_enabled_; }
+    void set_snap_distance(int pixels) { snap_distance_ = pixels; }
+    int get_snap_distance() const { return snap_distance_; }
+    // Where a workspace point shows in the window.
+    vec2i workspace_to_window(vec2i point) const;
+    // Centres a box on the workspace (on its left quarter for the widest workspaces).
+    void place_message_box(message_box* box) const;
+
+    const rgba& get_base_color() const { return base_color_; }
+    void set_highlight_color(const rgba& color) { highlight_color_ = color; }
+    const rgba& get_highlight_color() const { return highlight_color_; }
+    void set_accent_color(const rgba& color) { accent_color_ = color; }
+    const rgba& get_accent_color() const { return accent_color_; }
+    // Clamped to 0 to 1.
+    void set_opacity(float opacity);
+    float get_opacity() const { return opacity_; }
+    const font_description& get_default_font() const { return default_font_; }
+    uint64_t get_frame_count() const { return frame_count_; }
+
+    void set_event_callback(std::function<void(event&)> callback) { event_callback_ = std::move(callback); }
+
+    // Queue a copy for the application or for a
+    // private callback. Both queues are drained by process_events.
+    void queue_event(const event& e);
+    void queue_event_with_callback(const event& e, const std::function<void(event&)>& callback);
+    // Delivers what waits, callback events first; an event queued while another is delivered
+    // follows it at once, before those that were already waiting.
+    void process_events();
+    // Hands the event to the application and records its undo action; events without an id are
+    // dropped.
+    void dispatch_event(event e);
+    // Applies the event to every item with its id and string id, and records its undo action.
+    void process_event(const event& e);
+
+private:
+    velg_interface();
+    ~velg_interface() override;
+
+    // The undo action of an event that carries undo and redo copies (not for cue triggers).
+    void record_undo_action(const event& e);
+    void check_gui_thread() const;
+    item* found_or_null(item* candidate, int type) const;
+    using item_query = std::function<item*(container*)>;
+    using top_match = std::function<bool(const container*)>;
+    // The search shared by the lookups by id and by string id: the cached top container, then
+    // a top container that is the item, the pop-ups, and every top container from the front.
+    item* search_item(int id, int type, const item_query& ask, const top_match& is_match, bool cache_any_id);
+
+    static std::atomic<velg_interface*> instance_;
+
+    uint32_t owner_thread_;
+    item* focused_item_ = nullptr;
+    item* hovered_item_ = nullptr;
+    item* drop_target_ = nullptr;
+    std::vector<container*> top_containers_;
+    std::vector<message_box*> pop_ups_;
+    pop_up_widget* active_pop_up_ = nullptr;
+    std::map<int, int> top_container_of_id_;
+    bool modal_ = false;
+    uint64_t frame_count_ = 0;
+    rgba base_color_{1, 1, 1, 1};
+    rgba highlight_color_{1, 1, 1, 1};
+    rgba accent_color_{0, 0, 0, 1};
+    float opacity_ = 1.0f;
+    int snap_distance_ = 10;
+    int workspace_width_ = 0;
+    int workspace_height_ = 0;
+    bool drag_active_ = false;
+    drag_data drag_data_;
+    bool navigation_enabled_ = true;
+    vec2i pan_;
+    float zoom_ = 1.0f;
+    vec2i centre_offset_;
+    float scale_ = 1.0f;
+    std::function<void(event&)> event_callback_;
+    std::vector<callback_event> internal_events_;
+    std::vector<event> events_;
+    font_description default_font_;
+};
+
+}  // namespace kelm::velg

@@ -1,0 +1,38 @@
+#pragma once
+// widget: the container that windows and dialogs derive from. It sizes its minimum to its title
+// bar and keeps the item on whose behalf it is shown (keys climb from a widget to its owner).
+
+#include "kelm/gl/ui/velg/container.h"
+
+namespace kelm::velg {
+
+class widget : public container {
+public:
+    widget(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
+
+    int get_type() const override { return type_id::widget; }
+    // A null item is ignored without an assertion.
+    void insert_item(item* child) override;
+
+    item* get_owner() const { return owner_; }
+    void set_owner(item* owner) { owner_ = owner; }
+
+private:
+    item* owner_ = nullptr;
+};
+
+// pop_up_widget: a widget opened by an item (a drop-down list, a contextual menu, an in-place
+// editor); the focus rules climb from the pop-up to that item.
+class pop_up_widget : public widget {
+public:
+    // Empty label, no id, visible, no title bar, fixed, at (0, 0).
+    explicit pop_up_widget(item* owner);
+
+    int get_type() const override { return type_id::pop_up_widget; }
+    item* get_owner_item() const { return owner_item_; }
+
+private:
+    item* owner_item_;
+};
+
+}  // namespace kelm::velg

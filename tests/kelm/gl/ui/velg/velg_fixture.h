@@ -1,0 +1,46 @@
+#pragma once
+// A clean toolkit per test: fixed font metrics (7 pixels a byte, 13 a line) and a fresh
+// interface, destroyed with everything it owns at the end.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kelm/gl/ui/velg/fixed_metrics_backend.h"
+#include "kelm/gl/ui/velg/item.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+
+namespace kelm::velg::test {
+
+inline constexpr int char_width = 7;
+inline constexpr int line_height = 13;
+
+// A plain item of any type id.
+class test_item : public item {
+public:
+    test_item(const std::string& label, int id, int type = type_id::button) : item(label, id), type_(type) {}
+    int get_type() const override { return type_; }
+
+private:
+    int type_;
+};
+
+class velg_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velg_interface::destroy_instance();
+        metrics_ = std::make_shared<fixed_metrics_backend>(char_width, line_height);
+        set_backend(metrics_);
+    }
+    void TearDown() override {
+        velg_interface::destroy_instance();
+        set_backend(nullptr);
+    }
+
+    velg_interface& ui() { return velg_interface::instance(); }
+
+    std::shared_ptr<fixed_metrics_backend> metrics_;
+};
+
+}  // namespace kelm::velg::test
