@@ -1,6 +1,8 @@
 #include "kelm/crypto/file_signature.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 #include <openssl/cms.h>
 #include <openssl/x509.h>
 
@@ -169,6 +171,19 @@ TEST_F(file_signature_test, trust_comes_from_the_configured_roots) {
     EXPECT_FALSE(verify_file_signature(path));
     set_signature_ca_file(pki_->file("absent-roots.pem"));
     EXPECT_FALSE(verify_file_signature(path));
+}
+
+TEST_F(file_signature_test, checks_run_on_several_threads_at_once) {
+    const std::string good = write("good.exe", pki_->sign(content_, signers_->maker));
+    const std::string bad = write("bad.exe", pki_->sign(content_, signers_->other));
+    std::vector<int> passed(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < passed.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) passed[t] += verify_file_signer(good) + verify_file_signer(bad);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(passed, std::vector<int>(4, 5));
 }
 
 TEST_F(file_signature_test, damaged_trailers_fail_without_harm) {
