@@ -35,6 +35,7 @@ protected:
                                  root, code_signing),
             pki.make_certificate("maker-stranger", "/CN=QAV Software", stranger_root, code_signing),
             pki.make_certificate("maker-tls", "/CN=QAV Software", root, "extendedKeyUsage=serverAuth\n"),
+            pki.make_certificate("maker-expired", "/CN=QAV Software", root, code_signing, 0),
             intermediate,
         };
         // The same root marked as never to be trusted.
@@ -56,7 +57,7 @@ protected:
     }
 
     struct signer_set {
-        test::identity maker, maker_org, maker_below, other, maker_stranger, maker_tls, intermediate;
+        test::identity maker, maker_org, maker_below, other, maker_stranger, maker_tls, maker_expired, intermediate;
     };
     static test::test_pki* pki_;
     static signer_set* signers_;
@@ -73,6 +74,8 @@ TEST_F(file_signature_test, signature_cases) {
     const signer_set& s = *signers_;
     std::string altered = pki_->sign(content_, s.maker);
     altered[1234] ^= 0x20;
+    std::string altered_under_attributes = pki_->sign(content_, s.maker, {}, {});
+    altered_under_attributes[0] ^= 0x01;
     struct signature_case {
         const char* what;
         std::string bytes;
@@ -83,6 +86,7 @@ TEST_F(file_signature_test, signature_cases) {
     const signature_case cases[] = {
         {"unsigned", content_, false, false, "'.  is not digitally signed."},
         {"maker", pki_->sign(content_, s.maker), true, true, ""},
+        {"maker with signed attributes", pki_->sign(content_, s.maker, {}, {}), true, true, ""},
         {"maker by organisation", pki_->sign(content_, s.maker_org), true, true, ""},
         {"maker below an intermediate", pki_->sign(content_, s.maker_below, {s.intermediate.certificate}), true, true, ""},
         {"empty content", pki_->sign("", s.maker), true, true, ""},
@@ -91,7 +95,10 @@ TEST_F(file_signature_test, signature_cases) {
         {"untrusted root", pki_->sign(content_, s.maker_stranger), false, false, "WinVerifyTrust returned : 800b0109"},
         {"intermediate missing", pki_->sign(content_, s.maker_below), false, false, "WinVerifyTrust returned : 800b0109"},
         {"content changed", altered, false, false, "WinVerifyTrust returned : 80096010"},
+        {"content changed under signed attributes", altered_under_attributes, false, false,
+         "WinVerifyTrust returned : 80096010"},
         {"not for code", pki_->sign(content_, s.maker_tls), false, false, "WinVerifyTrust returned : 800b0110"},
+        {"expired", pki_->sign(content_, s.maker_expired), false, false, "WinVerifyTrust returned : 800b0101"},
     };
     for (const signature_case& c : cases) {
         const std::string path = write("case.exe", c.bytes);
@@ -117,7 +124,8 @@ std::string signature_of(const std::string& bytes) {
 TEST_F(file_signature_test, signer_is_the_one_the_signer_information_names) {
     // Signed by someone the root vouches for, carrying the maker's genuine certificate first.
     const std::string bytes =
-        pki_->sign(content_, signers_->other, {signers_->maker.certificate, signers_->other.certificate}, false);
+        pki_->sign(content_, signers_->other, {signers_->maker.certificate, signers_->other.certificate},
+                   {"-noattr", "-nocerts"});
     const std::string path = write("decoy.exe", bytes);
 
     // The maker's certificate is indeed the first of the bag.

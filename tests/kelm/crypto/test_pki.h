@@ -53,9 +53,10 @@ public:
         return made;
     }
 
-    // A certificate issued by `issuer` with the extensions given as configuration lines.
+    // A certificate issued by `issuer` with the extensions given as configuration lines, valid for
+    // that many days from now (0: it has expired by the time it is checked).
     identity make_certificate(const std::string& name, const std::string& subject, const identity& issuer,
-                              const std::string& extensions) {
+                              const std::string& extensions, int days = 2) {
         const identity made{file(name + ".pem"), file(name + ".key")};
         kelm::test::write_file(file(name + ".ext"), extensions);
         ok_ = ok_ &&
@@ -63,23 +64,24 @@ public:
                    "-keyout", made.key, "-out", file(name + ".csr"), "-subj", subject}) &&
               // Serials differ: a signer is found by its issuer and serial.
               run({"openssl", "x509", "-req", "-in", file(name + ".csr"), "-CA", issuer.certificate, "-CAkey",
-                   issuer.key, "-set_serial", std::to_string(++serial_), "-days", "2", "-extfile",
+                   issuer.key, "-set_serial", std::to_string(++serial_), "-days", std::to_string(days), "-extfile",
                    file(name + ".ext"), "-out", made.certificate});
         return made;
     }
 
     // `content` followed by its detached DER signature made by `openssl cms`, the signature's
     // length in 8 big-endian bytes and the marker line. `extra` certificates join the signature's
-    // bag; with `signer_in_bag` false the signer's own certificate is left out of it.
+    // bag; `options` are further options of `openssl cms -sign` (by default no signed attributes,
+    // as installers are signed).
     std::string sign(const std::string& content, const identity& signer, const std::vector<std::string>& extra = {},
-                     bool signer_in_bag = true) {
+                     const std::vector<std::string>& options = {"-noattr"}) {
         const std::string content_file = file("content-" + std::to_string(++signatures_));
         const std::string der_file = content_file + ".der";
         kelm::test::write_file(content_file, content);
-        std::vector<std::string> command = {"openssl", "cms", "-sign", "-binary", "-noattr", "-md", "sha256",
-                                            "-outform", "DER", "-in", content_file, "-signer", signer.certificate,
-                                            "-inkey", signer.key, "-out", der_file};
-        if (!signer_in_bag) command.push_back("-nocerts");
+        std::vector<std::string> command = {"openssl", "cms", "-sign", "-binary", "-md", "sha256", "-outform", "DER",
+                                            "-in", content_file, "-signer", signer.certificate, "-inkey", signer.key,
+                                            "-out", der_file};
+        command.insert(command.end(), options.begin(), options.end());
         if (!extra.empty()) {
             std::string bag;
             for (const std::string& certificate : extra) bag += kelm::test::read_file(certificate);
