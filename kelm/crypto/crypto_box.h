@@ -35,8 +35,8 @@ crypto_result aes_encrypt(const byte_vector& plaintext, byte_vector& ciphertext,
 crypto_result aes_decrypt(const byte_vector& ciphertext, byte_vector& plaintext, const byte_vector& key,
                           const byte_vector& iv);
 
-// RSA with OAEP padding and SHA-256. Empty input succeeds and leaves the output as it was; so
-// does any failure.
+// RSA with OAEP padding and SHA-256. Empty input succeeds and leaves the output as it was; a
+// failure leaves it as well.
 crypto_result rsa_encrypt(const rsa_key& key, const byte_vector& input, byte_vector& output);
 crypto_result rsa_decrypt(const rsa_key& key, const byte_vector& input, byte_vector& output);
 
