@@ -69,7 +69,8 @@ crypto_result run_aes(const aes_steps& steps, const byte_vector& input, byte_vec
     for (size_t at = 0; at < n;) {
         const size_t piece = std::min(n - at, max_update_piece);
         int count = 0;
-        if (steps.update(context.get(), output.data() + written, &count, input.data() + at, static_cast<int>(piece)) != 1)
+        const int piece_length = static_cast<int>(piece);
+        if (steps.update(context.get(), output.data() + written, &count, input.data() + at, piece_length) != 1)
             return last_openssl_error();
         written += static_cast<size_t>(count);
         at += piece;

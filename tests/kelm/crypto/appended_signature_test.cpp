@@ -21,13 +21,14 @@ TEST(parse_signature_trailer, where_the_parts_lie) {
         {"signature alone", appended_trailer(100), 128, signature_trailer{0, 100}},
         {"signature longer than the file", appended_trailer(101), 128, std::nullopt},
         {"zero length", appended_trailer(0), 1000, std::nullopt},
-        {"length past any signature", appended_trailer(uint64_t{1} << 20 | 1, signature_marker), uint64_t{1} << 30, std::nullopt},
+        {"length past any signature", appended_trailer(uint64_t{1} << 20 | 1), uint64_t{1} << 30, std::nullopt},
         {"length that wraps", appended_trailer(~uint64_t{0}), 1000, std::nullopt},
         {"other marker", appended_trailer(100, "~kestrix signature~\r"), 1000, std::nullopt},
         {"file smaller than a trailer", appended_trailer(1), 27, std::nullopt},
         {"short tail", appended_trailer(100).substr(1), 1000, std::nullopt},
     };
-    for (const trailer_case& c : cases) EXPECT_EQ(parse_signature_trailer(c.last_bytes, c.file_size), c.expected) << c.what;
+    for (const trailer_case& c : cases)
+        EXPECT_EQ(parse_signature_trailer(c.last_bytes, c.file_size), c.expected) << c.what;
 }
 
 TEST(appended_signature, damaged_files_carry_no_signature) {

@@ -13,7 +13,8 @@ byte_vector bytes_of(const std::string& text) { return byte_vector(text.begin(),
 
 byte_vector from_hex(const std::string& hex) {
     byte_vector bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -58,7 +59,9 @@ TEST(fill_random, fills_empty_keeps_exact_refuses_other_lengths) {
 }
 
 TEST(aes, ciphertext_sizes_and_round_trip) {
-    const std::pair<size_t, size_t> sizes[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {17, 32}, {4096, 4112}, {70001, 70016}};
+    const std::pair<size_t, size_t> sizes[] = {
+        {0, 16}, {1, 16}, {15, 16}, {16, 32}, {17, 32}, {4096, 4112}, {70001, 70016},
+    };
     for (const auto& [plain_size, cipher_size] : sizes) {
         const byte_vector plaintext = counting_bytes(plain_size);
         byte_vector ciphertext, key, iv;

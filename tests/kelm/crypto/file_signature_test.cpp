@@ -15,7 +15,10 @@ namespace kelm::crypto {
 namespace {
 
 constexpr const char* maker = "QAV Software";
-constexpr const char* code_signing = "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
+constexpr const char* code_signing =
+    "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
+// Longer than the maker's name: its certificate sorts after the maker's in a signature's bag.
+const std::string other_name = "Someone Else Who Signs With A Much Longer Name Than The Maker";
 constexpr const char* intermediate_ca = "basicConstraints=critical,CA:TRUE\nkeyUsage=keyCertSign\n";
 
 // One root the program trusts, one it does not, and the signers the cases need.
@@ -26,13 +29,13 @@ protected:
         test::test_pki& pki = *pki_;
         const test::identity root = pki.make_root("root", "/CN=Kestrix Test Root");
         const test::identity stranger_root = pki.make_root("stranger-root", "/CN=Stranger Root");
-        const test::identity intermediate = pki.make_certificate("intermediate", "/CN=Kestrix Test Signing CA", root, intermediate_ca);
+        const test::identity intermediate =
+            pki.make_certificate("intermediate", "/CN=Kestrix Test Signing CA", root, intermediate_ca);
         signers_ = new signer_set{
             pki.make_certificate("maker", "/CN=QAV Software/O=Someone Else", root, code_signing),
             pki.make_certificate("maker-org", "/O=QAV Software/OU=Builds", root, code_signing),
             pki.make_certificate("maker-below", "/CN=QAV Software", intermediate, code_signing),
-            pki.make_certificate("other", "/CN=Someone Else Who Signs With A Much Longer Name Than The Maker/O=QAV Software",
-                                 root, code_signing),
+            pki.make_certificate("other", "/CN=" + other_name + "/O=QAV Software", root, code_signing),
             pki.make_certificate("maker-stranger", "/CN=QAV Software", stranger_root, code_signing),
             pki.make_certificate("maker-tls", "/CN=QAV Software", root, "extendedKeyUsage=serverAuth\n"),
             pki.make_certificate("maker-expired", "/CN=QAV Software", root, code_signing, 0),
@@ -79,21 +82,23 @@ TEST_F(file_signature_test, signature_cases) {
     struct signature_case {
         const char* what;
         std::string bytes;
-        bool valid;         // verify_file_signature
-        bool by_maker;      // verify_file_signer
-        const char* reason; // the end of verify_file_signer's reason
+        bool valid;          // verify_file_signature
+        bool by_maker;       // verify_file_signer
+        std::string reason;  // the end of verify_file_signer's reason
     };
     const signature_case cases[] = {
         {"unsigned", content_, false, false, "'.  is not digitally signed."},
         {"maker", pki_->sign(content_, s.maker), true, true, ""},
         {"maker with signed attributes", pki_->sign(content_, s.maker, {}, {}), true, true, ""},
         {"maker by organisation", pki_->sign(content_, s.maker_org), true, true, ""},
-        {"maker below an intermediate", pki_->sign(content_, s.maker_below, {s.intermediate.certificate}), true, true, ""},
+        {"maker below an intermediate", pki_->sign(content_, s.maker_below, {s.intermediate.certificate}), true, true,
+         ""},
         {"empty content", pki_->sign("", s.maker), true, true, ""},
         {"someone else", pki_->sign(content_, s.other), true, false,
-         "File was signed by : Someone Else Who Signs With A Much Longer Name Than The Maker. Expected : QAV Software"},
+         "File was signed by : " + other_name + ". Expected : QAV Software"},
         {"untrusted root", pki_->sign(content_, s.maker_stranger), false, false, "WinVerifyTrust returned : 800b0109"},
-        {"intermediate missing", pki_->sign(content_, s.maker_below), false, false, "WinVerifyTrust returned : 800b0109"},
+        {"intermediate missing", pki_->sign(content_, s.maker_below), false, false,
+         "WinVerifyTrust returned : 800b0109"},
         {"content changed", altered, false, false, "WinVerifyTrust returned : 80096010"},
         {"content changed under signed attributes", altered_under_attributes, false, false,
          "WinVerifyTrust returned : 80096010"},
@@ -143,7 +148,7 @@ TEST_F(file_signature_test, signer_is_the_one_the_signer_information_names) {
 
     const appended_signature signature = appended_signature::from_bytes(bytes);
     EXPECT_TRUE(verify_file_signature(path));
-    EXPECT_EQ(signature.signer_name(), "Someone Else Who Signs With A Much Longer Name Than The Maker");
+    EXPECT_EQ(signature.signer_name(), other_name);
     EXPECT_FALSE(verify_file_signer(path));
     EXPECT_FALSE(is_file_signed_by(path, maker));
 }
@@ -172,8 +177,9 @@ TEST_F(file_signature_test, trust_comes_from_the_configured_roots) {
     std::string reason;
     set_signature_ca_file(pki_->file("rejected-root.pem"));
     EXPECT_FALSE(verify_file_signer(path, &reason));
-    EXPECT_TRUE(reason.ends_with("'. The signing entity is explicitly distrusted or the signing certificate was revoked."))
-        << reason;
+    const std::string distrusted =
+        "'. The signing entity is explicitly distrusted or the signing certificate was revoked.";
+    EXPECT_TRUE(reason.ends_with(distrusted)) << reason;
 
     set_signature_ca_file(pki_->file("stranger-root.pem"));
     EXPECT_FALSE(verify_file_signature(path));
