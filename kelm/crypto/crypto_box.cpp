@@ -64,20 +64,21 @@ crypto_result run_aes(const aes_steps& steps, const byte_vector& input, byte_vec
     // Room for the input, a padding block and the one block OpenSSL may hold back.
     const size_t block = aes_block_size();
     const size_t n = input.size();
-    output.resize(n / block * block + (n % block ? 2 * block : block));
+    byte_vector result(n / block * block + (n % block ? 2 * block : block));
     size_t written = 0;
     for (size_t at = 0; at < n;) {
         const size_t piece = std::min(n - at, max_update_piece);
         int count = 0;
         const int piece_length = static_cast<int>(piece);
-        if (steps.update(context.get(), output.data() + written, &count, input.data() + at, piece_length) != 1)
+        if (steps.update(context.get(), result.data() + written, &count, input.data() + at, piece_length) != 1)
             return last_openssl_error();
         written += static_cast<size_t>(count);
         at += piece;
     }
     int count = 0;
-    if (steps.final(context.get(), output.data() + written, &count) != 1) return last_openssl_error();
-    output.resize(written + static_cast<size_t>(count));
+    if (steps.final(context.get(), result.data() + written, &count) != 1) return last_openssl_error();
+    result.resize(written + static_cast<size_t>(count));
+    output = std::move(result);
     return {};
 }
 

@@ -105,11 +105,17 @@ TEST(aes, wrong_key_and_iv_lengths) {
 }
 
 TEST(aes, damaged_ciphertext_is_an_openssl_failure) {
-    byte_vector ciphertext, key, iv;
+    byte_vector ciphertext, key(32, 7), iv(16, 9);
     ASSERT_TRUE(aes_encrypt(bytes_of("some plaintext"), ciphertext, key, iv).is_success());
-    byte_vector decrypted;
+    byte_vector decrypted{5};
     ciphertext.pop_back();  // no whole block
     expect_openssl_failure(aes_decrypt(ciphertext, decrypted, key, iv));
+    EXPECT_EQ(decrypted, byte_vector{5});
+
+    // Whole blocks under another key: the padding does not check out.
+    ciphertext.push_back(0);
+    expect_openssl_failure(aes_decrypt(ciphertext, decrypted, byte_vector(32, 0), iv));
+    EXPECT_EQ(decrypted, byte_vector{5});
 }
 
 TEST(hmac_sha256, known_answer_pieces_and_empty_cases) {
