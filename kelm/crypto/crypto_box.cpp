@@ -54,8 +54,8 @@ size_t aes_block_size() { return static_cast<size_t>(EVP_CIPHER_get_block_size(a
 constexpr size_t max_update_piece = size_t{1} << 30;
 constexpr size_t hmac_piece = 4096;
 
-crypto_result run_aes(const aes_steps& steps, const byte_vector& input, byte_vector& output, const byte_vector& key,
-                      const byte_vector& iv) {
+crypto_result run_aes_steps(const aes_steps& steps, const byte_vector& input, byte_vector& output,
+                            const byte_vector& key, const byte_vector& iv) {
     ERR_clear_error();
     cipher_context context(EVP_CIPHER_CTX_new());
     if (!context || steps.init(context.get(), aes_cipher(), nullptr, key.data(), iv.data()) != 1)
@@ -64,22 +64,29 @@ crypto_result run_aes(const aes_steps& steps, const byte_vector& input, byte_vec
     // Room for the input, a padding block and the one block OpenSSL may hold back.
     const size_t block = aes_block_size();
     const size_t n = input.size();
-    byte_vector result(n / block * block + (n % block ? 2 * block : block));
+    output.resize(n / block * block + (n % block ? 2 * block : block));
     size_t written = 0;
     for (size_t at = 0; at < n;) {
         const size_t piece = std::min(n - at, max_update_piece);
         int count = 0;
         const int piece_length = static_cast<int>(piece);
-        if (steps.update(context.get(), result.data() + written, &count, input.data() + at, piece_length) != 1)
+        if (steps.update(context.get(), output.data() + written, &count, input.data() + at, piece_length) != 1)
             return last_openssl_error();
         written += static_cast<size_t>(count);
         at += piece;
     }
     int count = 0;
-    if (steps.final(context.get(), result.data() + written, &count) != 1) return last_openssl_error();
-    result.resize(written + static_cast<size_t>(count));
-    output = std::move(result);
+    if (steps.final(context.get(), output.data() + written, &count) != 1) return last_openssl_error();
+    output.resize(written + static_cast<size_t>(count));
     return {};
+}
+
+// Writes straight into the output, whose memory is reused from call to call; a failure empties it.
+crypto_result run_aes(const aes_steps& steps, const byte_vector& input, byte_vector& output, const byte_vector& key,
+                      const byte_vector& iv) {
+    const crypto_result result = run_aes_steps(steps, input, output, key, iv);
+    if (!result.is_success()) output.clear();
+    return result;
 }
 
 crypto_result run_rsa(const rsa_steps& steps, const rsa_key& key, const byte_vector& input, byte_vector& output) {

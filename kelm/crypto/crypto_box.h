@@ -30,7 +30,7 @@ crypto_result fill_random(byte_vector& bytes, size_t n);
 // AES-256-CBC with PKCS #7 padding. An empty key or IV is first filled with random bytes (the
 // caller then holds them); a supplied one must be 32 or 16 bytes. The ciphertext is the
 // plaintext's length rounded up to whole 16-byte blocks, one block more when it is whole already.
-// A failure leaves the output as it was.
+// A failure leaves the output empty.
 crypto_result aes_encrypt(const byte_vector& plaintext, byte_vector& ciphertext, byte_vector& key, byte_vector& iv);
 // Key and IV as given; wrong padding is an OpenSSL failure, and no partly decrypted bytes come out.
 crypto_result aes_decrypt(const byte_vector& ciphertext, byte_vector& plaintext, const byte_vector& key,

@@ -110,12 +110,13 @@ TEST(aes, damaged_ciphertext_is_an_openssl_failure) {
     byte_vector decrypted{5};
     ciphertext.pop_back();  // no whole block
     expect_openssl_failure(aes_decrypt(ciphertext, decrypted, key, iv));
-    EXPECT_EQ(decrypted, byte_vector{5});
+    EXPECT_TRUE(decrypted.empty());
 
     // Whole blocks under another key: the padding does not check out.
     ciphertext.push_back(0);
+    decrypted = {5};
     expect_openssl_failure(aes_decrypt(ciphertext, decrypted, byte_vector(32, 0), iv));
-    EXPECT_EQ(decrypted, byte_vector{5});
+    EXPECT_TRUE(decrypted.empty());
 }
 
 TEST(hmac_sha256, known_answer_pieces_and_empty_cases) {
