@@ -1,7 +1,9 @@
+// SDL events to Windows messages. The state kept here (the last press, the buttons and
+// modifiers down) belongs to the GUI thread, which pumps the events.
+#include "kelm/platform/linux/sdl_video.h"
+
 #include <algorithm>
 #include <cstdlib>
-
-#include "kelm/platform/linux/sdl_video.h"
 
 namespace kelm::platform::linux_detail {
 namespace {

@@ -1,10 +1,11 @@
 // The message queue of the GUI thread: SDL events translated into Windows messages, the
 // characters that translate_message makes, and the quit message.
+#include "kelm/platform/window.h"
+
 #include <deque>
 #include <optional>
 
 #include "kelm/platform/linux/sdl_video.h"
-#include "kelm/platform/window.h"
 
 namespace kelm::platform {
 namespace {

@@ -75,8 +75,9 @@ bool open_sdl_video() {
     static const bool opened = [] {
         // The process keeps its own signal handling; SDL must not turn SIGINT into a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // Our windows are not a video player: the screen saver stays as the user set it.
+        // SDL would keep the screen saver off while it runs; we change no system-wide setting.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The selection clipboard and XTEST input of the tests are X11's (XWayland under Wayland).
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         set_desktop_backend(std::make_shared<sdl_desktop_backend>());

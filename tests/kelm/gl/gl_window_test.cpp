@@ -255,6 +255,24 @@ TEST_F(gl_window_test, ctrl_shift_alt_f11_locks_keys_and_mouse_but_lets_characte
     EXPECT_EQ(received(), (calls{key_call('B', 1), char_call('b'), key_call('B', 3)}));
 }
 
+TEST_F(gl_window_test, set_rect_and_fit_to_display_move_the_real_window) {
+    EXPECT_TRUE(window->set_rect(200, 150, 100, 80, 0));
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    window->get_rect(x, y, width, height);
+    EXPECT_EQ((platform::window_rect{x, y, width, height}), (platform::window_rect{200, 150, 100, 80}));
+    pump_quietly();
+    input.move_pointer(210, 165);
+    EXPECT_TRUE(pump_until([&] { return !toolkit.calls.empty() && toolkit.calls.back() == hover_call(10, 15); }));
+
+    window->fit_to_display();
+    window->get_rect(x, y, width, height);
+    const platform::window_rect display = platform::get_display_bounds().front();
+    EXPECT_EQ((platform::window_rect{x, y, width, height}), (platform::window_rect{0, 0, display.width, display.height}));
+    pump_quietly();
+    input.move_pointer(700, 600);
+    EXPECT_TRUE(pump_until([&] { return !toolkit.calls.empty() && toolkit.calls.back() == hover_call(700, 600); }));
+}
+
 TEST_F(gl_window_test, the_close_button_ends_the_message_loop) {
     input.close_window(input.find_window(title));
     bool quit = false;
