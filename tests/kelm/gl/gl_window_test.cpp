@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "kelm/log.h"
@@ -271,6 +272,27 @@ TEST_F(gl_window_test, set_rect_and_fit_to_display_move_the_real_window) {
     pump_quietly();
     input.move_pointer(700, 600);
     EXPECT_TRUE(pump_until([&] { return !toolkit.calls.empty() && toolkit.calls.back() == hover_call(700, 600); }));
+}
+
+// A toolkit whose key handling throws.
+class throwing_toolkit : public toolkit_input {
+public:
+    throwing_toolkit() { set_toolkit_input(this); }
+    ~throwing_toolkit() override { set_toolkit_input(nullptr); }
+    void on_key(int32_t, int32_t) override { throw std::runtime_error("broken key"); }
+    void on_char(char) override { throw 42; }
+    void on_mouse(int32_t, int32_t, int32_t, int32_t) override {}
+    void on_mouse_hover(int32_t, int32_t) override {}
+};
+
+TEST_F(gl_window_test, an_exception_while_handling_a_message_is_logged_and_the_loop_goes_on) {
+    kelm::test::log_capture log;
+    throwing_toolkit thrower;
+    EXPECT_EQ(platform::dispatch_message({window->hwnd(), platform::wm_keydown, 'A', 1}), 0);
+    EXPECT_EQ(platform::dispatch_message({window->hwnd(), platform::wm_char, 'a', 1}), 0);
+    EXPECT_TRUE(log.contains("Main Thread : exception during gl_window_manager::window_event_callback() - broken key",
+                             log_level_error));
+    EXPECT_EQ(log.texts(log_level_error).back(), "Main Thread : exception during gl_window_manager::window_event_callback()");
 }
 
 TEST_F(gl_window_test, the_close_button_ends_the_message_loop) {
