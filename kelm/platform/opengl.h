@@ -25,6 +25,9 @@ native_gl_context create_gl_context(uint32_t window, const gl_context_request& r
 // Makes the context current on the calling thread for the window; window 0 and null release the
 // calling thread's context. False with the reason in `error`.
 bool make_gl_context_current(uint32_t window, native_gl_context context, std::string& error);
+// Fault injection for tests: the next `count` calls that make a context current fail as a
+// refusing driver's would.
+void fail_next_gl_make_current(int32_t count);
 // The context current on the calling thread, or null.
 native_gl_context get_current_gl_context();
 // Releases it first when it is current on the calling thread.

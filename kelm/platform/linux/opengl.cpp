@@ -1,8 +1,15 @@
 #include "kelm/platform/opengl.h"
 
+#include <atomic>
+
 #include "kelm/platform/linux/sdl_video.h"
 
 namespace kelm::platform {
+namespace {
+
+std::atomic<int32_t> injected_make_current_failures{0};
+
+}  // namespace
 
 native_gl_context create_gl_context(uint32_t window, const gl_context_request& request, std::string& error) {
     SDL_Window* sdl = linux_detail::find_sdl_window(window);
@@ -31,12 +38,19 @@ bool make_gl_context_current(uint32_t window, native_gl_context context, std::st
         return false;
     }
     if (!context && !linux_detail::open_sdl_video()) return true;
+    if (context && injected_make_current_failures.load() > 0) {
+        --injected_make_current_failures;
+        error = "failure injected by a test";
+        return false;
+    }
     if (SDL_GL_MakeCurrent(sdl, context) != 0) {
         error = SDL_GetError();
         return false;
     }
     return true;
 }
+
+void fail_next_gl_make_current(int32_t count) { injected_make_current_failures = count; }
 
 native_gl_context get_current_gl_context() {
     return linux_detail::open_sdl_video() ? SDL_GL_GetCurrentContext() : nullptr;

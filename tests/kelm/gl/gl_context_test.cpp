@@ -97,6 +97,26 @@ TEST_F(gl_context_test, make_current_and_release_keep_the_thread_record) {
     EXPECT_EQ(gl_context::get_current_context(), nullptr);
 }
 
+TEST_F(gl_context_test, make_current_tries_ten_times_and_logs_each_failure) {
+    kelm::test::log_capture retries;
+    platform::fail_next_gl_make_current(2);
+    EXPECT_TRUE(window->context().make_current());
+    EXPECT_EQ(retries.texts(log_level_warning),
+              (std::vector<std::string>{
+                  "make_current : wglMakeCurrent() failed (attempt 1/10) : failure injected by a test",
+                  "make_current : wglMakeCurrent() failed (attempt 2/10) : failure injected by a test",
+                  "make_current : wglMakeCurrent() succeeded (attempt 3/10)"}));
+
+    kelm::test::log_capture refusal;
+    window->context().release_current();
+    platform::fail_next_gl_make_current(10);
+    EXPECT_FALSE(window->context().make_current());
+    EXPECT_EQ(refusal.texts(log_level_warning).size(), 10u);
+    EXPECT_TRUE(refusal.contains("make_current : wglMakeCurrent() failed.", log_level_error));
+    EXPECT_EQ(gl_context::get_current_context(), nullptr) << "no record of a failed make_current";
+    platform::fail_next_gl_make_current(0);
+}
+
 TEST_F(gl_context_test, a_swap_runs_posted_commands_then_events_2_3_4_and_wakes_the_swap_listeners) {
     event_recorder recorder;
     buffer_swap_signal listener;
