@@ -1,6 +1,7 @@
 #pragma once
-// The system clipboard, plain text only. Until the window layer arrives it is held in this
-// process: what one opening puts there, the next opening finds.
+// The system clipboard (the X11 CLIPBOARD selection), plain text only, shared with every other
+// program of the display. Text we put there is served by the GUI thread's message loop
+// (window.h) while other programs paste it. Without a display no session opens.
 
 #include <optional>
 #include <string>
@@ -19,9 +20,9 @@ public:
     bool is_open() const { return open_; }
     // Takes everything off the clipboard.
     void empty();
-    // Puts the bytes on the clipboard as its plain text.
+    // Puts the text on the clipboard; the selection carries it up to its first zero byte.
     void set_text(const std::string& text);
-    // The plain text as stored (zero bytes included), or nothing when the clipboard holds none.
+    // The plain text, or nothing when the clipboard holds none (or an empty text).
     std::optional<std::string> get_text() const;
 
 private:

@@ -1,0 +1,5 @@
+// Built into every test program: the leak checker's view of libraries we cannot change.
+
+// libdbus, which SDL2 opens for its input-method support, keeps one allocation for the
+// process's life that SDL 2.26 has no way to release.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

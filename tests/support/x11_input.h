@@ -1,0 +1,95 @@
+#pragma once
+// Real input for tests under an X server: pointer moves, buttons and keys injected through the
+// XTEST extension, as a user would make them, and what a window manager does to a window
+// (move it, press its close button). Header-only: only display tests include it.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace kelm::test {
+
+class x11_input {
+public:
+    x11_input() : display_(XOpenDisplay(nullptr)) {}
+    ~x11_input() {
+        if (display_) XCloseDisplay(display_);
+    }
+    x11_input(const x11_input&) = delete;
+    x11_input& operator=(const x11_input&) = delete;
+
+    bool is_open() const { return display_ != nullptr; }
+
+    void move_pointer(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XSync(display_, False);
+    }
+    // 1 left, 2 middle, 3 right, 4 wheel away from the user, 5 wheel toward.
+    void button(unsigned int number, bool down) {
+        XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+    void click(unsigned int number) {
+        button(number, true);
+        button(number, false);
+    }
+    // Keys come 10 ms apart, as from a quick typist: a release and a press of the same
+    // instant look like the server's auto-repeat to the X clients.
+    void key(KeySym symbol, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down ? True : False, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void tap(KeySym symbol) {
+        key(symbol, true);
+        key(symbol, false);
+    }
+
+    // The top-level window with that title, or 0.
+    Window find_window(const std::string& title) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name) {
+                if (title == name) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    void move_window(Window window, int x, int y) {
+        XMoveWindow(display_, window, x, y);
+        XSync(display_, False);
+    }
+
+    // What a window manager sends when the user presses the close button.
+    void close_window(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+}  // namespace kelm::test
