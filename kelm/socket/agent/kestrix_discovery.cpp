@@ -17,6 +17,22 @@ namespace {
 
 constexpr int32_t max_announcements_per_step = 100;
 
+bool is_installed(const system_info& self) {
+    for (const auto& [name, product] : self.installed_products)
+        for (const auto& version : product.versions)
+            if (version == self.target_pvi) return true;
+    return false;
+}
+
+// True as well when the target's product is not installed at all.
+bool runs_latest_installed(const system_info& self) {
+    const auto product = self.installed_products.find(self.target_pvi.get_product_name());
+    if (product == self.installed_products.end()) return true;
+    for (const auto& version : product->second.versions)
+        if (version.is_newer_than(self.target_pvi)) return false;
+    return true;
+}
+
 }  // namespace
 
 void kestrix::send_system_info() {
@@ -25,6 +41,8 @@ void kestrix::send_system_info() {
     self_.project = "default";
     if (self_.target_pvi.has_version()) self_.project = system::get_current_project(self_.target_pvi.get_product_name());
     self_.auto_run = has_startup_shortcut();
+    self_.target_valid = is_installed(self_);
+    self_.target_runs_latest_installed = runs_latest_installed(self_);
     if (self_.name.empty() || self_.ip.empty() || !discovery_socket_) return;
     std::ostringstream text;
     write_system_info(text, self_);

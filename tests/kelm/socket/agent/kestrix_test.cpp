@@ -129,6 +129,37 @@ TEST_F(kestrix_test, node_hears_its_own_announcement_and_keeps_no_link_to_itself
     EXPECT_EQ(agent.self_.ip, "127.0.0.1");
 }
 
+TEST_F(kestrix_test, announcement_tells_whether_the_target_is_installed_and_the_latest) {
+    const product_version_info target("demo", {1, 1, 5}, 0, {}, "");
+    const product_version_info newer("demo", {1, 1, 7}, 0, {}, "");
+    struct installed_case {
+        std::vector<product_version_info> versions;
+        bool valid;
+        bool latest;
+    };
+    const std::vector<installed_case> cases{
+        {{target}, true, true},
+        {{target, newer}, true, false},
+        {{newer}, false, false},
+    };
+    for (const auto& installed : cases) {
+        SCOPED_TRACE(installed.versions.size());
+        kestrix agent(environment("installer"));
+        {
+            std::lock_guard lock(agent.mutex_);
+            agent.self_.target_pvi = target;
+            agent.self_.installed_products["demo"].versions = installed.versions;
+        }
+        agent.start();
+        ASSERT_TRUE(wait_until([&] { return knows(agent, "installer"); }));
+        std::lock_guard lock(agent.mutex_);
+        const system_info& heard = agent.systems_.at("installer");
+        EXPECT_EQ(heard.target_pvi, target);
+        EXPECT_EQ(heard.target_valid, installed.valid);
+        EXPECT_EQ(heard.target_runs_latest_installed, installed.latest);
+    }
+}
+
 TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_announcement) {
     platform::fake_clock clock(1'000'000, 0);
     const kestrix_environment ports = environment("watcher");
