@@ -2,12 +2,16 @@
 // network namespace it is started in. It reports its table of systems in the file "status" of
 // its working folder every 100 ms and takes commands to send from the file "inbox":
 //   send <system> <type> <value...>
+//   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
+// With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
+// the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --send it is no node but a bare peer that sends one command to a host and ends.
 //
-//   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast]
+//   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 #include "kelm/log_manager.h"
 #include "kelm/platform/host.h"
 #include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/tcp_client.h"
 #include "kelm/system/file_operations.h"
@@ -29,7 +34,20 @@ struct node_options {
     std::string name;
     uint32_t network_id = 0;
     bool broadcast = false;
+    std::string latencies;
 };
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void send_to(kestrix& agent, const std::string& system, int32_t type, const std::string& value) {
+    std::lock_guard lock(agent.mutex_);
+    const auto target = agent.systems_.find(system);
+    if (target != agent.systems_.end()) agent.send_command_to_system(target->second, type, value, {});
+}
 
 bool write_status(kestrix& agent) {
     std::ostringstream text;
@@ -52,14 +70,15 @@ void send_from_inbox(kestrix& agent) {
         std::istringstream words(line);
         std::string verb;
         std::string system;
-        int32_t type = -1;
-        words >> verb >> system >> type >> std::ws;
+        int32_t number = -1;
+        words >> verb >> system >> number >> std::ws;
         std::string value;
         std::getline(words, value);
-        std::lock_guard lock(agent.mutex_);
-        const auto target = agent.systems_.find(system);
-        if (verb == "send" && target != agent.systems_.end())
-            agent.send_command_to_system(target->second, type, value, {});
+        if (verb == "send") send_to(agent, system, number, value);
+        for (int32_t stamp = 0; verb == "stamps" && stamp < number; ++stamp) {
+            send_to(agent, system, kelm::socket::command_set_target_arguments, std::to_string(now_us()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     kelm::system::delete_file("inbox.taken");
 }
@@ -70,6 +89,14 @@ int run_node(const node_options& options) {
     kestrix agent(environment);
     agent.set_network_id(options.network_id);
     agent.settings_.kx_use_multicast_ui_state = !options.broadcast;
+    std::ofstream latencies;
+    std::unique_ptr<kelm::signal<>::token> recorder;
+    if (!options.latencies.empty()) {
+        latencies.open(options.latencies, std::ios::app);
+        // Emitted by the agent thread right after the handler, under the agent mutex.
+        recorder = agent.configuration_changed_.connect(
+            [&] { latencies << now_us() - std::atoll(agent.self_.target_args.c_str()) << std::endl; });
+    }
     agent.start();
     // Ends when its folder goes, so a node outlives no harness.
     while (write_status(agent)) {
@@ -104,6 +131,8 @@ int main(int argc, char** argv) {
         if (arguments[i] == "--name" && i + 1 < arguments.size()) options.name = arguments[++i];
         else if (arguments[i] == "--network" && i + 1 < arguments.size())
             options.network_id = kelm::socket::ipv4_from_string(arguments[++i]);
+        else if (arguments[i] == "--latencies" && i + 1 < arguments.size())
+            options.latencies = arguments[++i];
         else if (arguments[i] == "--broadcast")
             options.broadcast = true;
     }

@@ -125,19 +125,29 @@ node_status node_network::status(size_t node) const {
 }
 
 void node_network::send_command(size_t from, const std::string& to, int32_t type, const std::string& value) {
-    const std::string inbox = folder(from) + "/inbox";
-    std::ofstream(inbox + ".new") << "send " << to << " " << type << " " << value << "\n";
+    post(from, "send " + to + " " + std::to_string(type) + " " + value);
+}
+
+void node_network::post(size_t node, const std::string& line) {
+    const std::string inbox = folder(node) + "/inbox";
+    std::ofstream(inbox + ".new") << line << "\n";
     std::filesystem::rename(inbox + ".new", inbox);
 }
 
 int32_t node_network::run_in(size_t node, const std::vector<std::string>& arguments) {
     platform::process_start start;
-    start.arguments = {"ip", "netns", "exec", namespace_name(node), KESTRIX_NODE_BINARY};
+    start.arguments = {"ip", "netns", "exec", namespace_name(node)};
     start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
     start.working_directory = folder(node);
     int32_t status = -1;
     if (platform::run_process(start, status)) return -1;
     return status;
+}
+
+std::string node_network::node_program() { return KESTRIX_NODE_BINARY; }
+
+std::string node_network::file_text(size_t node, const std::string& name) const {
+    return read_text(folder(node) + "/" + name);
 }
 
 std::string node_network::log_text(size_t node) const {

@@ -52,10 +52,19 @@ public:
     node_status status(size_t node) const;
     // Asks the node's agent to send a command to a system of its table.
     void send_command(size_t from, const std::string& to, int32_t type, const std::string& value);
-    // Runs kestrix_node with the arguments in the namespace and waits for it; its exit status.
+    // Hands the node program one line of its inbox.
+    void post(size_t node, const std::string& line);
+    // Runs a program with its arguments in the node's namespace and folder and waits for it;
+    // its exit status.
     int32_t run_in(size_t node, const std::vector<std::string>& arguments);
+    // The headless node program, for run_in.
+    static std::string node_program();
     // Everything the node has written to its log files.
     std::string log_text(size_t node) const;
+    // A file of the node's folder; empty when there is none.
+    std::string file_text(size_t node, const std::string& name) const;
+    // The process of the node's running agent; 0 when none runs.
+    uint32_t pid(size_t node) const { return pids_[node]; }
 
 private:
     bool ip(const std::vector<std::string>& arguments);

@@ -60,7 +60,7 @@ TEST_P(kestrix_nodes_test, commands_of_known_nodes_are_carried_out_and_a_strange
     ASSERT_TRUE(wait_until([&] { return all_list(nodes, {0, 1, 2}, {"node0", "node1", "node2"}); }, 5000));
 
     // Node 3 runs no agent: no node has heard of its address.
-    EXPECT_EQ(nodes.run_in(3, {"--send", node_network::address(1), std::to_string(command_set_target_arguments),
+    EXPECT_EQ(nodes.run_in(3, {node_network::node_program(), "--send", node_network::address(1), std::to_string(command_set_target_arguments),
                                "-stolen"}),
               0);
     EXPECT_TRUE(wait_until(
