@@ -1,13 +1,11 @@
 #include "kelm/system/installed_products.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "kelm/log.h"
 #include "kelm/system/registry.h"
+#include "tests/support/installed_products_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::system {
@@ -26,17 +24,6 @@ product_version_info version(const std::string& name, version_number number, int
 class installed_products_test : public testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string install_root = dir_.file("install");
-        fs::create_directories(dir_.file("registry"));
-        for (const char* hive : {"HKEY_LOCAL_MACHINE.json", "HKEY_CURRENT_USER.json"}) {
-            std::string text = test::read_file(std::string(KESTRIX_FIXTURES_DIR) + "/installed_products/" + hive);
-            for (size_t at; (at = text.find("@install_root@")) != std::string::npos;)
-                text.replace(at, 14, install_root);
-            test::write_file(dir_.file("registry/") + hive, text);
-        }
-        ::setenv("KESTRIX_REGISTRY_DIR", dir_.file("registry").c_str(), 1);
-
         for (const char* file :
              {"demo135/bin64/demo_v_1_3_5_show_x64.exe", "demo135/bin64/sub/demo_v_1_3_5_rc1_show_x64.exe",
               "demo135/bin64/Demo_v_1_3_5_show_x64.exe", "demo135/bin64/demo-tool.exe",
@@ -44,14 +31,15 @@ protected:
               "demo135/bin64/demo_v_1_3_5_show_x64.exe.d/readme.txt",
               "demo2410/bin64/demo_beta_v_2_4_10M_rc1_lab_x64.exe", "old/bin64/demo_v_9_9_9_show_x64.exe",
               "nobin/tools/deep/DEMO_V_1_5_0_SHOW_X64.EXE", "tool/bin64/tool[1]+_v_1_1_0_show_x64.exe",
-              "tool/bin64/tool1_v_1_1_0_show_x64.exe"}) {
-            const std::string path = install_root + "/" + file;
-            fs::create_directories(fs::path(path).parent_path());
-            test::write_file(path, "MZ");
-        }
+              "tool/bin64/tool1_v_1_1_0_show_x64.exe"})
+            registry_.add_file(file);
     }
 
-    test::temp_dir dir_;
+    std::string install_file(const std::string& relative_path) const {
+        return registry_.install_root() + "/" + relative_path;
+    }
+
+    test::installed_products_fixture registry_{"installed_products"};
 };
 
 TEST(product_registry_keys, names_are_folded_except_the_systems_own) {
@@ -69,8 +57,8 @@ TEST_F(installed_products_test, values_come_from_the_user_first_then_the_machine
     EXPECT_EQ(get_projects_root("demo"), "/home/user/projects");
     EXPECT_EQ(get_current_project("Demo"), "machine_show");
     EXPECT_EQ(get_current_project("Kestrix Agent"), "own");
-    EXPECT_EQ(get_version_root(version("demo", {1, 3, 5})), dir_.file("install/demo135"));
-    EXPECT_EQ(get_uninstaller_path(version("demo", {1, 3, 5})), dir_.file("install/demo135/uninstall.exe"));
+    EXPECT_EQ(get_version_root(version("demo", {1, 3, 5})), install_file("demo135"));
+    EXPECT_EQ(get_uninstaller_path(version("demo", {1, 3, 5})), install_file("demo135/uninstall.exe"));
     EXPECT_TRUE(capture.messages().empty());
 }
 
@@ -127,9 +115,9 @@ TEST_F(installed_products_test, the_product_key_name_is_matched_literally_and_wi
 
 TEST_F(installed_products_test, the_executable_is_found_below_the_install_folder_in_any_case) {
     EXPECT_EQ(find_version_executable(version("demo", {1, 5, 0})),
-              dir_.file("install/nobin/tools/deep/DEMO_V_1_5_0_SHOW_X64.EXE"));
+              install_file("nobin/tools/deep/DEMO_V_1_5_0_SHOW_X64.EXE"));
     EXPECT_EQ(find_version_executable(version("demo", {2, 4, 10}, 3, "rc1")),
-              dir_.file("install/demo2410/bin64/demo_beta_v_2_4_10M_rc1_lab_x64.exe"));
+              install_file("demo2410/bin64/demo_beta_v_2_4_10M_rc1_lab_x64.exe"));
     EXPECT_EQ(find_version_executable(version("demo", {9, 9, 9})), "");
     EXPECT_EQ(find_version_executable(version("demo", {1, 1, 0})), "");
 }

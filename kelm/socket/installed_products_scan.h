@@ -1,0 +1,38 @@
+#pragma once
+// The agent's picture of the maker's products installed on this machine: each product with its
+// installed versions and project names, taken from the registry and the install and project
+// folders, and the refresh that keeps the node's own system_info up to date with it.
+
+#include <mutex>
+#include <string>
+
+#include "kelm/product_version_info.h"
+#include "kelm/socket/system_info.h"
+
+namespace kelm::socket {
+
+// The agent's own product, never listed.
+inline constexpr const char* agent_product_name = "QAV Kestrix";
+
+// Every registered product with at least one installed version, except the agent's own, each with
+// its versions and its project folders (sorted). Reads the registry and the disk; takes no lock.
+installed_product_map scan_installed_products();
+
+// The product's current project when the target has a version and one is registered; "default"
+// otherwise.
+std::string find_target_workspace(const product_version_info& target_pvi);
+
+// Whether found is news against held: a product more or less, one missing, or one with another
+// number of versions. The versions themselves and the projects are not compared.
+bool installed_products_differ(const installed_product_map& held, const installed_product_map& found);
+
+// The agent's refresh over its state, all of which agent_mutex guards. Unless forced, it returns at
+// once while installed_products_dirty is clear. Otherwise it clears the flag, scans without the
+// lock, sets the target workspace, and, when forced or when the scan differs from the held map,
+// stores the new map and sets gui_dirty. The flag is cleared when the scan begins, so that a
+// change made while it runs is scanned at the next call, and a scan that found nothing new is
+// not repeated for ever. True when a new map was stored.
+bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, system_info& self,
+                                bool& installed_products_dirty, bool& gui_dirty);
+
+}  // namespace kelm::socket
