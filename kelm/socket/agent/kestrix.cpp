@@ -5,6 +5,8 @@
 
 #include "kelm/log.h"
 #include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/installed_products_scan.h"
+#include "kelm/socket/recent_products.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/system_folders.h"
@@ -32,6 +34,12 @@ kestrix::kestrix(kestrix_environment environment)
     mosaic_control_.set_changed_callback([this] { copy_local_displays(); });
     for (size_t i = 0; i < ident_overlay_count; ++i)
         ident_overlays_.push_back(environment_.make_ident_overlay ? environment_.make_ident_overlay() : nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        installed_products_dirty_ = true;
+    }
+    refresh_installed_products(true);
+    take_first_installed_version_as_target();
     self_.name = node_name(environment_);
     copy_local_displays();
     settings_.selected_systems.insert(self_.name);
@@ -41,6 +49,7 @@ kestrix::~kestrix() {
     stop_requested_ = true;
     while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
     wait();
+    installed_products_timer_.stop_timer();
     update_timer_.stop_timer();
     std::lock_guard lock(mutex_);
     for (auto& [name, system] : systems_) retire_client(system);
@@ -74,11 +83,26 @@ void kestrix::start() {
     running_ = true;
     stop_requested_ = false;
     thread::start(nullptr);
+    installed_products_timer_.callback_ = [this] { refresh_installed_products(false); };
+    installed_products_timer_.start_timer();
     update_timer_.callback_ = [this] {
         std::lock_guard lock(mutex_);
         if (gui_id_ != invalid_id && environment_.update_step) environment_.update_step();
     };
     update_timer_.start_timer();
+}
+
+void kestrix::refresh_installed_products(bool force) {
+    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_, gui_dirty_);
+}
+
+void kestrix::take_first_installed_version_as_target() {
+    std::lock_guard lock(mutex_);
+    if (self_.installed_products.empty()) return;
+    const auto& versions = self_.installed_products.begin()->second.versions;
+    if (versions.empty() || !versions.front().has_version()) return;
+    push_recent_version(settings_.recent_products, versions.front());
+    self_.target_pvi = versions.front();
 }
 
 void kestrix::write_configuration(std::ostream& stream) {
@@ -91,8 +115,6 @@ void kestrix::read_configuration(std::istream& stream) {
     kelm::socket::read_configuration(stream, self_, settings_);
     if (!self_.name.empty()) get_or_add_system(self_.name) = self_;
 }
-
-int32_t kestrix::get_command_port() const { return tcp_server_ ? tcp_server_->get_listening_port() : -1; }
 
 uint32_t kestrix::get_network_id() {
     std::lock_guard lock(mutex_);

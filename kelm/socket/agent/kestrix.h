@@ -36,8 +36,9 @@ class kestrix : public threading::thread {
 public:
     using system_table = std::map<std::string, system_info, system_name_order>;
 
-    // Builds the node's own record (named after the computer, lower-cased) and its display
-    // control; no thread runs yet.
+    // Builds the node's own record (named after the computer, lower-cased, with the installed
+    // products and the first installed version as target) and its display control; no thread
+    // runs yet.
     explicit kestrix(kestrix_environment environment = {});
     // Waits for a running step to end, stops the timers and retires every peer link.
     ~kestrix() override;
@@ -81,8 +82,9 @@ public:
 
     // Whether the thread's loop runs.
     bool is_running() const { return running_.load(); }
-    // The TCP port commands are taken on; -1 before start or when it could not bind.
-    int32_t get_command_port() const;
+
+    // Scans the installed products again; unless forced, only while they are marked dirty.
+    void refresh_installed_products(bool force);
 
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
@@ -93,6 +95,7 @@ public:
     bool gui_dirty_ = true;
     bool systems_changed_ = true;
     bool configuration_saved_ = true;
+    bool installed_products_dirty_ = false;
     bool adapter_selected_ = false;
     Socket::Adapter adapter_;
     system_info self_;
@@ -129,12 +132,15 @@ private:
     // Only known systems on the selected network, and loopback for the node's own GUI.
     bool is_allowed_command_sender(const std::string& address);
 
+    // The first version of the first installed product becomes the target, when it has a version.
+    void take_first_installed_version_as_target();
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
 
     kestrix_environment environment_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_requested_{true};
+    timer installed_products_timer_{500};
     timer update_timer_{10000};
     std::unique_ptr<socket_udp> discovery_socket_;
     std::unique_ptr<tcp_server> tcp_server_;

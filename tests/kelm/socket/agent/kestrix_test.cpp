@@ -17,6 +17,7 @@
 #include "kelm/socket/kestrix_command.h"
 #include "tests/kelm/socket/mesh_test_support.h"
 #include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/installed_products_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
@@ -95,6 +96,27 @@ TEST_F(kestrix_test, construction_names_the_node_selects_it_and_describes_its_di
     EXPECT_EQ(overlays_made, ident_overlay_count);
     EXPECT_TRUE(agent.systems_.empty());
     EXPECT_FALSE(agent.is_running());
+}
+
+TEST_F(kestrix_test, first_installed_version_is_the_default_target) {
+    {
+        kestrix agent(environment("bare"));
+        std::lock_guard lock(agent.mutex_);
+        EXPECT_FALSE(agent.self_.target_pvi.has_version());
+        EXPECT_TRUE(agent.settings_.recent_products.empty());
+    }
+    test::installed_products_fixture registry("installed_products_scan");
+    for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe", "brell534/bin64/brell_v_5_3_4_show_x64.exe",
+                             "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
+        registry.add_file(file);
+    kestrix agent(environment("installed"));
+    const product_version_info expected("brell", {5, 3, 1}, 0, {}, "");
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.installed_products.size(), 2u);
+    EXPECT_EQ(agent.self_.target_pvi, expected);
+    ASSERT_EQ(agent.settings_.recent_products.size(), 1u);
+    EXPECT_EQ(agent.settings_.recent_products.front(), expected);
+    EXPECT_EQ(agent.settings_.selected_systems, std::set<std::string>{"installed"});
 }
 
 TEST_F(kestrix_test, start_up_delay_applies_only_with_the_start_up_shortcut) {
