@@ -114,6 +114,7 @@ void kestrix::read_configuration(std::istream& stream) {
     std::lock_guard lock(mutex_);
     kelm::socket::read_configuration(stream, self_, settings_);
     if (!self_.name.empty()) get_or_add_system(self_.name) = self_;
+    if (environment_.refresh_panels) environment_.refresh_panels();
 }
 
 uint32_t kestrix::get_network_id() {

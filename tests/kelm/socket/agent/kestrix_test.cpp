@@ -438,11 +438,15 @@ TEST_F(kestrix_test, configured_network_that_is_absent_stays_configured_behind_t
 }
 
 TEST_F(kestrix_test, configuration_keeps_the_configured_network_while_the_default_stands_in) {
-    kestrix agent(environment("keeper"));
+    int refreshes = 0;
+    kestrix_environment with_panels = environment("keeper");
+    with_panels.refresh_panels = [&] { ++refreshes; };
+    kestrix agent(with_panels);
     const uint32_t absent = ipv4_from_string("10.99.0.0");
     std::istringstream file("<nm>\n<kx_network_id>\n" + std::to_string(absent) +
                             "\n</kx_network_id>\n<sys_select_iter>\npeer\n</sys_select_iter>\n</nm>\n");
     agent.read_configuration(file);
+    EXPECT_EQ(refreshes, 1);
     agent.start();
     std::ostringstream saved;
     agent.write_configuration(saved);
