@@ -117,6 +117,23 @@ void kestrix::read_configuration(std::istream& stream) {
     if (environment_.refresh_panels) environment_.refresh_panels();
 }
 
+bool kestrix::get_auto_run_local_target() {
+    std::lock_guard lock(mutex_);
+    return self_.auto_run_target;
+}
+
+int64_t kestrix::get_auto_run_local_target_timeout() {
+    std::lock_guard lock(mutex_);
+    return self_.auto_run_target_timeout;
+}
+
+bool kestrix::set_local_target_pvi(const product_version_info& version) {
+    std::lock_guard lock(mutex_);
+    if (!version.has_version()) return false;
+    self_.target_pvi = version;
+    return true;
+}
+
 uint32_t kestrix::get_network_id() {
     std::lock_guard lock(mutex_);
     return settings_.kx_network_id;

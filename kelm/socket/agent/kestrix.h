@@ -53,6 +53,13 @@ public:
     void write_configuration(std::ostream& stream);
     void read_configuration(std::istream& stream);
 
+    // Whether, and after how many ms, the application launches the target after start; under
+    // the agent mutex, since command 10 may rewrite both meanwhile.
+    bool get_auto_run_local_target();
+    int64_t get_auto_run_local_target_timeout();
+    // Takes a version as the node's target; false, and nothing changed, for a record without one.
+    bool set_local_target_pvi(const product_version_info& version);
+
     // The configured network (0: the default adapter's).
     uint32_t get_network_id();
     void set_network_id(uint32_t id);

@@ -119,6 +119,16 @@ TEST_F(kestrix_test, first_installed_version_is_the_default_target) {
     EXPECT_EQ(agent.settings_.selected_systems, std::set<std::string>{"installed"});
 }
 
+TEST_F(kestrix_test, only_a_version_becomes_the_local_target) {
+    kestrix agent(environment("chooser"));
+    const product_version_info chosen("brell", {5, 3, 4}, 0, {}, "");
+    EXPECT_FALSE(agent.set_local_target_pvi(product_version_info("brell", {0, 0, 0}, 0, {}, "")));
+    EXPECT_TRUE(agent.set_local_target_pvi(chosen));
+    EXPECT_FALSE(agent.set_local_target_pvi(product_version_info()));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_pvi, chosen);
+}
+
 TEST_F(kestrix_test, start_up_delay_applies_only_with_the_start_up_shortcut) {
     for (const bool with_shortcut : {false, true}) {
         SCOPED_TRACE(with_shortcut);
@@ -443,10 +453,14 @@ TEST_F(kestrix_test, configuration_keeps_the_configured_network_while_the_defaul
     with_panels.refresh_panels = [&] { ++refreshes; };
     kestrix agent(with_panels);
     const uint32_t absent = ipv4_from_string("10.99.0.0");
-    std::istringstream file("<nm>\n<kx_network_id>\n" + std::to_string(absent) +
-                            "\n</kx_network_id>\n<sys_select_iter>\npeer\n</sys_select_iter>\n</nm>\n");
+    std::istringstream file("<nm>\n<auto_run_local_target>\n1\n</auto_run_local_target>\n"
+                            "<auto_run_local_target_timeout>\n2500\n</auto_run_local_target_timeout>\n"
+                            "<sys_select_iter>\npeer\n</sys_select_iter>\n<kx_network_id>\n" +
+                            std::to_string(absent) + "\n</kx_network_id>\n</nm>\n");
     agent.read_configuration(file);
     EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(agent.get_auto_run_local_target());
+    EXPECT_EQ(agent.get_auto_run_local_target_timeout(), 2500);
     agent.start();
     std::ostringstream saved;
     agent.write_configuration(saved);
