@@ -5,9 +5,10 @@
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
+// With --owner PID it ends once that process has ended, so that no node outlives its test.
 // With --send it is no node but a bare peer that sends one command to a host and ends.
 //
-//   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE]
+//   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
@@ -20,6 +21,7 @@
 
 #include "kelm/log_manager.h"
 #include "kelm/platform/host.h"
+#include "kelm/platform/process.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
@@ -35,6 +37,7 @@ struct node_options {
     uint32_t network_id = 0;
     bool broadcast = false;
     std::string latencies;
+    uint32_t owner = 0;
 };
 
 int64_t now_us() {
@@ -98,8 +101,8 @@ int run_node(const node_options& options) {
             [&] { latencies << now_us() - std::atoll(agent.self_.target_args.c_str()) << std::endl; });
     }
     agent.start();
-    // Ends when its folder goes, so a node outlives no harness.
-    while (write_status(agent)) {
+    // Ends when its folder or its owner goes.
+    while (write_status(agent) && (options.owner == 0 || kelm::platform::open_process(options.owner))) {
         send_from_inbox(agent);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
         if (arguments[i] == "--name" && i + 1 < arguments.size()) options.name = arguments[++i];
         else if (arguments[i] == "--network" && i + 1 < arguments.size())
             options.network_id = kelm::socket::ipv4_from_string(arguments[++i]);
+        else if (arguments[i] == "--owner" && i + 1 < arguments.size())
+            options.owner = static_cast<uint32_t>(std::stoul(arguments[++i]));
         else if (arguments[i] == "--latencies" && i + 1 < arguments.size())
             options.latencies = arguments[++i];
         else if (arguments[i] == "--broadcast")

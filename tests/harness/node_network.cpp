@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,10 +30,27 @@ std::string unique_prefix() {
     return "kx" + std::to_string(platform::process_id() % 100000) + "x" + std::to_string(networks++ % 100);
 }
 
+// Named namespaces are mounts in /run/netns, outside the test's own network namespace: they
+// carry the whole id of the process that made them, so that those of a test that died (and never
+// ran its destructors) can be found and removed. Their interfaces go with them.
+constexpr const char* namespace_stem = "kestrix-test-";
+constexpr const char* namespace_folder = "/run/netns";
+
+void remove_stale_namespaces(const std::function<bool(const std::vector<std::string>&)>& ip) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(namespace_folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(namespace_stem, 0) != 0) continue;
+        const auto owner = static_cast<uint32_t>(std::strtoul(name.c_str() + std::strlen(namespace_stem), nullptr, 10));
+        if (!platform::open_process(owner)) ip({"netns", "del", name});
+    }
+}
+
 }  // namespace
 
 node_network::node_network(size_t count, const std::set<size_t>& without_address)
     : count_(count), prefix_(unique_prefix()), pids_(count, 0) {
+    remove_stale_namespaces([this](const std::vector<std::string>& arguments) { return ip(arguments); });
     ready_ = ip({"link", "add", prefix_ + "br", "type", "bridge"}) && ip({"link", "set", prefix_ + "br", "up"});
     for (size_t node = 0; ready_ && node < count_; ++node) {
         const std::string ns = namespace_name(node);
@@ -62,7 +82,9 @@ bool node_network::ip(const std::vector<std::string>& arguments) {
     return !platform::run_process(start, status) && status == 0;
 }
 
-std::string node_network::namespace_name(size_t node) const { return prefix_ + "n" + std::to_string(node); }
+std::string node_network::namespace_name(size_t node) const {
+    return namespace_stem + std::to_string(platform::process_id()) + "-" + prefix_ + "-" + std::to_string(node);
+}
 
 std::string node_network::folder(size_t node) const { return dir_.file(name(node)); }
 
@@ -74,7 +96,8 @@ bool node_network::add_address(size_t node) {
 bool node_network::start_node(size_t node, const std::vector<std::string>& options) {
     std::filesystem::remove(folder(node) + "/status");
     platform::process_start start;
-    start.arguments = {"ip", "netns", "exec", namespace_name(node), KESTRIX_NODE_BINARY, "--name", name(node)};
+    start.arguments = {"ip",      "netns",   "exec", namespace_name(node), KESTRIX_NODE_BINARY, "--name", name(node),
+                       "--owner", std::to_string(platform::process_id())};
     start.arguments.insert(start.arguments.end(), options.begin(), options.end());
     start.working_directory = folder(node);
     start.environment = platform::environment_snapshot();
