@@ -1,5 +1,7 @@
 #include "kelm/socket/system_info.h"
 
+#include <utility>
+
 #include "kelm/socket/record_field_readers.h"
 #include "kelm/xml_writer.h"
 

@@ -362,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                     damage_case{"<upgrade_path>\n<from>\n{}\n</from>\n</upgrade_path>\n",
                                 "damaged element <upgrade_path>"},
                     damage_case{"<future_field>\n<deeper>\n1\n</deeper>\n</future_field>\n",
-                                "unknown element <future_field>"}),
+                                "unknown element <future_field>"},
+                    damage_case{"<forged\r\nERROR : x>\n1\n</forged>\n", "unknown element <forged??ERROR : x>"}),
     [](const testing::TestParamInfo<damage_case>& info) {
         return std::to_string(info.index) + "_" + name_of(info.param.warning);
     });
