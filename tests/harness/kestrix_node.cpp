@@ -26,6 +26,7 @@
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/tcp_client.h"
+#include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/system/file_operations.h"
 
 namespace {
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
             options.broadcast = true;
     }
     const int result = options.name.empty() ? 2 : run_node(options);
+    // As the GUI run ends: the links the agent retired go after the agent.
+    kelm::socket::tcp_client_garbage_collector::delete_instance();
     kelm::log_manager::instance().stop();
     return result;
 }
