@@ -86,8 +86,12 @@ void kestrix::start() {
     installed_products_timer_.callback_ = [this] { refresh_installed_products(false); };
     installed_products_timer_.start_timer();
     update_timer_.callback_ = [this] {
-        std::lock_guard lock(mutex_);
-        if (gui_id_ != invalid_id && environment_.update_step) environment_.update_step();
+        {
+            std::lock_guard lock(mutex_);
+            if (gui_id_ == invalid_id) return;
+        }
+        // Without the agent mutex: a check talks to the update server for seconds.
+        if (environment_.update_step) environment_.update_step();
     };
     update_timer_.start_timer();
 }
