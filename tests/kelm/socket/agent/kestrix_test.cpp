@@ -359,18 +359,21 @@ TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
     const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
     agent.start();
     const auto port = static_cast<uint16_t>(ports.ports.command);
+    // A payload count far beyond the bytes that follow it.
+    std::string overcounted = kestrix_command::serialize(command_set_target_arguments, "-evil", "x");
+    overcounted.replace(overcounted.find("<bin>\n1\n"), 8, "<bin>\n999999999\n");
     std::vector<test::raw_stream> hostile(40);
     for (size_t i = 0; i < hostile.size(); ++i) {
         ASSERT_TRUE(hostile[i].connect(port));
-        // Garbage, a command count far beyond the bytes, and a message that never ends.
-        hostile[i].try_send(i % 2 ? std::string(200000, '\x07')
-                                  : "<command>\n<type>\n18\n</type>\n<bin>999999999</bin>" +
-                                        std::string(default_delimiter));
+        // Garbage without end, or the overcounted command.
+        hostile[i].try_send(i % 2 ? std::string(200000, '\x07') : overcounted + default_delimiter);
     }
     test::raw_stream good;
     ASSERT_TRUE(good.connect(port));
     ASSERT_TRUE(good.send(kestrix_command::serialize(command_set_target_arguments, "-good", {}) + default_delimiter));
     EXPECT_TRUE(wait_until([&] { return emitted >= 1; }));
+    test::pause_ms(100);
+    EXPECT_EQ(emitted, 1);
     std::lock_guard lock(agent.mutex_);
     EXPECT_EQ(agent.self_.target_args, "-good");
 }
