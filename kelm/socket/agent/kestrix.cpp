@@ -1,0 +1,226 @@
+#include "kelm/socket/agent/kestrix.h"
+
+#include <chrono>
+#include <thread>
+
+#include "kelm/log.h"
+#include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/installed_products_scan.h"
+#include "kelm/socket/recent_products.h"
+#include "kelm/socket/tcp_client_garbage_collector.h"
+#include "kelm/string_utils.h"
+#include "kelm/system/system_folders.h"
+#include "kelm/timing/clock.h"
+
+namespace kelm::socket {
+namespace {
+
+constexpr uint64_t step_period_ms = 10;
+constexpr uint64_t announce_period_ms = 1000;
+constexpr uint64_t expiry_period_ms = 1000;
+constexpr uint64_t silence_limit_ms = 5000;
+
+std::string node_name(const kestrix_environment& environment) {
+    const std::string name = environment.computer_name ? environment.computer_name() : system::get_computer_name();
+    return string_utils::to_lower(name);
+}
+
+}  // namespace
+
+kestrix::kestrix(kestrix_environment environment)
+    : thread("QAV Kestrix"), environment_(std::move(environment)) {
+    self_.is_edid_mosaic_control_allowed = true;
+    // Called at once by mosaic_control, and again below once the node has its name.
+    mosaic_control_.set_changed_callback([this] { copy_local_displays(); });
+    for (size_t i = 0; i < ident_overlay_count; ++i)
+        ident_overlays_.push_back(environment_.make_ident_overlay ? environment_.make_ident_overlay() : nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        installed_products_dirty_ = true;
+    }
+    refresh_installed_products(true);
+    take_first_installed_version_as_target();
+    self_.name = node_name(environment_);
+    copy_local_displays();
+    settings_.selected_systems.insert(self_.name);
+}
+
+kestrix::~kestrix() {
+    stop_requested_ = true;
+    while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
+    wait();
+    installed_products_timer_.stop_timer();
+    update_timer_.stop_timer();
+    std::lock_guard lock(mutex_);
+    for (auto& [name, system] : systems_) retire_client(system);
+    systems_.clear();
+}
+
+void kestrix::start() {
+    if (has_startup_shortcut()) {
+        const int64_t delay = self_.startup_delay;
+        if (delay > 0) {
+            log_info << "Delaying start for " << static_cast<double>(delay) / 1000.0 << "s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        tcp_server_.reset();
+        tcp_server_ = std::make_unique<tcp_server>(environment_.ports.command);
+        tcp_server_->set_max_received_messages(100);
+        discovery_socket_.reset();
+        discovery_socket_ = std::make_unique<socket_udp>(1);
+        discovery_socket_->set_socket_shared(true);
+    }
+    {
+        timer& refresh = network_adapter_manager::instance().get_refresh_timer();
+        refresh.stop_timer();
+        refresh.period_ = 10000;
+        refresh.start_timer();
+    }
+    select_network(get_network_id());
+    running_ = true;
+    stop_requested_ = false;
+    thread::start(nullptr);
+    installed_products_timer_.callback_ = [this] { refresh_installed_products(false); };
+    installed_products_timer_.start_timer();
+    update_timer_.callback_ = [this] {
+        {
+            std::lock_guard lock(mutex_);
+            if (gui_id_ == invalid_id) return;
+        }
+        // Without the agent mutex: a check talks to the update server for seconds.
+        if (environment_.update_step) environment_.update_step();
+    };
+    update_timer_.start_timer();
+}
+
+void kestrix::refresh_installed_products(bool force) {
+    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_, gui_dirty_);
+}
+
+void kestrix::take_first_installed_version_as_target() {
+    std::lock_guard lock(mutex_);
+    if (self_.installed_products.empty()) return;
+    const auto& versions = self_.installed_products.begin()->second.versions;
+    if (versions.empty() || !versions.front().has_version()) return;
+    push_recent_version(settings_.recent_products, versions.front());
+    self_.target_pvi = versions.front();
+}
+
+void kestrix::write_configuration(std::ostream& stream) {
+    std::lock_guard lock(mutex_);
+    kelm::socket::write_configuration(stream, self_, settings_);
+}
+
+void kestrix::read_configuration(std::istream& stream) {
+    std::lock_guard lock(mutex_);
+    kelm::socket::read_configuration(stream, self_, settings_);
+    if (!self_.name.empty()) get_or_add_system(self_.name) = self_;
+    if (environment_.refresh_panels) environment_.refresh_panels();
+}
+
+bool kestrix::get_auto_run_local_target() {
+    std::lock_guard lock(mutex_);
+    return self_.auto_run_target;
+}
+
+int64_t kestrix::get_auto_run_local_target_timeout() {
+    std::lock_guard lock(mutex_);
+    return self_.auto_run_target_timeout;
+}
+
+bool kestrix::set_local_target_pvi(const product_version_info& version) {
+    std::lock_guard lock(mutex_);
+    if (!version.has_version()) return false;
+    self_.target_pvi = version;
+    return true;
+}
+
+uint32_t kestrix::get_network_id() {
+    std::lock_guard lock(mutex_);
+    return settings_.kx_network_id;
+}
+
+void kestrix::set_network_id(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    settings_.kx_network_id = id;
+}
+
+const std::string& kestrix::get_multicast_address() {
+    std::lock_guard lock(mutex_);
+    return settings_.kx_multicast_address;
+}
+
+void kestrix::set_multicast_address(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    settings_.kx_multicast_address = address;
+}
+
+system_info& kestrix::get_or_add_system(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return systems_.try_emplace(name).first->second;
+}
+
+void kestrix::run(void*) {
+    last_announce_ = last_expiry_ = get_time_ms();
+    while (!stop_requested_) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step_period_ms);
+        kestrix_step();
+        std::this_thread::sleep_until(deadline);
+    }
+    running_.exchange(false);
+}
+
+void kestrix::kestrix_step() {
+    const uint64_t now = get_time_ms();
+    if (now - last_announce_ > announce_period_ms) {
+        check_network_adapter();
+        send_system_info();
+        last_announce_ = now;
+    }
+    receive_system_info();
+    dispatch_tcp_commands();
+    if (now - last_expiry_ > expiry_period_ms) {
+        expire_systems();
+        last_expiry_ = now;
+    }
+}
+
+void kestrix::expire_systems() {
+    std::lock_guard lock(mutex_);
+    const uint64_t now = get_time_ms();
+    for (auto it = systems_.begin(); it != systems_.end();) {
+        system_info& system = it->second;
+        tcp_client* client = system.client;
+        const bool link_failed =
+            client && client->is_connected() && !client->is_busy() && !client->is_connection_valid();
+        const bool silent = now - static_cast<uint64_t>(system.last_seen) > silence_limit_ms;
+        if (!link_failed && !silent) {
+            ++it;
+            continue;
+        }
+        retire_client(system);
+        it = systems_.erase(it);
+        systems_changed_ = true;
+    }
+}
+
+void kestrix::retire_client(system_info& system) {
+    // The collector deletes it on its own thread, after it has sent what it still holds.
+    if (system.client) tcp_client_garbage_collector::instance().add(std::unique_ptr<tcp_client>(system.client));
+    system.client = nullptr;
+}
+
+void kestrix::copy_local_displays() {
+    std::lock_guard lock(mutex_);
+    self_.displays = mosaic_control_.get_display_data();
+    self_.current_mosaic = mosaic_control_.get_mosaic_data();
+    const auto own = systems_.find(self_.name);
+    if (own == systems_.end()) return;
+    own->second.displays = self_.displays;
+    own->second.current_mosaic = self_.current_mosaic;
+}
+
+}  // namespace kelm::socket

@@ -1,0 +1,164 @@
+#pragma once
+// The node agent: one object per process. It announces the node once per second, keeps the table
+// of every system it hears of with one TCP link to each, and executes the commands that peers and
+// the node's own GUI send it. Its thread runs a step every 10 ms; one recursive mutex, the agent
+// mutex, guards its state, and every command handler and every reader of that state takes it.
+//
+// Lock order: the agent mutex first, then a client's, the TCP server's or the adapter manager's
+// locks; nothing here takes the agent mutex while holding one of those.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kelm/signal.h"
+#include "kelm/socket/adapters.h"
+#include "kelm/socket/agent_configuration.h"
+#include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/system_name_order.h"
+#include "kelm/socket/socket_udp.h"
+#include "kelm/socket/system_info.h"
+#include "kelm/socket/tcp_server.h"
+#include "kelm/system/display/mosaic_control.h"
+#include "kelm/threading/thread.h"
+#include "kelm/timing/timer.h"
+
+namespace kelm::socket {
+
+inline constexpr int32_t invalid_id = -999999999;
+inline constexpr size_t ident_overlay_count = 32;
+
+class kestrix : public threading::thread {
+public:
+    using system_table = std::map<std::string, system_info, system_name_order>;
+
+    // Builds the node's own record (named after the computer, lower-cased, with the installed
+    // products and the first installed version as target) and its display control; no thread
+    // runs yet.
+    explicit kestrix(kestrix_environment environment = {});
+    // Waits for a running step to end, stops the timers and retires every peer link.
+    ~kestrix() override;
+
+    // Honours the start-up delay when the start-up shortcut exists (blocking the caller for it),
+    // opens the server and the discovery socket, selects the network and starts the thread and
+    // the timers. Called once.
+    void start();
+
+    // The configuration file's content, under the agent mutex. Reading, before start, also
+    // enters the node's own record into the table.
+    void write_configuration(std::ostream& stream);
+    void read_configuration(std::istream& stream);
+
+    // Whether, and after how many ms, the application launches the target after start; under
+    // the agent mutex, since command 10 may rewrite both meanwhile.
+    bool get_auto_run_local_target();
+    int64_t get_auto_run_local_target_timeout();
+    // Takes a version as the node's target; false, and nothing changed, for a record without one.
+    bool set_local_target_pvi(const product_version_info& version);
+
+    // The configured network (0: the default adapter's).
+    uint32_t get_network_id();
+    void set_network_id(uint32_t id);
+    const std::string& get_multicast_address();
+    void set_multicast_address(const std::string& address);
+
+    // Selects the adapter on the network, else the default adapter, and returns the network id
+    // of the adapter in use afterwards. The id becomes the configured network either way, so a
+    // network that is not up yet is tried again at each adapter check.
+    uint32_t select_network(uint32_t network_id);
+    // Switches announcements between broadcast and multicast on the adapter; returns the flag.
+    bool configure_discovery_socket(bool multicast, Socket::Adapter& adapter);
+
+    // Sends to the system's link, or executes at once (on the calling thread) when the record is
+    // the node's own; nothing for any other record.
+    void send_command_to_system(const system_info& system, int32_t type, const std::string& value,
+                                const std::string& bin);
+    // send_command_to_system for every selected name that names a known system.
+    void send_command_to_selected_systems(int32_t type, const std::string& value);
+    // Executes one command here, under the agent mutex; types without a handler do nothing.
+    void execute_command(int32_t type, const std::string& value, const std::string& bin);
+    // Queues an encoded command on the system's link, or decodes and executes it here.
+    void execute_serialized_command(const system_info& system, const std::string& text);
+
+    // The record under that name, inserted empty when absent. Under the agent mutex.
+    system_info& get_or_add_system(const std::string& name);
+
+    // Whether the thread's loop runs.
+    bool is_running() const { return running_.load(); }
+
+    // Scans the installed products again; unless forced, only while they are marked dirty.
+    void refresh_installed_products(bool force);
+
+    // Emitted, under the agent mutex, after each command that changes a persisted setting.
+    signal<> configuration_changed_;
+    std::recursive_mutex mutex_;
+
+    // State the GUI reads under the agent mutex.
+    int32_t gui_id_ = invalid_id;
+    bool gui_dirty_ = true;
+    bool systems_changed_ = true;
+    bool configuration_saved_ = true;
+    bool installed_products_dirty_ = false;
+    bool adapter_selected_ = false;
+    Socket::Adapter adapter_;
+    system_info self_;
+    system_table systems_;
+    // The persisted settings beside those of self_. kx_network_id is the configured network,
+    // which the adapter in use (adapter_) may stand in for while that network is down.
+    agent_settings settings_;
+
+protected:
+    void on_thread_start() override {}
+    void run(void* argument) override;
+
+private:
+    void kestrix_step();
+    void check_network_adapter();
+    // Drops the systems not heard from for more than 5000 ms, and those whose idle link fails
+    // its keep-alive probe.
+    void expire_systems();
+    void retire_client(system_info& system);
+
+    void send_system_info();
+    void receive_system_info();
+    // One announcement datagram; false when nothing more is waiting.
+    bool receive_one_announcement();
+    void store_announcement(system_info received);
+    tcp_client* open_link(const std::string& ip);
+
+    struct command_entry;
+    static const command_entry& find_command(int32_t type);
+    void set_target_arguments(const std::string& value);
+    void set_multicast_enabled(const std::string& value);
+    void set_network_from_command(const std::string& value);
+    void dispatch_tcp_commands();
+    // Only known systems on the selected network, and loopback for the node's own GUI.
+    bool is_allowed_command_sender(const std::string& address);
+
+    // The first version of the first installed product becomes the target, when it has a version.
+    void take_first_installed_version_as_target();
+    // Into the node's own record and its entry of the table.
+    void copy_local_displays();
+
+    kestrix_environment environment_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_requested_{true};
+    timer installed_products_timer_{500};
+    timer update_timer_{10000};
+    std::unique_ptr<socket_udp> discovery_socket_;
+    std::unique_ptr<tcp_server> tcp_server_;
+    uint64_t last_announce_ = 0;
+    uint64_t last_expiry_ = 0;
+    system::mosaic_control mosaic_control_;
+    std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
+};
+
+// Polls the adapters until the agent's configured network (or, when none is configured, any
+// usable adapter) is selected: at most tries times, period ms apart. Blocks the caller.
+bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms);
+
+}  // namespace kelm::socket

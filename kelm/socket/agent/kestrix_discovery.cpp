@@ -1,0 +1,128 @@
+// Discovery: the node's announcement once per second, the reception of its peers' announcements
+// into the table of systems, and the discovery socket's broadcast or multicast configuration.
+
+#include <sstream>
+
+#include "kelm/log.h"
+#include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/tcp_client_garbage_collector.h"
+#include "kelm/system/installed_products.h"
+#include "kelm/timing/clock.h"
+
+namespace kelm::socket {
+namespace {
+
+constexpr int32_t max_announcements_per_step = 100;
+
+bool is_installed(const system_info& self) {
+    for (const auto& [name, product] : self.installed_products)
+        for (const auto& version : product.versions)
+            if (version == self.target_pvi) return true;
+    return false;
+}
+
+// True as well when the target's product is not installed at all.
+bool runs_latest_installed(const system_info& self) {
+    const auto product = self.installed_products.find(self.target_pvi.get_product_name());
+    if (product == self.installed_products.end()) return true;
+    for (const auto& version : product->second.versions)
+        if (version.is_newer_than(self.target_pvi)) return false;
+    return true;
+}
+
+}  // namespace
+
+void kestrix::send_system_info() {
+    std::lock_guard lock(mutex_);
+    self_.exe.clear();
+    self_.project = "default";
+    if (self_.target_pvi.has_version()) self_.project = system::get_current_project(self_.target_pvi.get_product_name());
+    self_.auto_run = has_startup_shortcut();
+    self_.target_valid = is_installed(self_);
+    self_.target_runs_latest_installed = runs_latest_installed(self_);
+    if (self_.name.empty() || self_.ip.empty() || !discovery_socket_) return;
+    std::ostringstream text;
+    write_system_info(text, self_);
+    const std::string datagram = kestrix_command::serialize(command_announce, text.str(), {});
+    discovery_socket_->send_string(datagram, environment_.ports.discovery, adapter_.get_destination_address());
+}
+
+void kestrix::receive_system_info() {
+    std::lock_guard lock(mutex_);
+    if (!discovery_socket_) return;
+    // The rest stays in the socket for the next step.
+    for (int32_t handled = 0; handled < max_announcements_per_step; ++handled)
+        if (!receive_one_announcement()) return;
+}
+
+bool kestrix::receive_one_announcement() {
+    std::string datagram;
+    const int32_t received = discovery_socket_->receive(datagram, environment_.ports.discovery, {}, 0, {});
+    // 0 is an empty or oversized datagram, or a socket that could not bind.
+    if (received < 0 || (received == 0 && discovery_socket_->get_bound_port() < 0)) return false;
+    int32_t type = -1;
+    std::string value;
+    std::string bin;
+    if (!kestrix_command::parse(datagram, type, value, bin) || type != command_announce) return true;
+    system_info record;
+    std::istringstream stream(value);
+    if (!read_system_info_element(stream, record) || record.name.empty() || record.ip.empty()) return true;
+    const std::string sender = discovery_socket_->get_sender_address();
+    if (record.ip != sender) {
+        // A node speaks for itself only: a record naming another address would redirect that
+        // system's link (and its commands) to whoever sent it.
+        static log_throttle forged(5000);
+        if (forged.pass())
+            log_warning.repeated() << "Dropped an announcement of " << record.name << " for " << record.ip
+                                   << " sent from " << sender;
+        return true;
+    }
+    store_announcement(std::move(record));
+    return true;
+}
+
+void kestrix::store_announcement(system_info received) {
+    const auto known = systems_.find(received.name);
+    if (known == systems_.end()) {
+        if (received.name != self_.name) received.client = open_link(received.ip);
+        received.last_seen = static_cast<decltype(received.last_seen)>(get_time_ms());
+        get_or_add_system(received.name) = received;
+        systems_changed_ = true;
+        return;
+    }
+    system_info& stored = known->second;
+    received.client = stored.client;
+    if (received.ip != stored.ip && stored.client) {
+        retire_client(stored);
+        received.client = open_link(received.ip);
+    }
+    stored = received;
+    stored.last_seen = static_cast<decltype(stored.last_seen)>(get_time_ms());
+    gui_dirty_ = true;
+}
+
+tcp_client* kestrix::open_link(const std::string& ip) {
+    // Owned by the record; it leaves it only through the garbage collector.
+    return std::make_unique<tcp_client>(ip, environment_.ports.command, default_delimiter, "").release();
+}
+
+bool kestrix::configure_discovery_socket(bool multicast, Socket::Adapter& adapter) {
+    std::lock_guard lock(mutex_);
+    adapter.mode = multicast ? Socket::Adapter::mode_multicast : Socket::Adapter::mode_broadcast;
+    if (multicast) adapter.multicast_group = settings_.kx_multicast_address;
+    if (!discovery_socket_) return multicast;  // not started: the sockets follow at start
+    // Only a group that was joined can be left; anything else fails with an error line.
+    if (adapter_.mode == Socket::Adapter::mode_multicast)
+        discovery_socket_->leave_multicast_group(adapter_.multicast_group, adapter_.ip_address);
+    if (multicast) {
+        discovery_socket_->bind(environment_.ports.discovery, {});
+        discovery_socket_->join_multicast_group(settings_.kx_multicast_address, adapter.ip_address);
+        discovery_socket_->set_multicast_interface(adapter.ip_address);
+    }
+    return multicast;
+}
+
+}  // namespace kelm::socket

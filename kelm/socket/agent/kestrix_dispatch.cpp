@@ -1,0 +1,127 @@
+// Command dispatch and sending: the table of command handlers, the commands that peers deliver
+// through the TCP server, and the commands this node sends to one system or to the selection.
+// Nothing is answered on the connection that carried a command.
+
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "kelm/log.h"
+#include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/tcp_client.h"
+
+namespace kelm::socket {
+namespace {
+
+// The leading decimal number of the text (after blanks); 0 when there is none. A sign makes an
+// unsigned value not parse rather than wrap.
+template <typename number_type>
+number_type read_number(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
+    number_type number{};
+    if (std::from_chars(first, last, number).ec != std::errc()) return number_type{};
+    return number;
+}
+
+bool is_loopback(uint32_t address) { return (address >> 24) == 127; }
+
+}  // namespace
+
+struct kestrix::command_entry {
+    void (kestrix::*handler)(const std::string& value) = nullptr;
+    // Followed by one emission of configuration_changed_.
+    bool saves_settings = false;
+};
+
+// Types without a handler here do nothing.
+const kestrix::command_entry& kestrix::find_command(int32_t type) {
+    static const command_entry nothing;
+    static const auto table = [] {
+        std::array<command_entry, command_type_count> entries{};
+        entries[command_set_target_arguments] = {&kestrix::set_target_arguments, true};
+        entries[command_set_multicast_enabled] = {&kestrix::set_multicast_enabled, true};
+        entries[command_set_multicast_address] = {&kestrix::set_multicast_address, true};
+        entries[command_set_network_id] = {&kestrix::set_network_from_command, true};
+        return entries;
+    }();
+    if (type < 0 || type >= command_type_count) return nothing;
+    return table[static_cast<size_t>(type)];
+}
+
+void kestrix::execute_command(int32_t type, const std::string& value, const std::string&) {
+    std::lock_guard lock(mutex_);
+    const command_entry& entry = find_command(type);
+    if (!entry.handler) return;
+    (this->*entry.handler)(value);
+    if (entry.saves_settings) configuration_changed_.emit();
+}
+
+void kestrix::dispatch_tcp_commands() {
+    std::lock_guard lock(mutex_);
+    if (!tcp_server_) return;
+    for (const auto& message : tcp_server_->take_received_messages()) {
+        if (!is_allowed_command_sender(message.sender)) continue;
+        int32_t type = -1;
+        std::string value;
+        std::string bin;
+        if (kestrix_command::parse(message.text, type, value, bin)) execute_command(type, value, bin);
+    }
+}
+
+bool kestrix::is_allowed_command_sender(const std::string& address) {
+    const uint32_t sender = ipv4_from_string(address);
+    if (is_loopback(sender)) return true;  // the node's own GUI
+    const bool on_network =
+        adapter_selected_ && (sender & ipv4_from_string(adapter_.subnet_mask)) == adapter_.network_id;
+    if (on_network)
+        for (const auto& [name, system] : systems_)
+            if (system.ip == address) return true;
+    static log_throttle refused(5000);
+    if (refused.pass())
+        log_warning.repeated() << "Refused the commands of " << address
+                               << ", which is no known system of the selected network";
+    return false;
+}
+
+void kestrix::send_command_to_system(const system_info& system, int32_t type, const std::string& value,
+                                     const std::string& bin) {
+    std::lock_guard lock(mutex_);
+    if (system.client)
+        system.client->send(kestrix_command::serialize(type, value, bin));
+    else if (system.name == self_.name)
+        execute_command(type, value, bin);
+}
+
+void kestrix::send_command_to_selected_systems(int32_t type, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    for (const auto& name : settings_.selected_systems) {
+        const auto system = systems_.find(name);
+        if (system != systems_.end()) send_command_to_system(system->second, type, value, {});
+    }
+}
+
+void kestrix::execute_serialized_command(const system_info& system, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (system.client) {
+        system.client->send(text);
+        return;
+    }
+    int32_t type = -1;
+    std::string value;
+    std::string bin;
+    if (kestrix_command::parse(text, type, value, bin)) execute_command(type, value, bin);
+}
+
+void kestrix::set_target_arguments(const std::string& value) { self_.target_args = value; }
+
+void kestrix::set_multicast_enabled(const std::string& value) {
+    configure_discovery_socket(read_number<int32_t>(value) != 0, adapter_);
+}
+
+void kestrix::set_network_from_command(const std::string& value) { select_network(read_number<uint32_t>(value)); }
+
+}  // namespace kelm::socket

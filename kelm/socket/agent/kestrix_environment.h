@@ -1,0 +1,34 @@
+#pragma once
+// What the agent takes from its surroundings, so that it runs headless with the defaults and
+// tests can stand in for the machine: its ports, its computer name, the identification overlay
+// windows of the display layer, the panels of the controller GUI and the update step of the
+// software update. An empty callable does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kelm/system/display/ident_overlay.h"
+
+namespace kelm::socket {
+
+struct kestrix_ports {
+    int32_t command = 43434;    // TCP: commands from peers
+    int32_t discovery = 43430;  // UDP: announcements
+};
+
+struct kestrix_environment {
+    kestrix_ports ports;
+    // The node's name before lower-casing; the host name when empty.
+    std::function<std::string()> computer_name;
+    // One identification overlay window; none when empty or when it gives none.
+    std::function<std::unique_ptr<system::ident_overlay>()> make_ident_overlay;
+    // Refreshes the GUI's systems table (rows kept), product, remote-installation and
+    // target-product panels from the agent's state; called on the GUI thread.
+    std::function<void()> refresh_panels;
+    // The update step, run by the 10000 ms timer once the GUI panel exists.
+    std::function<void()> update_step;
+};
+
+}  // namespace kelm::socket

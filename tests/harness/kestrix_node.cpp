@@ -1,0 +1,150 @@
+// A node of the multi-node tests: the agent headless, with the computer name it is given, in the
+// network namespace it is started in. It reports its table of systems in the file "status" of
+// its working folder every 100 ms and takes commands to send from the file "inbox":
+//   send <system> <type> <value...>
+//   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
+// With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
+// the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
+// With --owner PID it ends once that process has ended, so that no node outlives its test.
+// With --send it is no node but a bare peer that sends one command to a host and ends.
+//
+//   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
+//   kestrix_node --send HOST TYPE VALUE
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelm/log_manager.h"
+#include "kelm/platform/host.h"
+#include "kelm/platform/process.h"
+#include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/tcp_client.h"
+#include "kelm/socket/tcp_client_garbage_collector.h"
+#include "kelm/system/file_operations.h"
+
+namespace {
+
+using kelm::socket::kestrix;
+
+struct node_options {
+    std::string name;
+    uint32_t network_id = 0;
+    bool broadcast = false;
+    std::string latencies;
+    uint32_t owner = 0;
+};
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void send_to(kestrix& agent, const std::string& system, int32_t type, const std::string& value) {
+    std::lock_guard lock(agent.mutex_);
+    const auto target = agent.systems_.find(system);
+    if (target != agent.systems_.end()) agent.send_command_to_system(target->second, type, value, {});
+}
+
+bool write_status(kestrix& agent) {
+    std::ostringstream text;
+    text << "pid " << kelm::platform::process_id() << "\n";
+    {
+        std::lock_guard lock(agent.mutex_);
+        text << "self " << agent.self_.name << " " << agent.self_.ip << "\n";
+        for (const auto& [name, system] : agent.systems_)
+            text << "system " << name << " " << system.ip << " " << system.target_args << "\n";
+    }
+    std::ofstream("status.tmp") << text.str();
+    return kelm::system::move_file("status.tmp", "status");
+}
+
+void send_from_inbox(kestrix& agent) {
+    if (!kelm::system::move_file("inbox", "inbox.taken")) return;
+    std::ifstream inbox("inbox.taken");
+    std::string line;
+    while (std::getline(inbox, line)) {
+        std::istringstream words(line);
+        std::string verb;
+        std::string system;
+        int32_t number = -1;
+        words >> verb >> system >> number >> std::ws;
+        std::string value;
+        std::getline(words, value);
+        if (verb == "send") send_to(agent, system, number, value);
+        for (int32_t stamp = 0; verb == "stamps" && stamp < number; ++stamp) {
+            send_to(agent, system, kelm::socket::command_set_target_arguments, std::to_string(now_us()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    kelm::system::delete_file("inbox.taken");
+}
+
+int run_node(const node_options& options) {
+    kelm::socket::kestrix_environment environment;
+    environment.computer_name = [name = options.name] { return name; };
+    kestrix agent(environment);
+    agent.set_network_id(options.network_id);
+    agent.settings_.kx_use_multicast_ui_state = !options.broadcast;
+    std::ofstream latencies;
+    std::unique_ptr<kelm::signal<>::token> recorder;
+    if (!options.latencies.empty()) {
+        latencies.open(options.latencies, std::ios::app);
+        // Emitted by the agent thread right after the handler, under the agent mutex.
+        recorder = agent.configuration_changed_.connect(
+            [&] { latencies << now_us() - std::atoll(agent.self_.target_args.c_str()) << std::endl; });
+    }
+    agent.start();
+    // Ends when its folder or its owner goes.
+    while (write_status(agent) && (options.owner == 0 || kelm::platform::open_process(options.owner))) {
+        send_from_inbox(agent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+int send_one_command(const std::string& host, int32_t type, const std::string& value) {
+    kelm::socket::tcp_client link(host, kelm::socket::kestrix_tcp_port, kelm::socket::default_delimiter, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!link.is_connected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    link.send(kelm::socket::kestrix_command::serialize(type, value, {}));
+    while (link.get_num_outgoing_messages() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return link.is_connected() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kelm::system::make_directories("./logs/");
+    kelm::log_manager::set_log_folder("./logs/");
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 4 && arguments[0] == "--send")
+        return send_one_command(arguments[1], std::stoi(arguments[2]), arguments[3]);
+    node_options options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--name" && i + 1 < arguments.size()) options.name = arguments[++i];
+        else if (arguments[i] == "--network" && i + 1 < arguments.size())
+            options.network_id = kelm::socket::ipv4_from_string(arguments[++i]);
+        else if (arguments[i] == "--owner" && i + 1 < arguments.size())
+            options.owner = static_cast<uint32_t>(std::stoul(arguments[++i]));
+        else if (arguments[i] == "--latencies" && i + 1 < arguments.size())
+            options.latencies = arguments[++i];
+        else if (arguments[i] == "--broadcast")
+            options.broadcast = true;
+    }
+    const int result = options.name.empty() ? 2 : run_node(options);
+    // As the GUI run ends: the links the agent retired go after the agent.
+    kelm::socket::tcp_client_garbage_collector::delete_instance();
+    kelm::log_manager::instance().stop();
+    return result;
+}

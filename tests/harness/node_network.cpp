@@ -1,0 +1,184 @@
+#include "tests/harness/node_network.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kelm/platform/host.h"
+#include "kelm/platform/process.h"
+
+namespace kelm::test {
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Interface names are limited to 15 bytes: "kx", the process id's last 5 digits, the network's
+// number in the process, then one letter and the node number.
+std::string unique_prefix() {
+    static std::atomic<uint32_t> networks{0};
+    return "kx" + std::to_string(platform::process_id() % 100000) + "x" + std::to_string(networks++ % 100);
+}
+
+// Named namespaces are mounts in /run/netns, outside the test's own network namespace: they
+// carry the whole id of the process that made them, so that those of a test that died (and never
+// ran its destructors) can be found and removed. Their interfaces go with them.
+constexpr const char* namespace_stem = "kestrix-test-";
+constexpr const char* namespace_folder = "/run/netns";
+
+void remove_stale_namespaces(const std::function<bool(const std::vector<std::string>&)>& ip) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(namespace_folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(namespace_stem, 0) != 0) continue;
+        const auto owner = static_cast<uint32_t>(std::strtoul(name.c_str() + std::strlen(namespace_stem), nullptr, 10));
+        if (!platform::open_process(owner)) ip({"netns", "del", name});
+    }
+}
+
+}  // namespace
+
+node_network::node_network(size_t count, const std::set<size_t>& without_address)
+    : count_(count), prefix_(unique_prefix()), pids_(count, 0) {
+    remove_stale_namespaces([this](const std::vector<std::string>& arguments) { return ip(arguments); });
+    ready_ = ip({"link", "add", prefix_ + "br", "type", "bridge"}) && ip({"link", "set", prefix_ + "br", "up"});
+    for (size_t node = 0; ready_ && node < count_; ++node) {
+        const std::string ns = namespace_name(node);
+        const std::string outside = prefix_ + "v" + std::to_string(node);
+        const std::string inside = prefix_ + "e" + std::to_string(node);
+        std::filesystem::create_directories(folder(node) + "/autostart");
+        std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/machines/none.json",
+                                   folder(node) + "/machine.json");
+        ready_ = ip({"netns", "add", ns}) && ip({"link", "add", outside, "type", "veth", "peer", "name", inside}) &&
+                 ip({"link", "set", inside, "netns", ns}) && ip({"link", "set", outside, "master", prefix_ + "br"}) &&
+                 ip({"link", "set", outside, "up"}) && ip({"-n", ns, "link", "set", "lo", "up"}) &&
+                 ip({"-n", ns, "link", "set", inside, "up"}) && (without_address.count(node) || add_address(node));
+    }
+}
+
+node_network::~node_network() { remove_all(); }
+
+void node_network::remove_all() {
+    for (size_t node = 0; node < count_; ++node) kill_node(node);
+    for (size_t node = 0; node < count_; ++node) ip({"netns", "del", namespace_name(node)});
+    ip({"link", "del", prefix_ + "br"});  // the veth ends went with their namespaces
+}
+
+bool node_network::ip(const std::vector<std::string>& arguments) {
+    platform::process_start start;
+    start.arguments = {"ip"};
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    int32_t status = -1;
+    return !platform::run_process(start, status) && status == 0;
+}
+
+std::string node_network::namespace_name(size_t node) const {
+    return namespace_stem + std::to_string(platform::process_id()) + "-" + prefix_ + "-" + std::to_string(node);
+}
+
+std::string node_network::folder(size_t node) const { return dir_.file(name(node)); }
+
+bool node_network::add_address(size_t node) {
+    return ip({"-n", namespace_name(node), "addr", "add", address(node) + "/24", "dev",
+               prefix_ + "e" + std::to_string(node)});
+}
+
+bool node_network::start_node(size_t node, const std::vector<std::string>& options) {
+    std::filesystem::remove(folder(node) + "/status");
+    platform::process_start start;
+    start.arguments = {"ip",      "netns",   "exec", namespace_name(node), KESTRIX_NODE_BINARY, "--name", name(node),
+                       "--owner", std::to_string(platform::process_id())};
+    start.arguments.insert(start.arguments.end(), options.begin(), options.end());
+    start.working_directory = folder(node);
+    start.environment = platform::environment_snapshot();
+    start.environment.push_back("KESTRIX_REGISTRY_DIR=" + folder(node) + "/registry");
+    start.environment.push_back("KESTRIX_SIMULATED_MACHINE=" + folder(node) + "/machine.json");
+    start.environment.push_back("XDG_CONFIG_HOME=" + folder(node));
+    if (platform::start_process(start, true)) return false;
+    // The node names its process in its first report.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pids_[node] = status(node).pid;
+        if (pids_[node] != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void node_network::kill_node(size_t node) {
+    if (pids_[node] == 0) return;
+    const platform::process_handle process = platform::open_process(pids_[node]);
+    if (process && process.terminate() == std::error_code()) process.wait_for_exit(std::chrono::seconds(10));
+    pids_[node] = 0;
+    std::filesystem::remove(folder(node) + "/status");
+}
+
+node_status node_network::status(size_t node) const {
+    node_status result;
+    std::istringstream lines(read_text(folder(node) + "/status"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "pid") {
+            words >> result.pid;
+        } else if (kind == "self") {
+            std::string own_name;
+            words >> own_name >> result.ip;
+        } else if (kind == "system") {
+            std::string system_name;
+            node_system system;
+            words >> system_name >> system.ip >> std::ws;
+            std::getline(words, system.target_args);
+            result.systems[system_name] = system;
+        }
+    }
+    return result;
+}
+
+void node_network::send_command(size_t from, const std::string& to, int32_t type, const std::string& value) {
+    post(from, "send " + to + " " + std::to_string(type) + " " + value);
+}
+
+void node_network::post(size_t node, const std::string& line) {
+    const std::string inbox = folder(node) + "/inbox";
+    std::ofstream(inbox + ".new") << line << "\n";
+    std::filesystem::rename(inbox + ".new", inbox);
+}
+
+int32_t node_network::run_in(size_t node, const std::vector<std::string>& arguments) {
+    platform::process_start start;
+    start.arguments = {"ip", "netns", "exec", namespace_name(node)};
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    start.working_directory = folder(node);
+    int32_t status = -1;
+    if (platform::run_process(start, status)) return -1;
+    return status;
+}
+
+std::string node_network::node_program() { return KESTRIX_NODE_BINARY; }
+
+std::string node_network::file_text(size_t node, const std::string& name) const {
+    return read_text(folder(node) + "/" + name);
+}
+
+std::string node_network::log_text(size_t node) const {
+    std::string text;
+    const std::string logs = folder(node) + "/logs";
+    if (!std::filesystem::exists(logs)) return text;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) text += read_text(entry.path().string());
+    return text;
+}
+
+}  // namespace kelm::test

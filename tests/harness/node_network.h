@@ -1,0 +1,82 @@
+#pragma once
+// Several nodes on one LAN for the tests: N network namespaces, each with one veth end on a
+// bridge in the caller's namespace and the address 10.77.0.(i+1)/24, each able to run one
+// headless agent (kestrix_node) with its own computer name ("node<i>"), registry folder,
+// simulated machine and Startup folder. Needs root inside the test namespace. Names carry the
+// process id, so parallel runs never meet; everything is removed when the object goes.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace kelm::test {
+
+struct node_system {
+    std::string ip;
+    std::string target_args;
+};
+
+// What a node last reported.
+struct node_status {
+    uint32_t pid = 0;
+    std::string ip;
+    std::map<std::string, node_system> systems;
+};
+
+class node_network {
+public:
+    // Namespaces listed in without_address get their interface up but no address.
+    explicit node_network(size_t count, const std::set<size_t>& without_address = {});
+    ~node_network();
+    node_network(const node_network&) = delete;
+    node_network& operator=(const node_network&) = delete;
+
+    // False when a namespace, the bridge or a link could not be made.
+    bool is_ready() const { return ready_; }
+    size_t size() const { return count_; }
+    static std::string name(size_t node) { return "node" + std::to_string(node); }
+    static std::string address(size_t node) { return "10.77.0." + std::to_string(node + 1); }
+    static constexpr const char* network = "10.77.0.0";
+
+    // Starts the node's agent in its namespace with the extra options of kestrix_node.
+    bool start_node(size_t node, const std::vector<std::string>& options = {});
+    // Kills the node's agent (it is ours) and forgets its last report.
+    void kill_node(size_t node);
+    // Gives the node's interface its address.
+    bool add_address(size_t node);
+
+    node_status status(size_t node) const;
+    // Asks the node's agent to send a command to a system of its table.
+    void send_command(size_t from, const std::string& to, int32_t type, const std::string& value);
+    // Hands the node program one line of its inbox.
+    void post(size_t node, const std::string& line);
+    // Runs a program with its arguments in the node's namespace and folder and waits for it;
+    // its exit status.
+    int32_t run_in(size_t node, const std::vector<std::string>& arguments);
+    // The headless node program, for run_in.
+    static std::string node_program();
+    // Everything the node has written to its log files.
+    std::string log_text(size_t node) const;
+    // A file of the node's folder; empty when there is none.
+    std::string file_text(size_t node, const std::string& name) const;
+    // The process of the node's running agent; 0 when none runs.
+    uint32_t pid(size_t node) const { return pids_[node]; }
+
+private:
+    bool ip(const std::vector<std::string>& arguments);
+    std::string namespace_name(size_t node) const;
+    std::string folder(size_t node) const;
+    void remove_all();
+
+    size_t count_;
+    std::string prefix_;
+    temp_dir dir_;
+    std::vector<uint32_t> pids_;
+    bool ready_ = false;
+};
+
+}  // namespace kelm::test

@@ -1,0 +1,494 @@
+// The agent headless on loopback: each test gives its agent free ports and its own name, so tests
+// run side by side in one namespace. Other nodes are played by raw sockets on 127.0.0.x.
+
+#include "kelm/socket/agent/kestrix.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "kelm/platform/clock.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/kestrix_command.h"
+#include "tests/kelm/socket/mesh_test_support.h"
+#include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/installed_products_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_support.h"
+
+namespace kelm::socket {
+namespace {
+
+using test::wait_until;
+
+std::string announcement(const std::string& name, const std::string& ip, const std::string& target_args = {}) {
+    system_info record;
+    record.name = name;
+    record.ip = ip;
+    record.target_args = target_args;
+    std::ostringstream text;
+    write_system_info(text, record);
+    return kestrix_command::serialize(command_announce, text.str(), {});
+}
+
+class counting_overlay : public system::ident_overlay {
+public:
+    void set_text(const std::string&, const std::string&) override {}
+    void set_position(int32_t, int32_t) override {}
+    void set_color(const system::rgba_color&) override {}
+    void show() override {}
+    void hide() override {}
+};
+
+class kestrix_test : public ::testing::Test {
+protected:
+    kestrix_environment environment(const std::string& name) {
+        kestrix_environment result;
+        result.ports.command = test::free_port(platform::socket_type::stream);
+        result.ports.discovery = test::free_port(platform::socket_type::datagram);
+        result.computer_name = [name] { return name; };
+        return result;
+    }
+
+    static std::vector<std::string> system_names(kestrix& agent) {
+        std::lock_guard lock(agent.mutex_);
+        std::vector<std::string> names;
+        for (const auto& [name, system] : agent.systems_) names.push_back(name);
+        return names;
+    }
+
+    static bool knows(kestrix& agent, const std::string& name) {
+        std::lock_guard lock(agent.mutex_);
+        return agent.systems_.count(name) != 0;
+    }
+
+    // An announcement from 127.0.0.x to the agent's discovery port.
+    static void announce(const kestrix_environment& to, const std::string& name, const std::string& from) {
+        test::udp_node sender(from);
+        ASSERT_TRUE(sender.send(announcement(name, from), static_cast<uint16_t>(to.ports.discovery)));
+    }
+
+    test::machine_fixture machine_{"one_gpu_two_displays"};
+    test::temp_dir home_;
+    test::scoped_environment_variable config_home_{"XDG_CONFIG_HOME", home_.path()};
+    test::scoped_environment_variable registry_{"KESTRIX_REGISTRY_DIR", home_.file("registry")};
+};
+
+TEST_F(kestrix_test, construction_names_the_node_selects_it_and_describes_its_displays) {
+    size_t overlays_made = 0;
+    kestrix_environment with_overlays = environment("Render-PC07");
+    with_overlays.make_ident_overlay = [&] {
+        ++overlays_made;
+        return std::make_unique<counting_overlay>();
+    };
+    kestrix agent(with_overlays);
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.name, "render-pc07");
+    EXPECT_EQ(agent.settings_.selected_systems, std::set<std::string>{"render-pc07"});
+    EXPECT_TRUE(agent.self_.is_edid_mosaic_control_allowed);
+    EXPECT_EQ(agent.self_.displays.size(), 2u);
+    EXPECT_EQ(overlays_made, ident_overlay_count);
+    EXPECT_TRUE(agent.systems_.empty());
+    EXPECT_FALSE(agent.is_running());
+}
+
+TEST_F(kestrix_test, first_installed_version_is_the_default_target) {
+    {
+        kestrix agent(environment("bare"));
+        std::lock_guard lock(agent.mutex_);
+        EXPECT_FALSE(agent.self_.target_pvi.has_version());
+        EXPECT_TRUE(agent.settings_.recent_products.empty());
+    }
+    test::installed_products_fixture registry("installed_products_scan");
+    for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe", "brell534/bin64/brell_v_5_3_4_show_x64.exe",
+                             "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
+        registry.add_file(file);
+    kestrix agent(environment("installed"));
+    const product_version_info expected("brell", {5, 3, 1}, 0, {}, "");
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.installed_products.size(), 2u);
+    EXPECT_EQ(agent.self_.target_pvi, expected);
+    ASSERT_EQ(agent.settings_.recent_products.size(), 1u);
+    EXPECT_EQ(agent.settings_.recent_products.front(), expected);
+    EXPECT_EQ(agent.settings_.selected_systems, std::set<std::string>{"installed"});
+}
+
+TEST_F(kestrix_test, only_a_version_becomes_the_local_target) {
+    kestrix agent(environment("chooser"));
+    const product_version_info chosen("brell", {5, 3, 4}, 0, {}, "");
+    EXPECT_FALSE(agent.set_local_target_pvi(product_version_info("brell", {0, 0, 0}, 0, {}, "")));
+    EXPECT_TRUE(agent.set_local_target_pvi(chosen));
+    EXPECT_FALSE(agent.set_local_target_pvi(product_version_info()));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_pvi, chosen);
+}
+
+TEST_F(kestrix_test, start_up_delay_applies_only_with_the_start_up_shortcut) {
+    for (const bool with_shortcut : {false, true}) {
+        SCOPED_TRACE(with_shortcut);
+        if (with_shortcut) {
+            std::filesystem::create_directories(home_.file("autostart"));
+            test::write_file(get_startup_shortcut_path(), "[Desktop Entry]\n");
+        }
+        ASSERT_EQ(has_startup_shortcut(), with_shortcut);
+        kestrix agent(environment("delayed"));
+        agent.self_.startup_delay = 300;
+        test::log_capture log;
+        const auto before = std::chrono::steady_clock::now();
+        agent.start();
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(log.contains("Delaying start for 0.3s", log_level_info), with_shortcut);
+        if (with_shortcut) {
+            EXPECT_GE(waited, std::chrono::milliseconds(300));
+        }
+    }
+}
+
+TEST_F(kestrix_test, node_hears_its_own_announcement_and_keeps_no_link_to_itself) {
+    kestrix agent(environment("self"));
+    agent.start();
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "self"); }));
+    std::lock_guard lock(agent.mutex_);
+    const system_info& own = agent.systems_.at("self");
+    EXPECT_EQ(own.ip, "127.0.0.1");
+    EXPECT_EQ(own.client, nullptr);
+    EXPECT_EQ(agent.self_.ip, "127.0.0.1");
+}
+
+TEST_F(kestrix_test, announcement_tells_whether_the_target_is_installed_and_the_latest) {
+    const product_version_info target("demo", {1, 1, 5}, 0, {}, "");
+    const product_version_info newer("demo", {1, 1, 7}, 0, {}, "");
+    struct installed_case {
+        std::vector<product_version_info> versions;
+        bool valid;
+        bool latest;
+    };
+    const std::vector<installed_case> cases{
+        {{target}, true, true},
+        {{target, newer}, true, false},
+        {{newer}, false, false},
+    };
+    for (const auto& installed : cases) {
+        SCOPED_TRACE(installed.versions.size());
+        kestrix agent(environment("installer"));
+        {
+            std::lock_guard lock(agent.mutex_);
+            agent.self_.target_pvi = target;
+            agent.self_.installed_products["demo"].versions = installed.versions;
+        }
+        agent.start();
+        ASSERT_TRUE(wait_until([&] { return knows(agent, "installer"); }));
+        std::lock_guard lock(agent.mutex_);
+        const system_info& heard = agent.systems_.at("installer");
+        EXPECT_EQ(heard.target_pvi, target);
+        EXPECT_EQ(heard.target_valid, installed.valid);
+        EXPECT_EQ(heard.target_runs_latest_installed, installed.latest);
+    }
+}
+
+TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_announcement) {
+    platform::fake_clock clock(1'000'000, 0);
+    const kestrix_environment ports = environment("watcher");
+    kestrix agent(ports);
+    agent.start();
+    announce(ports, "peer", "127.0.0.2");
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "peer"); }));
+    {
+        std::lock_guard lock(agent.mutex_);
+        EXPECT_NE(agent.systems_.at("peer").client, nullptr);
+        agent.systems_changed_ = false;
+    }
+    // One expiry pass per advance: the pass runs when more than 1000 ms passed since the last.
+    for (const int64_t step : {1001, 1001, 1001, 1001, 995}) {
+        clock.advance_ms(step);
+        test::pause_ms(60);
+        ASSERT_TRUE(knows(agent, "peer")) << "gone early";
+    }
+    clock.advance_ms(1002);
+    EXPECT_TRUE(wait_until([&] { return !knows(agent, "peer"); }));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_TRUE(agent.systems_changed_);
+}
+
+TEST_F(kestrix_test, announcements_whose_address_is_not_their_source_are_dropped) {
+    const kestrix_environment ports = environment("listener");
+    kestrix agent(ports);
+    agent.start();
+    test::log_capture log;
+    test::udp_node liar("127.0.0.3");
+    ASSERT_TRUE(liar.send(announcement("victim", "127.0.0.9"), static_cast<uint16_t>(ports.ports.discovery)));
+    announce(ports, "honest", "127.0.0.4");
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "honest"); }));
+    EXPECT_FALSE(knows(agent, "victim"));
+    EXPECT_TRUE(wait_until([&] { return log.contains("sent from 127.0.0.3", log_level_warning); }));
+}
+
+TEST_F(kestrix_test, hostile_datagrams_never_keep_an_honest_peer_out) {
+    const kestrix_environment ports = environment("besieged");
+    kestrix agent(ports);
+    agent.start();
+    test::udp_node hostile("127.0.0.12");
+    const auto port = static_cast<uint16_t>(ports.ports.discovery);
+    const std::string huge_value(60000, 'x');
+    for (int round = 0; round < 300; ++round) {
+        hostile.send("garbage " + std::to_string(round), port);
+        hostile.send({}, port);
+        hostile.send(kestrix_command::serialize(command_announce, huge_value, {}), port);
+        hostile.send(kestrix_command::serialize(command_set_network_id, "0", {}), port);
+        hostile.send(announcement("forged" + std::to_string(round), "127.0.0.99"), port);
+    }
+    // The flood may overflow the socket's buffer, so the honest peer announces as a node does,
+    // again and again.
+    test::udp_node honest("127.0.0.13");
+    EXPECT_TRUE(wait_until([&] {
+        honest.send(announcement("honest", "127.0.0.13"), port);
+        test::pause_ms(50);
+        return knows(agent, "honest");
+    }));
+    const std::vector<std::string> expected{"besieged", "honest"};
+    EXPECT_TRUE(wait_until([&] { return system_names(agent) == expected; }));
+}
+
+TEST_F(kestrix_test, names_that_differ_in_any_byte_are_two_systems_in_natural_order) {
+    const kestrix_environment ports = environment("table");
+    kestrix agent(ports);
+    agent.start();
+    announce(ports, "pc10", "127.0.0.5");
+    announce(ports, "pc01", "127.0.0.6");
+    announce(ports, "pc1", "127.0.0.7");
+    announce(ports, "pc2", "127.0.0.8");
+    ASSERT_TRUE(wait_until([&] { return system_names(agent).size() >= 5; }));
+    const std::vector<std::string> expected{"pc01", "pc1", "pc2", "pc10", "table"};
+    EXPECT_EQ(system_names(agent), expected);
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.systems_.at("pc01").ip, "127.0.0.6");
+    EXPECT_EQ(agent.systems_.at("pc1").ip, "127.0.0.7");
+}
+
+TEST_F(kestrix_test, a_peer_that_moves_gets_a_new_link) {
+    const kestrix_environment ports = environment("mover");
+    kestrix agent(ports);
+    agent.start();
+    announce(ports, "roamer", "127.0.0.10");
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "roamer"); }));
+    tcp_client* first_link = nullptr;
+    {
+        std::lock_guard lock(agent.mutex_);
+        first_link = agent.systems_.at("roamer").client;
+    }
+    announce(ports, "roamer", "127.0.0.11");
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard lock(agent.mutex_);
+        return agent.systems_.at("roamer").ip == "127.0.0.11";
+    }));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_NE(agent.systems_.at("roamer").client, nullptr);
+    EXPECT_NE(agent.systems_.at("roamer").client, first_link);
+}
+
+TEST_F(kestrix_test, command_table_runs_handlers_and_emits_once_per_settings_change) {
+    struct command_case {
+        int32_t type;
+        std::string value;
+        int emissions;
+    };
+    const std::vector<command_case> cases{
+        {command_reserved, "x", 0},
+        {command_type_count, "x", 0},
+        {-1, "x", 0},
+        {command_announce, "x", 0},
+        {command_set_target_arguments, "-fullscreen -p 2", 1},
+        {command_set_multicast_enabled, "0", 1},
+        {command_set_multicast_address, "236.1.2.3", 1},
+        {command_set_network_id, "2130706433", 1},
+    };
+    kestrix agent(environment("table"));
+    for (const auto& command : cases) {
+        SCOPED_TRACE(command.type);
+        int emitted = 0;
+        const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+        agent.execute_command(command.type, command.value, {});
+        EXPECT_EQ(emitted, command.emissions);
+    }
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_args, "-fullscreen -p 2");
+    EXPECT_EQ(agent.get_multicast_address(), "236.1.2.3");
+    EXPECT_EQ(agent.get_network_id(), 0x7F000001u);
+}
+
+TEST_F(kestrix_test, multicast_command_switches_the_current_adapter_without_changing_the_choice) {
+    kestrix agent(environment("caster"));
+    agent.start();
+    std::lock_guard lock(agent.mutex_);
+    agent.execute_command(command_set_multicast_enabled, "1", {});
+    EXPECT_EQ(agent.adapter_.mode, Socket::Adapter::mode_multicast);
+    EXPECT_EQ(agent.adapter_.multicast_group, "236.10.10.10");
+    agent.execute_command(command_set_multicast_enabled, "no", {});
+    EXPECT_EQ(agent.adapter_.mode, Socket::Adapter::mode_broadcast);
+    EXPECT_TRUE(agent.settings_.kx_use_multicast_ui_state);
+}
+
+TEST_F(kestrix_test, commands_over_tcp_run_in_order_and_reserved_types_do_nothing) {
+    const kestrix_environment ports = environment("receiver");
+    kestrix agent(ports);
+    std::atomic<int> emitted{0};
+    const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+    agent.start();
+    test::raw_stream peer;
+    ASSERT_TRUE(peer.connect(static_cast<uint16_t>(ports.ports.command)));
+    const std::string delimiter = default_delimiter;
+    ASSERT_TRUE(peer.send(kestrix_command::serialize(command_reserved, "ignored", {}) + delimiter +
+                          kestrix_command::serialize(31, "ignored", {}) + delimiter + "garbage" + delimiter +
+                          kestrix_command::serialize(command_set_target_arguments, "first", {}) + delimiter +
+                          kestrix_command::serialize(command_set_target_arguments, "second", {}) + delimiter));
+    ASSERT_TRUE(wait_until([&] { return emitted == 2; }));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_args, "second");
+}
+
+TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
+    const kestrix_environment ports = environment("guarded");
+    kestrix agent(ports);
+    std::atomic<int> emitted{0};
+    const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+    agent.start();
+    const auto port = static_cast<uint16_t>(ports.ports.command);
+    // A payload count far beyond the bytes that follow it.
+    std::string overcounted = kestrix_command::serialize(command_set_target_arguments, "-evil", "x");
+    overcounted.replace(overcounted.find("<bin>\n1\n"), 8, "<bin>\n999999999\n");
+    std::vector<test::raw_stream> hostile(40);
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        ASSERT_TRUE(hostile[i].connect(port));
+        // Garbage without end, or the overcounted command.
+        hostile[i].try_send(i % 2 ? std::string(200000, '\x07') : overcounted + default_delimiter);
+    }
+    test::raw_stream good;
+    ASSERT_TRUE(good.connect(port));
+    ASSERT_TRUE(good.send(kestrix_command::serialize(command_set_target_arguments, "-good", {}) + default_delimiter));
+    EXPECT_TRUE(wait_until([&] { return emitted >= 1; }));
+    test::pause_ms(100);
+    EXPECT_EQ(emitted, 1);
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_args, "-good");
+}
+
+TEST_F(kestrix_test, selection_sends_to_known_systems_and_runs_the_node_itself_locally) {
+    kestrix agent(environment("solo"));
+    int emitted = 0;
+    const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+    std::lock_guard lock(agent.mutex_);
+    agent.settings_.selected_systems.insert("never-heard-of");
+    // Before the node's own record exists the command goes nowhere.
+    agent.send_command_to_selected_systems(command_set_target_arguments, "early");
+    EXPECT_EQ(agent.self_.target_args, "");
+    EXPECT_EQ(emitted, 0);
+    agent.get_or_add_system("solo") = agent.self_;
+    agent.send_command_to_selected_systems(command_set_target_arguments, "-windowed");
+    EXPECT_EQ(agent.self_.target_args, "-windowed");
+    EXPECT_EQ(emitted, 1);
+    // Another name that is no link of ours is never executed here.
+    system_info stranger;
+    stranger.name = "stranger";
+    agent.send_command_to_system(stranger, command_set_target_arguments, "hijacked", {});
+    EXPECT_EQ(agent.self_.target_args, "-windowed");
+    agent.execute_serialized_command(agent.self_,
+                                     kestrix_command::serialize(command_set_target_arguments, "encoded", {}));
+    EXPECT_EQ(agent.self_.target_args, "encoded");
+}
+
+TEST_F(kestrix_test, update_step_waits_for_the_gui_panel) {
+    for (const bool with_panel : {false, true}) {
+        SCOPED_TRACE(with_panel);
+        std::atomic<int> checks{0};
+        kestrix_environment counting = environment("updater");
+        counting.update_step = [&] { ++checks; };
+        kestrix agent(counting);
+        if (with_panel) agent.gui_id_ = 4000;
+        agent.start();
+        // The timer runs its work at once when it starts.
+        if (with_panel) {
+            EXPECT_TRUE(wait_until([&] { return checks == 1; }));
+        }
+        test::pause_ms(200);
+        EXPECT_EQ(checks, with_panel ? 1 : 0);
+    }
+}
+
+TEST_F(kestrix_test, destruction_waits_for_the_step_in_progress) {
+    auto agent = std::make_unique<kestrix>(environment("stopper"));
+    agent->start();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer;
+    {
+        // The step blocks on the agent mutex while we hold it.
+        std::unique_lock lock(agent->mutex_);
+        test::pause_ms(50);
+        destroyer = std::thread([&] {
+            agent.reset();
+            destroyed = true;
+        });
+        test::pause_ms(200);
+        EXPECT_FALSE(destroyed);
+    }
+    destroyer.join();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(kestrix_test, configured_network_that_is_absent_stays_configured_behind_the_default) {
+    kestrix agent(environment("stranded"));
+    const uint32_t absent = ipv4_from_string("10.99.0.0");
+    EXPECT_EQ(agent.select_network(absent), 0x7F000001u);
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.get_network_id(), absent);
+    EXPECT_TRUE(agent.adapter_selected_);
+    EXPECT_EQ(agent.self_.ip, "127.0.0.1");
+}
+
+TEST_F(kestrix_test, configuration_keeps_the_configured_network_while_the_default_stands_in) {
+    int refreshes = 0;
+    kestrix_environment with_panels = environment("keeper");
+    with_panels.refresh_panels = [&] { ++refreshes; };
+    kestrix agent(with_panels);
+    const uint32_t absent = ipv4_from_string("10.99.0.0");
+    std::istringstream file("<nm>\n<auto_run_local_target>\n1\n</auto_run_local_target>\n"
+                            "<auto_run_local_target_timeout>\n2500\n</auto_run_local_target_timeout>\n"
+                            "<sys_select_iter>\npeer\n</sys_select_iter>\n<kx_network_id>\n" +
+                            std::to_string(absent) + "\n</kx_network_id>\n</nm>\n");
+    agent.read_configuration(file);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(agent.get_auto_run_local_target());
+    EXPECT_EQ(agent.get_auto_run_local_target_timeout(), 2500);
+    agent.start();
+    std::ostringstream saved;
+    agent.write_configuration(saved);
+    EXPECT_NE(saved.str().find("<kx_network_id>\n" + std::to_string(absent) + "\n</kx_network_id>"),
+              std::string::npos);
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.adapter_.ip_address, "127.0.0.1");
+    EXPECT_EQ(agent.settings_.selected_systems, (std::set<std::string>{"keeper", "peer"}));
+    // Reading enters the node's own record, so commands to itself run at once.
+    ASSERT_TRUE(agent.systems_.count("keeper"));
+    agent.send_command_to_selected_systems(command_set_target_arguments, "-now");
+    EXPECT_EQ(agent.self_.target_args, "-now");
+}
+
+TEST_F(kestrix_test, waiting_for_an_absent_network_counts_down_and_gives_up) {
+    kestrix agent(environment("waiter"));
+    agent.set_network_id(ipv4_from_string("10.99.0.0"));
+    test::log_capture log;
+    EXPECT_FALSE(wait_for_network_adapter(agent, 2, 10));
+    EXPECT_TRUE(log.contains("First Adapter (localhost) is not ready. Try count left = 1", log_level_info));
+    EXPECT_TRUE(log.contains("Try count left = 0", log_level_info));
+
+    agent.set_network_id(0);
+    EXPECT_TRUE(wait_for_network_adapter(agent, 2, 10));
+}
+
+}  // namespace
+}  // namespace kelm::socket
