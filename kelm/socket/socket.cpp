@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "kelm/socket/socket_error.h"
 
@@ -35,21 +36,18 @@ void socket::end() {
 // never around it, so the two always nest the same way.
 socket::socket(int32_t kind) : kind_(kind) {
     std::lock_guard lock(socket_lock_);
-    buffer_ = std::make_unique<char[]>(buffer_size);
     start();
     create_handle();
 }
 
 socket::socket(int32_t kind, platform::socket_handle accepted) : handle_(accepted), kind_(kind) {
     std::lock_guard lock(socket_lock_);
-    buffer_ = std::make_unique<char[]>(buffer_size);
     start();
 }
 
 socket::~socket() {
     std::lock_guard lock(socket_lock_);
     close();
-    buffer_.reset();
     end();
 }
 
@@ -205,21 +203,34 @@ bool socket::wait_to_send(size_t sent, int64_t& waited_ms) {
 }
 
 int64_t socket::send_raw(const char* data, size_t length) {
+    const platform::send_piece piece{data, length};
+    return send_pieces(&piece, 1);
+}
+
+int64_t socket::send_pieces(const platform::send_piece* pieces, size_t count) {
     std::lock_guard lock(socket_lock_);
+    std::vector<platform::send_piece> rest(pieces, pieces + count);
+    size_t first = 0;  // the first piece not sent whole
     size_t sent = 0;
     int64_t waited_ms = 0;
-    // Short sends loop too: a send that takes only part of a message is continued to its end.
-    while (sent < length) {
-        const size_t piece = std::min(length - sent, buffer_size);
-        const int64_t result = platform::send_stream(handle_, data + sent, piece);
-        if (result >= 0) {
-            sent += static_cast<size_t>(result);
+    // As much per call as the socket takes; a short send is continued to the end of the last piece.
+    for (;;) {
+        while (first < rest.size() && rest[first].length == 0) ++first;
+        if (first == rest.size()) return static_cast<int64_t>(sent);
+        const int64_t result = platform::send_stream_pieces(handle_, rest.data() + first, rest.size() - first);
+        if (result < 0) {
+            const bool would_block = platform::last_socket_error() == platform::socket_error_wouldblock;
+            if (!would_block || mode_ != mode_non_blocking || !wait_to_send(sent, waited_ms)) return result;
             continue;
         }
-        const bool would_block = platform::last_socket_error() == platform::socket_error_wouldblock;
-        if (!would_block || mode_ != mode_non_blocking || !wait_to_send(sent, waited_ms)) return result;
+        sent += static_cast<size_t>(result);
+        for (auto left = static_cast<size_t>(result); left > 0; ++first) {
+            const size_t taken = std::min(left, rest[first].length);
+            rest[first] = {static_cast<const char*>(rest[first].data) + taken, rest[first].length - taken};
+            left -= taken;
+            if (rest[first].length > 0) break;
+        }
     }
-    return static_cast<int64_t>(sent);
 }
 
 void socket::report_send_failure(const char* what) {
@@ -237,6 +248,15 @@ int64_t socket::send_bytes(const char* data, size_t length) {
     return result;
 }
 
+int64_t socket::send_texts(const std::vector<std::string>& texts) {
+    std::vector<platform::send_piece> pieces;
+    pieces.reserve(texts.size());
+    for (const auto& text : texts) pieces.push_back({text.data(), text.size()});
+    const int64_t result = send_pieces(pieces.data(), pieces.size());
+    if (result < 0) report_send_failure("SOCKET::send_bytes() - send()");
+    return result;
+}
+
 int64_t socket::send_line(std::string text) {
     std::lock_guard lock(socket_lock_);
     text.push_back('\n');
@@ -248,21 +268,28 @@ int64_t socket::send_line(std::string text) {
 int64_t socket::receive_bytes(std::string& data, size_t limit) {
     std::lock_guard lock(socket_lock_);
     while (data.size() < limit) {
-        size_t wanted = buffer_size;
-        if (mode_ == mode_blocking) {
-            // Blocking handle: read only what has arrived, so the call never waits.
-            size_t waiting = 0;
-            if (!platform::bytes_waiting(handle_, waiting)) {
-                log_failure("SOCKET::receive_bytes() - ioctlsocket()", log_level_error);
-                return static_cast<int64_t>(data.size());
-            }
-            if (waiting == 0) return static_cast<int64_t>(data.size());
-            wanted = std::min(waiting, buffer_size);
+        size_t waiting = 0;
+        if (!platform::bytes_waiting(handle_, waiting) && mode_ == mode_blocking) {
+            log_failure("SOCKET::receive_bytes() - ioctlsocket()", log_level_error);
+            return static_cast<int64_t>(data.size());
         }
-        const int64_t received = platform::receive_stream(handle_, buffer_.get(), wanted);
+        // Blocking handle: read only what has arrived, so the call never waits.
+        if (mode_ == mode_blocking && waiting == 0) return static_cast<int64_t>(data.size());
+        // Everything that waits in one call, straight into the text. With nothing reported the
+        // non-blocking read still asks, to learn of an end or an error.
+        const size_t wanted = std::min(std::max(waiting, buffer_size), limit - data.size());
+        const size_t old_size = data.size();
+        data.resize(old_size + wanted);
+        const int64_t received = platform::receive_stream(handle_, data.data() + old_size, wanted);
+        data.resize(old_size + static_cast<size_t>(std::max<int64_t>(received, 0)));
         if (received > 0) {
-            data.append(buffer_.get(), static_cast<size_t>(received));
             connected_ = true;
+            // A stream read that gets less than asked has emptied the socket: the would-block
+            // that a further call would give is reported without making it.
+            if (mode_ == mode_non_blocking && static_cast<size_t>(received) < wanted) {
+                platform::set_last_socket_error(platform::socket_error_wouldblock);
+                return -1;
+            }
             continue;
         }
         if (received == 0) return 0;
@@ -314,6 +341,17 @@ bool socket::is_valid() {
         log_failure("SOCKET::is_valid() - send_bytes()", log_level_error);
     reopen();
     return false;
+}
+
+std::optional<bool> socket::is_valid_unless_in_use() {
+    std::unique_lock lock(socket_lock_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return is_valid();
+}
+
+event_loop::watch_token socket::watch(event_loop& loop, event_loop::handler on_ready) {
+    std::lock_guard lock(socket_lock_);
+    return loop.watch(handle_, std::move(on_ready));
 }
 
 bool socket::is_open() const {
