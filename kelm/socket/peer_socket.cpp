@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "kelm/socket/log_burst_throttle.h"
 
@@ -15,8 +17,16 @@ std::atomic<size_t> total_pending_bytes{0};
 // A peer can make every message of a flood overflow the limit: its lines come in bursts.
 log_burst_throttle overflow_lines(256, 1000);
 
-// A large buffer left behind by one long message is given back once it is mostly unused.
-constexpr size_t kept_pending_capacity = 1u << 20;
+// Reads land here, and messages are cut straight out of it: one copy from the kernel, one into
+// each message, nothing cleared beforehand.
+constexpr size_t read_buffer_size = 256u << 10;
+constexpr size_t pending_reserve = 64u << 10;
+
+char* read_buffer() {
+    // One per reading thread, the event loop's; kept for the thread's life.
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_buffer_size);
+    return buffer.get();
+}
 
 }  // namespace
 
@@ -69,36 +79,48 @@ void peer_socket::on_readable() {
     if (on_activity_) on_activity_(*this);
 }
 
-std::vector<std::string> peer_socket::cut_messages(size_t searched, const std::string& delimiter) {
-    std::vector<std::string> messages;
-    // Skips by the delimiter's length where the payload does not match: payload bytes that equal
-    // its first character cost nothing.
-    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
-    // The old pending bytes hold no delimiter; only their last bytes can start one.
-    size_t start = 0;
-    size_t from = searched >= delimiter.size() ? searched - delimiter.size() + 1 : 0;
-    for (;;) {
-        const auto found = std::search(pending_data_.begin() + static_cast<ptrdiff_t>(from), pending_data_.end(), searcher);
-        if (found == pending_data_.end()) break;
-        const auto end = static_cast<size_t>(found - pending_data_.begin());
-        const bool probe = end - start == 1 && pending_data_[start] == '?';
-        if (!probe && start == 0 && end >= pending_data_.size() - end) {
-            // A message that fills most of the pending bytes takes their buffer; only the
-            // shorter rest is copied.
-            std::string rest = pending_data_.substr(end + delimiter.size());
-            pending_data_.resize(end);
-            messages.push_back(std::move(pending_data_));
-            pending_data_ = std::move(rest);
-            from = 0;
-            continue;
-        }
-        if (!probe) messages.emplace_back(pending_data_, start, end - start);
-        start = from = end + delimiter.size();
+void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& messages) {
+    if (delimiter_.empty()) {
+        messages.emplace_back(chunk);
+        return;
     }
-    pending_data_.erase(0, start);
-    if (pending_data_.capacity() > kept_pending_capacity && pending_data_.size() < pending_data_.capacity() / 4)
-        pending_data_.shrink_to_fit();
-    return messages;
+    const std::string& delimiter = delimiter_;
+    // Skips by the delimiter's length where the payload does not match it.
+    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
+    const auto find = [&](std::string_view text, size_t from) {
+        const auto found = std::search(text.begin() + static_cast<ptrdiff_t>(from), text.end(), searcher);
+        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    };
+    const auto keep = [&](std::string&& message) {
+        if (message != "?") messages.push_back(std::move(message));
+    };
+    size_t next = 0;  // the first byte of the chunk not yet taken
+    if (!pending_data_.empty()) {
+        // The pending bytes hold no delimiter, but one may begin in their last bytes.
+        const size_t tail = std::min(pending_data_.size(), delimiter.size() - 1);
+        std::string seam = pending_data_.substr(pending_data_.size() - tail);
+        seam.append(chunk.substr(0, delimiter.size() - 1));
+        if (const size_t at = find(seam, 0); at != std::string_view::npos) {
+            pending_data_.resize(pending_data_.size() - tail + at);
+            next = at + delimiter.size() - tail;
+        } else if (const size_t end = find(chunk, 0); end != std::string_view::npos) {
+            pending_data_.append(chunk.substr(0, end));
+            next = end + delimiter.size();
+        } else {
+            pending_data_.append(chunk);
+            return;
+        }
+        keep(std::move(pending_data_));
+        pending_data_ = std::string();
+    }
+    // Messages wholly inside the chunk are cut straight out of it.
+    for (size_t end; (end = find(chunk, next)) != std::string_view::npos; next = end + delimiter.size())
+        keep(std::string(chunk.substr(next, end - next)));
+    const std::string_view rest = chunk.substr(next);
+    if (rest.empty()) return;
+    // The start of a message: room for the rest of a typical one, so that it grows in place.
+    pending_data_.reserve(std::max(2 * rest.size(), pending_reserve));
+    pending_data_.append(rest);
 }
 
 void peer_socket::enforce_pending_bounds() {
@@ -127,20 +149,24 @@ bool peer_socket::receive() {
     bool reading = true;
     {
         std::lock_guard lock(socket_lock_);
-        const size_t searched = pending_data_.size();
-        // Straight into the pending bytes: nothing already there is copied again.
-        const int64_t result = receive_bytes(pending_data_, max_pending_bytes + 1);
-        if (result < 0) record_error(platform::last_socket_error());
-        reading = result != 0 && !failed_;
-        if (pending_data_.size() == searched) return reading;
         limit = static_cast<size_t>(std::max(message_limit_, 0));
-        if (delimiter_.empty()) {
-            messages.push_back(pending_data_.substr(searched));
-            pending_data_.resize(searched);
-        } else {
-            messages = cut_messages(searched, delimiter_);
+        char* const buffer = read_buffer();
+        for (;;) {
+            // Never past the pending bound, so that a stream without delimiter stops there.
+            const size_t room = std::min(read_buffer_size, max_pending_bytes + 1 - pending_data_.size());
+            const int64_t received = receive_into(buffer, room);
+            if (received <= 0) {
+                // 0: the peer's end. A failure other than would-block has replaced the handle.
+                reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
+                break;
+            }
+            take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
             enforce_pending_bounds();
-            reading = reading && !failed_;
+            if (failed_) {
+                reading = false;
+                break;
+            }
+            if (static_cast<size_t>(received) < room) break;  // the socket is empty
         }
     }
     store_messages(messages, limit);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelm/socket/event_loop.h"
@@ -64,9 +65,9 @@ private:
     // Reads what has arrived and cuts it into messages; false once the stream has ended or
     // failed, after which the handle is reported ready for ever and is no longer watched.
     bool receive();
-    // The messages in pending_data_ after its first searched bytes, the probe "?" left out;
-    // pending_data_ keeps the unfinished rest. The socket lock is held.
-    std::vector<std::string> cut_messages(size_t searched, const std::string& delimiter);
+    // Cuts the messages that end in the chunk (joined to the pending bytes), the probe "?" left
+    // out; pending_data_ keeps the unfinished rest. The socket lock is held.
+    void take_chunk(std::string_view chunk, std::vector<std::string>& messages);
     // Drops the connection when its unfinished data, or that of all connections, is too large.
     // The socket lock is held.
     void enforce_pending_bounds();

@@ -280,35 +280,38 @@ int64_t socket::receive_bytes(std::string& data, size_t limit) {
         const size_t wanted = std::min(std::max(waiting, buffer_size), limit - data.size());
         const size_t old_size = data.size();
         data.resize(old_size + wanted);
-        const int64_t received = platform::receive_stream(handle_, data.data() + old_size, wanted);
+        const int64_t received = receive_into(data.data() + old_size, wanted);
         data.resize(old_size + static_cast<size_t>(std::max<int64_t>(received, 0)));
-        if (received > 0) {
-            connected_ = true;
-            // A stream read that gets less than asked has emptied the socket: the would-block
-            // that a further call would give is reported without making it.
-            if (mode_ == mode_non_blocking && static_cast<size_t>(received) < wanted) {
-                platform::set_last_socket_error(platform::socket_error_wouldblock);
-                return -1;
-            }
-            continue;
+        if (received <= 0) return received;
+        // A stream read that gets less than asked has emptied the socket: the would-block that
+        // a further call would give is reported without making it.
+        if (mode_ == mode_non_blocking && static_cast<size_t>(received) < wanted) {
+            platform::set_last_socket_error(platform::socket_error_wouldblock);
+            return -1;
         }
-        if (received == 0) return 0;
-        const int32_t error = platform::last_socket_error();
-        record_error(error);
-        if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
-        if (connected_) {
-            if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
-                error == platform::socket_error_notconn)
-                log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
-                        last_socket_error_name(),
-                    log_level_warning);
-            else
-                log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
-        }
-        reopen();
-        return received;
     }
     return static_cast<int64_t>(data.size());
+}
+
+int64_t socket::receive_into(char* buffer, size_t capacity) {
+    std::lock_guard lock(socket_lock_);
+    const int64_t received = platform::receive_stream(handle_, buffer, capacity);
+    if (received > 0) connected_ = true;
+    if (received >= 0) return received;
+    const int32_t error = platform::last_socket_error();
+    record_error(error);
+    if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
+    if (connected_) {
+        if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
+            error == platform::socket_error_notconn)
+            log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
+                    last_socket_error_name(),
+                log_level_warning);
+        else
+            log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
+    }
+    reopen();
+    return received;
 }
 
 bool socket::set_in_address() {

@@ -79,6 +79,9 @@ public:
     // mode the would-block result (negative) when everything was read. 0: the peer closed.
     // Other failures log, record the error and re-create the handle.
     int64_t receive_bytes(std::string& data, size_t limit = std::numeric_limits<size_t>::max());
+    // One read of at most capacity bytes into the buffer, with the failures handled as above:
+    // the byte count, 0 when the peer has closed, negative on a failure.
+    int64_t receive_into(char* buffer, size_t capacity);
 
     // Reads the connected peer's address into the peer address.
     bool set_in_address();
