@@ -112,15 +112,6 @@ bool connect_socket(socket_handle handle, uint32_t address, uint16_t port, int32
 int64_t send_stream(socket_handle handle, const void* data, size_t length);
 int64_t receive_stream(socket_handle handle, void* data, size_t capacity);
 
-// Several buffers in one send, in order, without joining them first: the bytes taken from the
-// front of the sequence (which may end inside a piece), or -1. At most max_send_pieces per call.
-struct send_piece {
-    const void* data;
-    size_t length;
-};
-inline constexpr size_t max_send_pieces = 1024;
-int64_t send_stream_pieces(socket_handle handle, const send_piece* pieces, size_t count);
-
 // Waits at most timeout_ms until a send would not block.
 bool wait_for_send_space(socket_handle handle, int32_t timeout_ms);
 

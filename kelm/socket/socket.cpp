@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
-#include <vector>
 
 #include "kelm/socket/socket_error.h"
 
@@ -203,34 +202,20 @@ bool socket::wait_to_send(size_t sent, int64_t& waited_ms) {
 }
 
 int64_t socket::send_raw(const char* data, size_t length) {
-    const platform::send_piece piece{data, length};
-    return send_pieces(&piece, 1);
-}
-
-int64_t socket::send_pieces(const platform::send_piece* pieces, size_t count) {
     std::lock_guard lock(socket_lock_);
-    std::vector<platform::send_piece> rest(pieces, pieces + count);
-    size_t first = 0;  // the first piece not sent whole
     size_t sent = 0;
     int64_t waited_ms = 0;
-    // As much per call as the socket takes; a short send is continued to the end of the last piece.
-    for (;;) {
-        while (first < rest.size() && rest[first].length == 0) ++first;
-        if (first == rest.size()) return static_cast<int64_t>(sent);
-        const int64_t result = platform::send_stream_pieces(handle_, rest.data() + first, rest.size() - first);
-        if (result < 0) {
-            const bool would_block = platform::last_socket_error() == platform::socket_error_wouldblock;
-            if (!would_block || mode_ != mode_non_blocking || !wait_to_send(sent, waited_ms)) return result;
+    // As much per call as the socket takes; a short send is continued to the end.
+    while (sent < length) {
+        const int64_t result = platform::send_stream(handle_, data + sent, length - sent);
+        if (result >= 0) {
+            sent += static_cast<size_t>(result);
             continue;
         }
-        sent += static_cast<size_t>(result);
-        for (auto left = static_cast<size_t>(result); left > 0; ++first) {
-            const size_t taken = std::min(left, rest[first].length);
-            rest[first] = {static_cast<const char*>(rest[first].data) + taken, rest[first].length - taken};
-            left -= taken;
-            if (rest[first].length > 0) break;
-        }
+        const bool would_block = platform::last_socket_error() == platform::socket_error_wouldblock;
+        if (!would_block || mode_ != mode_non_blocking || !wait_to_send(sent, waited_ms)) return result;
     }
+    return static_cast<int64_t>(sent);
 }
 
 void socket::report_send_failure(const char* what) {
@@ -244,15 +229,6 @@ void socket::report_send_failure(const char* what) {
 
 int64_t socket::send_bytes(const char* data, size_t length) {
     const int64_t result = send_raw(data, length);
-    if (result < 0) report_send_failure("SOCKET::send_bytes() - send()");
-    return result;
-}
-
-int64_t socket::send_texts(const std::vector<std::string>& texts) {
-    std::vector<platform::send_piece> pieces;
-    pieces.reserve(texts.size());
-    for (const auto& text : texts) pieces.push_back({text.data(), text.size()});
-    const int64_t result = send_pieces(pieces.data(), pieces.size());
     if (result < 0) report_send_failure("SOCKET::send_bytes() - send()");
     return result;
 }

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "kelm/platform/socket.h"
 #include "kelm/socket/event_loop.h"
@@ -69,8 +68,6 @@ public:
     // negative value. send_raw does not log; send_bytes logs and records the error.
     int64_t send_raw(const char* data, size_t length);
     int64_t send_bytes(const char* data, size_t length);
-    // The texts one after another as one stream, without joining them first; as send_bytes.
-    int64_t send_texts(const std::vector<std::string>& texts);
     // The text and one line feed in a single send call.
     int64_t send_line(std::string text);
 
@@ -132,7 +129,6 @@ private:
     void report_send_failure(const char* what);
     bool resolve_connect_address(const std::string& host, uint32_t& address, bool verbose);
     bool wait_to_send(size_t sent, int64_t& waited_ms);
-    int64_t send_pieces(const platform::send_piece* pieces, size_t count);
 };
 
 }  // namespace kelm::socket

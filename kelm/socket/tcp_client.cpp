@@ -16,15 +16,10 @@ namespace {
 constexpr const char* client_module = "network.tcp_client";
 // Room kept for received bytes, so that appending never reallocates.
 constexpr size_t pending_capacity = 0x1FFFFF;
+// A queue buffer larger than this is given back once sent.
+constexpr size_t kept_queue_capacity = 4u << 20;
 // After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
 constexpr uint64_t reconnect_pause_ms = 100;
-
-// A skipping search: a payload byte that equals the delimiter's first character costs nothing.
-bool holds_delimiter(const std::string& message, const std::string& delimiter) {
-    if (delimiter.empty()) return false;
-    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
-    return std::search(message.begin(), message.end(), searcher) != message.end();
-}
 
 }  // namespace
 
@@ -37,6 +32,7 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
       host_(std::move(host)),
       port_(port),
       delimiter_(std::move(delimiter)),
+      delimiter_searcher_(delimiter_.cbegin(), delimiter_.cend()),
       client_name_(std::move(name)) {
     // Running is set before the thread exists, so a stop that comes before the thread's first
     // step is never lost (the thread would otherwise run on and the destructor wait for ever).
@@ -89,15 +85,17 @@ int64_t tcp_client::time_to_next_step() const {
 }
 
 bool tcp_client::send(const std::string& message) {
+    // The delimiter never changes: the message is searched before the lock is taken.
+    if (!delimiter_.empty() &&
+        std::search(message.begin(), message.end(), delimiter_searcher_) != message.end()) {
+        log_error << log_module{client_module} << "tcp_client::send() : the message holds the delimiter and is not sent ["
+                  << host_ << ":" << port_ << "]";
+        return false;
+    }
     {
         std::lock_guard lock(state_mutex_);
-        if (holds_delimiter(message, delimiter_)) {
-            log_error << log_module{client_module}
-                      << "tcp_client::send() : the message holds the delimiter and is not sent [" << host_ << ":"
-                      << port_ << "]";
-            return false;
-        }
-        outgoing_messages_.push_back(message + delimiter_);
+        outgoing_bytes_.append(message).append(delimiter_);
+        ++outgoing_count_;
     }
     loop_.wake();
     return true;
@@ -125,7 +123,7 @@ bool tcp_client::is_busy() const {
 
 size_t tcp_client::get_num_outgoing_messages() const {
     std::lock_guard lock(state_mutex_);
-    return outgoing_messages_.size();
+    return outgoing_count_;
 }
 
 void tcp_client::stop_client(bool wait_for_end) {
@@ -188,19 +186,19 @@ void tcp_client::step() {
         attempt_result_ = connect_once(host, port);
         return;
     }
-    std::vector<std::string> taken;
     {
         std::lock_guard lock(state_mutex_);
         connected_ = up;
-        taken.swap(outgoing_messages_);
+        sending_.swap(outgoing_bytes_);
+        outgoing_count_ = 0;
     }
-    if (up && !taken.empty()) send_messages(taken);
+    // All that was queued in one stream, as few calls as the socket allows.
+    if (up && !sending_.empty() && socket_.send_bytes(sending_.data(), sending_.size()) <= 0)
+        drop_connection_if_closed();
     drop_connection_if_closed();
-}
-
-void tcp_client::send_messages(const std::vector<std::string>& messages) {
-    // One stream of all that was queued: as few calls as the socket allows, no joined copy.
-    if (socket_.send_texts(messages) <= 0) drop_connection_if_closed();
+    // The buffer comes back to the queue at the next swap, so that queueing rarely allocates.
+    sending_.clear();
+    if (sending_.capacity() > kept_queue_capacity) std::string().swap(sending_);
 }
 
 void tcp_client::on_socket_ready() {

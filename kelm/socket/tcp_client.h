@@ -8,6 +8,7 @@
 // Messages queued while the link is down are dropped at the next step; nothing is resent.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,7 +51,6 @@ protected:
 private:
     void step();
     bool connect_once(const std::string& host, int32_t port);
-    void send_messages(const std::vector<std::string>& messages);
     // Reads what the server side has sent; a stream that has ended is no longer watched.
     void on_socket_ready();
     void stop_watching_socket();
@@ -63,13 +63,17 @@ private:
     std::string host_;
     int32_t port_;
     std::string delimiter_;
+    // Skips by the delimiter's length where a payload does not match it; built once.
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> delimiter_searcher_;
     std::string client_name_;
     event_loop loop_;
     event_loop::watch_token socket_watch_ = 0;  // the client's thread only
     uint64_t next_step_at_ = 0;                 // the client's thread only
     std::optional<bool> attempt_result_;        // of an attempt whose step goes on after the pause
     socket_client socket_;
-    std::vector<std::string> outgoing_messages_;
+    std::string outgoing_bytes_;  // the queued messages, each followed by the delimiter
+    size_t outgoing_count_ = 0;
+    std::string sending_;  // the client's thread only: the queue taken by the current step
     std::string pending_bytes_;
     bool busy_ = false;
     bool connected_ = false;

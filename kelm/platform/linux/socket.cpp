@@ -1,8 +1,6 @@
 #include "kelm/platform/socket.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -12,7 +10,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kelm::platform {
@@ -282,18 +279,6 @@ bool connect_socket(socket_handle handle, uint32_t address, uint16_t port, int32
 int64_t send_stream(socket_handle handle, const void* data, size_t length) {
     // MSG_NOSIGNAL: a peer that has gone must give EPIPE, not a SIGPIPE that ends the process.
     const ssize_t sent = send(handle, data, length, MSG_NOSIGNAL);
-    if (sent < 0) return fail<int64_t>(-1);
-    return sent;
-}
-
-int64_t send_stream_pieces(socket_handle handle, const send_piece* pieces, size_t count) {
-    std::array<iovec, max_send_pieces> vector{};
-    count = std::min(count, max_send_pieces);
-    for (size_t i = 0; i < count; ++i) vector[i] = {const_cast<void*>(pieces[i].data), pieces[i].length};
-    msghdr message{};
-    message.msg_iov = vector.data();
-    message.msg_iovlen = count;
-    const ssize_t sent = sendmsg(handle, &message, MSG_NOSIGNAL);
     if (sent < 0) return fail<int64_t>(-1);
     return sent;
 }
