@@ -80,8 +80,9 @@ int64_t tcp_client::time_to_next_step() const {
     if (now < next_step_at_) return static_cast<int64_t>(next_step_at_ - now);
     if (attempt_result_) return 0;
     std::lock_guard lock(state_mutex_);
-    // Down with a host: the next attempt is due now.
-    return connected_ || host_.empty() ? -1 : 0;
+    // Down with a host (also when a failed read or probe has re-created the handle): the next
+    // attempt is due now.
+    return (connected_ && socket_.is_connected()) || host_.empty() ? -1 : 0;
 }
 
 bool tcp_client::send(const std::string& message) {
