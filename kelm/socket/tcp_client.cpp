@@ -40,7 +40,6 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
     if (!start(nullptr)) {
         std::lock_guard lock(state_mutex_);
         client_running_ = false;
-        finished_ = true;
     }
     log_info << log_module{client_module} << "Starting TCP client "
              << (client_name_.empty() ? "(anonymous)" : client_name_) << " [" << host_ << ":" << port_ << "]";
@@ -65,10 +64,7 @@ void tcp_client::run(void*) {
     for (;;) {
         {
             std::lock_guard lock(state_mutex_);
-            if (!client_running_) {
-                finished_ = true;
-                return;
-            }
+            if (!client_running_) return;
         }
         if (get_time_ms() >= next_step_at_) step();
         loop_.run_once(time_to_next_step());
@@ -170,8 +166,8 @@ bool tcp_client::connect_once(const std::string& host, int32_t port) {
 
 void tcp_client::step() {
     std::string host;
-    bool up = false;
     int32_t port = 0;
+    bool up = false;
     {
         std::lock_guard lock(state_mutex_);
         host = host_;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "kelm/socket/socket_client.h"
 #include "kelm/threading/thread.h"
@@ -78,7 +77,6 @@ private:
     bool busy_ = false;
     bool connected_ = false;
     bool client_running_ = false;
-    bool finished_ = false;
     bool join_pending_ = false;
     mutable std::recursive_mutex busy_mutex_;
     mutable std::recursive_mutex state_mutex_;
