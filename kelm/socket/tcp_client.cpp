@@ -16,8 +16,8 @@ namespace {
 constexpr const char* client_module = "network.tcp_client";
 // Room kept for received bytes, so that appending never reallocates.
 constexpr size_t pending_capacity = 0x1FFFFF;
-// A queue buffer larger than this is given back once sent.
-constexpr size_t kept_queue_capacity = 4u << 20;
+// Queued messages up to this size share one buffer, sent with one call.
+constexpr size_t segment_size = 64u << 10;
 // After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
 constexpr uint64_t reconnect_pause_ms = 100;
 
@@ -91,7 +91,13 @@ bool tcp_client::send(const std::string& message) {
     }
     {
         std::lock_guard lock(state_mutex_);
-        outgoing_bytes_.append(message).append(delimiter_);
+        // Small messages share a segment; a large one gets its own, allocated once at its size.
+        const size_t bytes = message.size() + delimiter_.size();
+        if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
+            outgoing_segments_.emplace_back();
+            outgoing_segments_.back().reserve(bytes);
+        }
+        outgoing_segments_.back().append(message).append(delimiter_);
         ++outgoing_count_;
     }
     loop_.wake();
@@ -183,19 +189,17 @@ void tcp_client::step() {
         attempt_result_ = connect_once(host, port);
         return;
     }
+    std::deque<std::string> taken;
     {
         std::lock_guard lock(state_mutex_);
         connected_ = up;
-        sending_.swap(outgoing_bytes_);
+        taken.swap(outgoing_segments_);
         outgoing_count_ = 0;
     }
-    // All that was queued in one stream, as few calls as the socket allows.
-    if (up && !sending_.empty() && socket_.send_bytes(sending_.data(), sending_.size()) <= 0)
-        drop_connection_if_closed();
+    // A failed send loses the rest: the connection is dropped and the next step reconnects.
+    for (const auto& segment : taken)
+        if (!up || socket_.send_bytes(segment.data(), segment.size()) <= 0) break;
     drop_connection_if_closed();
-    // The buffer comes back to the queue at the next swap, so that queueing rarely allocates.
-    sending_.clear();
-    if (sending_.capacity() > kept_queue_capacity) std::string().swap(sending_);
 }
 
 void tcp_client::on_socket_ready() {

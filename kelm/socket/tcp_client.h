@@ -8,6 +8,7 @@
 // Messages queued while the link is down are dropped at the next step; nothing is resent.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,9 +71,8 @@ private:
     uint64_t next_step_at_ = 0;                 // the client's thread only
     std::optional<bool> attempt_result_;        // of an attempt whose step goes on after the pause
     socket_client socket_;
-    std::string outgoing_bytes_;  // the queued messages, each followed by the delimiter
+    std::deque<std::string> outgoing_segments_;  // the queued messages, each followed by the delimiter
     size_t outgoing_count_ = 0;
-    std::string sending_;  // the client's thread only: the queue taken by the current step
     std::string pending_bytes_;
     bool busy_ = false;
     bool connected_ = false;
