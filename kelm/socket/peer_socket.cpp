@@ -1,6 +1,7 @@
 #include "kelm/socket/peer_socket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string_view>

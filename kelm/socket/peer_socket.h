@@ -3,7 +3,6 @@
 // has arrived, as much as the socket holds, and cuts the byte stream into messages at the
 // delimiter; the server collects them with the peer's address. A connection costs no thread.
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
