@@ -150,14 +150,16 @@ void payload_through_raw_tcp(benchmark::State& state) {
 }
 BENCHMARK(payload_through_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// CPU of this process (the server thread and one reading timer per connection) while 64 idle
-// connections are held by raw sockets that cost nothing themselves.
+// CPU of this process (the server and its event loops) while 64 idle connections are held by raw
+// sockets that cost nothing themselves. Each comes from its own loopback address, as 64 nodes
+// would: the server bounds the connections of one address.
 void idle_server_with_64_clients(benchmark::State& state) {
     using namespace kelm::platform;
     tcp_server server(0);
     std::vector<socket_handle> peers;
-    for (int i = 0; i < 64; ++i) {
+    for (uint32_t i = 0; i < 64; ++i) {
         peers.push_back(open_socket(socket_type::stream));
+        bind_socket(peers.back(), loopback + 1 + i, 0);
         connect_socket(peers.back(), loopback, static_cast<uint16_t>(server.get_listening_port()), connect_timeout_ms);
     }
     while (server.get_num_clients() < 64) std::this_thread::sleep_for(std::chrono::milliseconds(5));

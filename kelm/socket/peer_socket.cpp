@@ -1,22 +1,54 @@
 #include "kelm/socket/peer_socket.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "kelm/socket/log_burst_throttle.h"
 
 namespace kelm::socket {
 namespace {
 
 constexpr const char* peer_module = "network.peer_socket";
 
-}  // namespace
+std::atomic<size_t> total_pending_bytes{0};
 
-peer_socket::peer_socket(platform::socket_handle accepted) : socket(kind_tcp, accepted) {
-    connected_ = set_in_address();
-    remote_address_ = peer_address_;
-    timer_.callback_ = [this] { on_timer(); };
-    timer_.start_timer();
+// A peer can make every message of a flood overflow the limit: its lines come in bursts.
+log_burst_throttle overflow_lines(256, 1000);
+
+// Reads land here, and messages are cut straight out of it: one copy from the kernel, one into
+// each message, nothing cleared beforehand.
+constexpr size_t read_buffer_size = 256u << 10;
+constexpr size_t pending_reserve = 64u << 10;
+
+char* read_buffer() {
+    // One per reading thread, the event loop's; kept for the thread's life.
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_buffer_size);
+    return buffer.get();
 }
 
-peer_socket::~peer_socket() { timer_.stop_timer(); }
+}  // namespace
+
+peer_socket::peer_socket(platform::socket_handle accepted, activity_handler on_activity)
+    : socket(kind_tcp, accepted), on_activity_(std::move(on_activity)) {
+    std::lock_guard lock(socket_lock_);
+    connected_ = set_in_address();
+    remote_address_ = peer_address_;
+    watch_ = watch(event_loop::shared(), [this] { on_readable(); });
+}
+
+peer_socket::~peer_socket() {
+    event_loop::shared().unwatch_and_wait(watch_);
+    total_pending_bytes -= counted_pending_;
+}
+
+void peer_socket::reopen() {
+    // The loop must let go of the handle before it closes: its number may soon name another.
+    event_loop::shared().unwatch(watch_);
+    socket::reopen();
+}
 
 void peer_socket::set_delimiter(const std::string& delimiter) {
     std::lock_guard lock(socket_lock_);
@@ -27,6 +59,8 @@ void peer_socket::set_message_limit(int32_t limit) {
     std::lock_guard lock(socket_lock_);
     message_limit_ = limit;
 }
+
+size_t peer_socket::get_total_pending_bytes() { return total_pending_bytes; }
 
 std::vector<received_message> peer_socket::take_received_messages() {
     std::deque<std::string> taken;
@@ -40,63 +74,104 @@ std::vector<received_message> peer_socket::take_received_messages() {
     return messages;
 }
 
-void peer_socket::on_timer() {
-    {
-        std::lock_guard lock(socket_lock_);
-        if (failed_) return;
-    }
-    receive();
+void peer_socket::on_readable() {
+    const bool reading = !is_failed() && receive();
+    if (!reading) event_loop::shared().unwatch(watch_);
+    if (on_activity_) on_activity_(*this);
 }
 
-std::vector<std::string> peer_socket::cut_messages(std::string& data, size_t searched,
-                                                   const std::string& delimiter) const {
-    std::vector<std::string> messages;
-    // The old pending bytes hold no delimiter; only their last bytes can start one.
-    size_t start = 0;
-    size_t from = searched >= delimiter.size() ? searched - delimiter.size() + 1 : 0;
-    for (size_t found; (found = data.find(delimiter, from)) != std::string::npos; from = start) {
-        std::string message = data.substr(start, found - start);
+void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& messages) {
+    if (delimiter_.empty()) {
+        messages.emplace_back(chunk);
+        return;
+    }
+    const std::string& delimiter = delimiter_;
+    // Skips by the delimiter's length where the payload does not match it.
+    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
+    const auto find = [&](std::string_view text, size_t from) {
+        const auto found = std::search(text.begin() + static_cast<ptrdiff_t>(from), text.end(), searcher);
+        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    };
+    const auto keep = [&](std::string&& message) {
         if (message != "?") messages.push_back(std::move(message));
-        start = found + delimiter.size();
+    };
+    size_t next = 0;  // the first byte of the chunk not yet taken
+    if (!pending_data_.empty()) {
+        // The pending bytes hold no delimiter, but one may begin in their last bytes.
+        const size_t tail = std::min(pending_data_.size(), delimiter.size() - 1);
+        std::string seam = pending_data_.substr(pending_data_.size() - tail);
+        seam.append(chunk.substr(0, delimiter.size() - 1));
+        if (const size_t at = find(seam, 0); at != std::string_view::npos) {
+            pending_data_.resize(pending_data_.size() - tail + at);
+            next = at + delimiter.size() - tail;
+        } else if (const size_t end = find(chunk, 0); end != std::string_view::npos) {
+            pending_data_.append(chunk.substr(0, end));
+            next = end + delimiter.size();
+        } else {
+            pending_data_.append(chunk);
+            return;
+        }
+        keep(std::move(pending_data_));
+        pending_data_ = std::string();
     }
-    data.erase(0, start);
-    return messages;
+    // Messages wholly inside the chunk are cut straight out of it.
+    for (size_t end; (end = find(chunk, next)) != std::string_view::npos; next = end + delimiter.size())
+        keep(std::string(chunk.substr(next, end - next)));
+    const std::string_view rest = chunk.substr(next);
+    if (rest.empty()) return;
+    // The start of a message: room for the rest of a typical one, so that it grows in place.
+    pending_data_.reserve(std::max(2 * rest.size(), pending_reserve));
+    pending_data_.append(rest);
 }
 
-void peer_socket::receive() {
-    std::string read;
-    if (receive_bytes(read, max_pending_bytes + 1) < 0) record_error(platform::last_socket_error());
-    if (read.empty()) return;
+void peer_socket::enforce_pending_bounds() {
+    const size_t size = pending_data_.size();
+    const bool grew = size > counted_pending_;
+    total_pending_bytes += size - counted_pending_;  // modular: a shrink subtracts
+    counted_pending_ = size;
+    std::string reason;
+    if (size > max_pending_bytes)
+        reason = "no message delimiter in " + std::to_string(size) + " bytes";
+    else if (grew && total_pending_bytes > max_total_pending_bytes)
+        reason = "unfinished messages of all connections above " + std::to_string(max_total_pending_bytes) + " bytes";
+    if (reason.empty()) return;
+    // A stream that never delimits would otherwise grow without end.
+    commit_log_text("(" + remote_address_ + ") : receive - " + reason + ". Connection dropped.", log_level_warning,
+                    peer_module);
+    total_pending_bytes -= counted_pending_;
+    counted_pending_ = 0;
+    std::string().swap(pending_data_);
+    failed_ = true;
+}
 
-    std::string data;
-    std::string delimiter;
+bool peer_socket::receive() {
+    std::vector<std::string> messages;
     size_t limit = 0;
+    bool reading = true;
     {
         std::lock_guard lock(socket_lock_);
-        data = pending_data_;
-        delimiter = delimiter_;
         limit = static_cast<size_t>(std::max(message_limit_, 0));
-    }
-    std::vector<std::string> messages;
-    if (delimiter.empty()) {
-        messages.push_back(std::move(read));
-    } else {
-        const size_t searched = data.size();
-        data += read;
-        messages = cut_messages(data, searched, delimiter);
-        if (data.size() > max_pending_bytes) {
-            // A stream that never delimits would otherwise grow without end.
-            commit_log_text("(" + remote_address_ + ") : receive - no message delimiter in " +
-                                std::to_string(data.size()) + " bytes. Connection dropped.",
-                            log_level_warning, peer_module);
-            data.clear();
-            std::lock_guard lock(socket_lock_);
-            failed_ = true;
+        char* const buffer = read_buffer();
+        for (;;) {
+            // Never past the pending bound, so that a stream without delimiter stops there.
+            const size_t room = std::min(read_buffer_size, max_pending_bytes + 1 - pending_data_.size());
+            const int64_t received = receive_into(buffer, room);
+            if (received <= 0) {
+                // 0: the peer's end. A failure other than would-block has replaced the handle.
+                reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
+                break;
+            }
+            take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
+            enforce_pending_bounds();
+            if (failed_) {
+                reading = false;
+                break;
+            }
+            if (static_cast<size_t>(received) < room) break;  // the socket is empty
         }
-        std::lock_guard lock(socket_lock_);
-        pending_data_ = std::move(data);
     }
     store_messages(messages, limit);
+    return reading;
 }
 
 void peer_socket::store_messages(std::vector<std::string>& messages, size_t limit) {
@@ -104,8 +179,11 @@ void peer_socket::store_messages(std::vector<std::string>& messages, size_t limi
     for (auto& message : messages) received_messages_.push_back(std::move(message));
     while (received_messages_.size() > limit) {
         received_messages_.pop_front();
-        commit_log_text("(" + remote_address_ + ") : receive - internal buffer stack overflow. Data will be lost.",
-                        log_level_warning, peer_module);
+        const auto verdict = overflow_lines.pass();
+        if (verdict == log_burst_throttle::verdict::drop) continue;
+        std::string text = "(" + remote_address_ + ") : receive - internal buffer stack overflow. Data will be lost.";
+        if (verdict == log_burst_throttle::verdict::write_with_note) text += repeated_issue_note;
+        commit_log_text(text, log_level_warning, peer_module);
     }
 }
 

@@ -1,15 +1,18 @@
 #pragma once
-// One accepted connection of the TCP server. A 1 ms timer reads what has arrived and cuts the
-// byte stream into messages at the delimiter; the server collects them with the peer's address.
+// One accepted connection of the TCP server. The process-wide event loop reads it whenever data
+// has arrived, as much as the socket holds, and cuts the byte stream into messages at the
+// delimiter; the server collects them with the peer's address. A connection costs no thread.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kelm/socket/event_loop.h"
 #include "kelm/socket/socket.h"
-#include "kelm/timing/timer.h"
 
 namespace kelm::socket {
 
@@ -24,13 +27,24 @@ struct received_message {
 // Bytes a peer may send without a delimiter before its connection is dropped: far above the
 // largest message of the system (a file-transfer packet of about 63 KB as text).
 inline constexpr size_t max_pending_bytes = 8u << 20;
+// The unfinished messages of all connections of the process together; beyond it the connection
+// whose read went over is dropped.
+inline constexpr size_t max_total_pending_bytes = 64u << 20;
 
 class peer_socket : public socket {
 public:
-    // Takes over the accepted handle, reads its peer's address and starts reading.
-    explicit peer_socket(platform::socket_handle accepted);
-    // Stops the timer (waiting for a read in progress), then closes the connection.
+    using activity_handler = std::function<void(peer_socket&)>;
+
+    // Takes over the accepted handle, reads its peer's address and starts reading. on_activity,
+    // when given, runs on the event loop's thread after each read (possibly before the
+    // constructor has returned), so that an owner can collect the messages and see a failure
+    // without polling.
+    explicit peer_socket(platform::socket_handle accepted, activity_handler on_activity = {});
+    // Stops reading (waiting for a read in progress), then closes the connection.
     ~peer_socket() override;
+
+    // The event loop lets go of the handle before it is replaced.
+    void reopen() override;
 
     void set_delimiter(const std::string& delimiter);
     // The most messages kept between two collections; the oldest go first.
@@ -39,24 +53,33 @@ public:
     // The messages cut since the last take, oldest first.
     std::vector<received_message> take_received_messages();
 
-    // Reads what has arrived and cuts it into messages. Runs on the timer.
-    void receive();
-
     // The peer's address as it was when the connection was accepted.
     const std::string& get_remote_address() const { return remote_address_; }
 
+    // The unfinished messages of all connections of the process, in bytes.
+    static size_t get_total_pending_bytes();
+
 private:
-    void on_timer();
-    // The messages in data, the probe "?" left out; data keeps the unfinished rest.
-    std::vector<std::string> cut_messages(std::string& data, size_t searched, const std::string& delimiter) const;
+    void on_readable();
+    // Reads what has arrived and cuts it into messages; false once the stream has ended or
+    // failed, after which the handle is reported ready for ever and is no longer watched.
+    bool receive();
+    // Cuts the messages that end in the chunk (joined to the pending bytes), the probe "?" left
+    // out; pending_data_ keeps the unfinished rest. The socket lock is held.
+    void take_chunk(std::string_view chunk, std::vector<std::string>& messages);
+    // Drops the connection when its unfinished data, or that of all connections, is too large.
+    // The socket lock is held.
+    void enforce_pending_bounds();
     void store_messages(std::vector<std::string>& messages, size_t limit);
 
+    activity_handler on_activity_;
     std::recursive_mutex received_mutex_;
     std::deque<std::string> received_messages_;
     int32_t message_limit_ = 1000;
     std::string delimiter_ = default_delimiter;
     std::string remote_address_;
-    timer timer_{1};
+    size_t counted_pending_ = 0;  // this connection's part of the process's pending total
+    event_loop::watch_token watch_ = 0;
 };
 
 }  // namespace kelm::socket

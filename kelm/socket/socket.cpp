@@ -35,21 +35,18 @@ void socket::end() {
 // never around it, so the two always nest the same way.
 socket::socket(int32_t kind) : kind_(kind) {
     std::lock_guard lock(socket_lock_);
-    buffer_ = std::make_unique<char[]>(buffer_size);
     start();
     create_handle();
 }
 
 socket::socket(int32_t kind, platform::socket_handle accepted) : handle_(accepted), kind_(kind) {
     std::lock_guard lock(socket_lock_);
-    buffer_ = std::make_unique<char[]>(buffer_size);
     start();
 }
 
 socket::~socket() {
     std::lock_guard lock(socket_lock_);
     close();
-    buffer_.reset();
     end();
 }
 
@@ -208,10 +205,9 @@ int64_t socket::send_raw(const char* data, size_t length) {
     std::lock_guard lock(socket_lock_);
     size_t sent = 0;
     int64_t waited_ms = 0;
-    // Short sends loop too: a send that takes only part of a message is continued to its end.
+    // As much per call as the socket takes; a short send is continued to the end.
     while (sent < length) {
-        const size_t piece = std::min(length - sent, buffer_size);
-        const int64_t result = platform::send_stream(handle_, data + sent, piece);
+        const int64_t result = platform::send_stream(handle_, data + sent, length - sent);
         if (result >= 0) {
             sent += static_cast<size_t>(result);
             continue;
@@ -248,40 +244,50 @@ int64_t socket::send_line(std::string text) {
 int64_t socket::receive_bytes(std::string& data, size_t limit) {
     std::lock_guard lock(socket_lock_);
     while (data.size() < limit) {
-        size_t wanted = buffer_size;
-        if (mode_ == mode_blocking) {
-            // Blocking handle: read only what has arrived, so the call never waits.
-            size_t waiting = 0;
-            if (!platform::bytes_waiting(handle_, waiting)) {
-                log_failure("SOCKET::receive_bytes() - ioctlsocket()", log_level_error);
-                return static_cast<int64_t>(data.size());
-            }
-            if (waiting == 0) return static_cast<int64_t>(data.size());
-            wanted = std::min(waiting, buffer_size);
+        size_t waiting = 0;
+        if (!platform::bytes_waiting(handle_, waiting) && mode_ == mode_blocking) {
+            log_failure("SOCKET::receive_bytes() - ioctlsocket()", log_level_error);
+            return static_cast<int64_t>(data.size());
         }
-        const int64_t received = platform::receive_stream(handle_, buffer_.get(), wanted);
-        if (received > 0) {
-            data.append(buffer_.get(), static_cast<size_t>(received));
-            connected_ = true;
-            continue;
+        // Blocking handle: read only what has arrived, so the call never waits.
+        if (mode_ == mode_blocking && waiting == 0) return static_cast<int64_t>(data.size());
+        // Everything that waits in one call, straight into the text. With nothing reported the
+        // non-blocking read still asks, to learn of an end or an error.
+        const size_t wanted = std::min(std::max(waiting, buffer_size), limit - data.size());
+        const size_t old_size = data.size();
+        data.resize(old_size + wanted);
+        const int64_t received = receive_into(data.data() + old_size, wanted);
+        data.resize(old_size + static_cast<size_t>(std::max<int64_t>(received, 0)));
+        if (received <= 0) return received;
+        // A stream read that gets less than asked has emptied the socket: the would-block that
+        // a further call would give is reported without making it.
+        if (mode_ == mode_non_blocking && static_cast<size_t>(received) < wanted) {
+            platform::set_last_socket_error(platform::socket_error_wouldblock);
+            return -1;
         }
-        if (received == 0) return 0;
-        const int32_t error = platform::last_socket_error();
-        record_error(error);
-        if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
-        if (connected_) {
-            if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
-                error == platform::socket_error_notconn)
-                log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
-                        last_socket_error_name(),
-                    log_level_warning);
-            else
-                log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
-        }
-        reopen();
-        return received;
     }
     return static_cast<int64_t>(data.size());
+}
+
+int64_t socket::receive_into(char* buffer, size_t capacity) {
+    std::lock_guard lock(socket_lock_);
+    const int64_t received = platform::receive_stream(handle_, buffer, capacity);
+    if (received > 0) connected_ = true;
+    if (received >= 0) return received;
+    const int32_t error = platform::last_socket_error();
+    record_error(error);
+    if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
+    if (connected_) {
+        if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
+            error == platform::socket_error_notconn)
+            log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
+                    last_socket_error_name(),
+                log_level_warning);
+        else
+            log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
+    }
+    reopen();
+    return received;
 }
 
 bool socket::set_in_address() {
@@ -314,6 +320,17 @@ bool socket::is_valid() {
         log_failure("SOCKET::is_valid() - send_bytes()", log_level_error);
     reopen();
     return false;
+}
+
+std::optional<bool> socket::is_valid_unless_in_use() {
+    std::unique_lock lock(socket_lock_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return is_valid();
+}
+
+event_loop::watch_token socket::watch(event_loop& loop, event_loop::handler on_ready) {
+    std::lock_guard lock(socket_lock_);
+    return loop.watch(handle_, std::move(on_ready));
 }
 
 bool socket::is_open() const {

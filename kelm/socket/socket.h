@@ -9,9 +9,11 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "kelm/platform/socket.h"
+#include "kelm/socket/event_loop.h"
 #include "kelm/socket/log_object.h"
 
 namespace kelm::socket {
@@ -25,7 +27,7 @@ public:
     static constexpr int32_t kind_udp = 1;
     static constexpr int32_t mode_blocking = 0;
     static constexpr int32_t mode_non_blocking = 1;
-    // Scratch buffer of the stream receive; also the largest piece of one send call.
+    // The read size of a non-blocking receive when the OS reports nothing waiting.
     static constexpr size_t buffer_size = 7168;
 
     // Counts users of the socket library; the first start and the last end are logged.
@@ -62,7 +64,7 @@ public:
     // about 21 s. A refusal that was reported before fails silently and at once.
     bool Socket_Client_V3(const std::string& host, int32_t port, bool verbose);
 
-    // Sends the whole length in pieces of at most buffer_size bytes; the count sent, or a
+    // Sends the whole length, as much per call as the socket takes; the count sent, or a
     // negative value. send_raw does not log; send_bytes logs and records the error.
     int64_t send_raw(const char* data, size_t length);
     int64_t send_bytes(const char* data, size_t length);
@@ -70,16 +72,26 @@ public:
     int64_t send_line(std::string text);
 
     // Appends what can be received now (blocking mode: only what is waiting), stopping once the
-    // text holds at least limit bytes. Blocking mode returns the text's length; non-blocking
+    // text holds limit bytes. Blocking mode returns the text's length; non-blocking
     // mode the would-block result (negative) when everything was read. 0: the peer closed.
     // Other failures log, record the error and re-create the handle.
     int64_t receive_bytes(std::string& data, size_t limit = std::numeric_limits<size_t>::max());
+    // One read of at most capacity bytes into the buffer, with the failures handled as above:
+    // the byte count, 0 when the peer has closed, negative on a failure.
+    int64_t receive_into(char* buffer, size_t capacity);
 
     // Reads the connected peer's address into the peer address.
     bool set_in_address();
 
     // Sends the keep-alive probe; true while the connection takes data.
     bool is_valid();
+    // The probe, unless another thread holds the socket (connecting, sending or reading): then
+    // nothing, without waiting for it.
+    std::optional<bool> is_valid_unless_in_use();
+
+    // Calls on_ready on the loop's thread while the handle has data, a waiting connection or an
+    // end to read; 0 without a usable handle. The owner unwatches before the handle is replaced.
+    event_loop::watch_token watch(event_loop& loop, event_loop::handler on_ready);
 
     bool is_open() const;
     bool is_connected() const;
@@ -101,7 +113,6 @@ protected:
 
     mutable std::recursive_mutex socket_lock_;
     platform::socket_handle handle_ = platform::invalid_socket_handle;
-    std::unique_ptr<char[]> buffer_;
     std::string peer_address_;
     // The unfinished tail of a framed stream, kept by the peer sockets.
     std::string pending_data_;

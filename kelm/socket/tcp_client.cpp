@@ -1,14 +1,14 @@
 #include "kelm/socket/tcp_client.h"
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
+#include <functional>
 #include <string_view>
-#include <thread>
 
 #include "kelm/log.h"
 #include "kelm/scoped_duration_log.h"
 #include "kelm/socket/peer_socket.h"
 #include "kelm/socket/socket_error.h"
+#include "kelm/timing/clock.h"
 
 namespace kelm::socket {
 namespace {
@@ -16,9 +16,10 @@ namespace {
 constexpr const char* client_module = "network.tcp_client";
 // Room kept for received bytes, so that appending never reallocates.
 constexpr size_t pending_capacity = 0x1FFFFF;
-constexpr int max_reads_per_step = 20;
-
-void sleep_ms(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Queued messages up to this size share one buffer, sent with one call.
+constexpr size_t segment_size = 64u << 10;
+// After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
+constexpr uint64_t reconnect_pause_ms = 100;
 
 }  // namespace
 
@@ -31,6 +32,7 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
       host_(std::move(host)),
       port_(port),
       delimiter_(std::move(delimiter)),
+      delimiter_searcher_(delimiter_.cbegin(), delimiter_.cend()),
       client_name_(std::move(name)) {
     // Running is set before the thread exists, so a stop that comes before the thread's first
     // step is never lost (the thread would otherwise run on and the destructor wait for ever).
@@ -38,7 +40,6 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
     if (!start(nullptr)) {
         std::lock_guard lock(state_mutex_);
         client_running_ = false;
-        finished_ = true;
     }
     log_info << log_module{client_module} << "Starting TCP client "
              << (client_name_.empty() ? "(anonymous)" : client_name_) << " [" << host_ << ":" << port_ << "]";
@@ -63,34 +64,54 @@ void tcp_client::run(void*) {
     for (;;) {
         {
             std::lock_guard lock(state_mutex_);
-            if (!client_running_) {
-                finished_ = true;
-                return;
-            }
+            if (!client_running_) return;
         }
-        sleep_ms(1);
-        step();
+        if (get_time_ms() >= next_step_at_) step();
+        loop_.run_once(time_to_next_step());
     }
 }
 
-bool tcp_client::send(const std::string& message) {
+int64_t tcp_client::time_to_next_step() const {
+    const uint64_t now = get_time_ms();
+    if (now < next_step_at_) return static_cast<int64_t>(next_step_at_ - now);
+    if (attempt_result_) return 0;
     std::lock_guard lock(state_mutex_);
-    if (!delimiter_.empty() && message.find(delimiter_) != std::string::npos) {
+    // Down with a host (also when a failed read or probe has re-created the handle): the next
+    // attempt is due now.
+    return (connected_ && socket_.is_connected()) || host_.empty() ? -1 : 0;
+}
+
+bool tcp_client::send(const std::string& message) {
+    // The delimiter never changes: the message is searched before the lock is taken.
+    if (!delimiter_.empty() &&
+        std::search(message.begin(), message.end(), delimiter_searcher_) != message.end()) {
         log_error << log_module{client_module} << "tcp_client::send() : the message holds the delimiter and is not sent ["
                   << host_ << ":" << port_ << "]";
         return false;
     }
-    outgoing_messages_.push_back(message + delimiter_);
+    {
+        std::lock_guard lock(state_mutex_);
+        // Small messages share a segment; a large one gets its own, allocated once at its size.
+        const size_t bytes = message.size() + delimiter_.size();
+        if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
+            outgoing_segments_.emplace_back();
+            outgoing_segments_.back().reserve(bytes);
+        }
+        outgoing_segments_.back().append(message).append(delimiter_);
+        ++outgoing_count_;
+    }
+    loop_.wake();
     return true;
 }
 
 bool tcp_client::is_connection_valid() {
-    {
-        std::lock_guard lock(busy_mutex_);
-        if (busy_) return false;
-    }
-    std::lock_guard lock(state_mutex_);
-    return connected_ && socket_.is_valid();
+    if (is_busy() || !is_connected()) return false;
+    // Neither under the state mutex nor waiting for the socket: a connect or a send in progress
+    // holds it, for up to the connect time-out when the peer has gone.
+    const std::optional<bool> valid = socket_.is_valid_unless_in_use();
+    if (!valid) return !is_busy();
+    if (!*valid) loop_.wake();  // the next step reconnects
+    return *valid;
 }
 
 bool tcp_client::is_connected() const {
@@ -105,28 +126,21 @@ bool tcp_client::is_busy() const {
 
 size_t tcp_client::get_num_outgoing_messages() const {
     std::lock_guard lock(state_mutex_);
-    return outgoing_messages_.size();
+    return outgoing_count_;
 }
 
 void tcp_client::stop_client(bool wait_for_end) {
+    bool join = false;
     {
         std::lock_guard lock(state_mutex_);
         if (client_running_) {
             join_pending_ = true;
             client_running_ = false;
         }
-    }
-    if (!wait_for_end) return;
-    bool join = false;
-    {
-        std::lock_guard lock(state_mutex_);
         join = join_pending_;
     }
-    for (;;) {
-        sleep_ms(2);
-        std::lock_guard lock(state_mutex_);
-        if (finished_) break;
-    }
+    loop_.wake();
+    if (!wait_for_end) return;
     if (join) wait();
     std::lock_guard lock(state_mutex_);
     join_pending_ = false;
@@ -137,11 +151,13 @@ bool tcp_client::connect_once(const std::string& host, int32_t port) {
         std::lock_guard lock(busy_mutex_);
         busy_ = true;
     }
+    stop_watching_socket();  // the attempt replaces the handle
     const bool up = socket_.Socket_Client_V3(host, port, true);
     if (up) {
         std::lock_guard lock(state_mutex_);
         socket_.set_socket_mode(socket::mode_blocking);
         socket_.enable_tcp_no_delay(false);
+        socket_watch_ = socket_.watch(loop_, [this] { on_socket_ready(); });
     } else {
         KELM_LOG_ONCE(log_error) << log_module{client_module} << "tcp_client : connection to [" << host << ":" << port
                                  << "] failed with error : " << last_socket_error_name();
@@ -150,7 +166,7 @@ bool tcp_client::connect_once(const std::string& host, int32_t port) {
         std::lock_guard lock(busy_mutex_);
         busy_ = false;
     }
-    sleep_ms(100);
+    next_step_at_ = get_time_ms() + reconnect_pause_ms;
     return up;
 }
 
@@ -165,28 +181,42 @@ void tcp_client::step() {
         up = connected_;
     }
     up = up && socket_.is_connected();
-    if (!up && !host.empty()) up = connect_once(host, port);
-    std::vector<std::string> taken;
+    if (attempt_result_) {
+        // The rest of the step that made an attempt, after its pause.
+        up = *attempt_result_;
+        attempt_result_.reset();
+    } else if (!up && !host.empty()) {
+        attempt_result_ = connect_once(host, port);
+        return;
+    }
+    std::deque<std::string> taken;
     {
         std::lock_guard lock(state_mutex_);
         connected_ = up;
-        taken.swap(outgoing_messages_);
+        taken.swap(outgoing_segments_);
+        outgoing_count_ = 0;
     }
-    if (up) send_and_read(taken);
+    // A failed send loses the rest: the connection is dropped and the next step reconnects.
+    for (const auto& segment : taken)
+        if (!up || socket_.send_bytes(segment.data(), segment.size()) <= 0) break;
     drop_connection_if_closed();
 }
 
-void tcp_client::send_and_read(std::vector<std::string>& messages) {
-    for (const auto& message : messages)
-        if (socket_.send_bytes(message.data(), message.size()) <= 0) drop_connection_if_closed();
-    drop_connection_if_closed();
-    for (int read_count = 0; read_count < max_reads_per_step; ++read_count) {
-        std::string read;
-        const int64_t result = socket_.receive_bytes(read, max_pending_bytes + 1);
-        if (result == 0) drop_connection_if_closed();
-        if (!read.empty()) process_received_data(read);
-        if (result <= 0) break;
+void tcp_client::on_socket_ready() {
+    std::string read;
+    const int64_t result = socket_.receive_bytes(read, max_pending_bytes + 1);
+    if (result == 0 || read.empty()) {
+        // Ready with nothing to read: the stream has ended or failed, and would be reported
+        // ready for ever. A later send or the agent's probe finds the link gone.
+        stop_watching_socket();
     }
+    if (!read.empty()) process_received_data(read);
+    drop_connection_if_closed();
+}
+
+void tcp_client::stop_watching_socket() {
+    loop_.unwatch(socket_watch_);
+    socket_watch_ = 0;
 }
 
 void tcp_client::drop_connection_if_closed() {
@@ -197,6 +227,7 @@ void tcp_client::drop_connection_if_closed() {
 void tcp_client::drop_connection() {
     std::lock_guard lock(state_mutex_);
     connected_ = false;
+    stop_watching_socket();
     socket_.reopen();
     socket_.clear_failed();
 }

@@ -3,13 +3,17 @@
 // reconnecting while the link is down, sends the queued messages each followed by the delimiter,
 // and reads and drops what the server side sends (keep-alive probes).
 //
+// The thread sleeps until a message is queued, the server side has sent something, a stop is
+// asked for or the pause after a connect attempt is over.
 // Messages queued while the link is down are dropped at the next step; nothing is resent.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "kelm/socket/socket_client.h"
 #include "kelm/threading/thread.h"
@@ -30,6 +34,7 @@ public:
     bool send(const std::string& message);
 
     // False while connecting or not connected; otherwise the result of the keep-alive probe.
+    // Never waits for the client's thread: while it sends, the link counts as alive.
     bool is_connection_valid();
 
     bool is_connected() const;
@@ -46,7 +51,11 @@ protected:
 private:
     void step();
     bool connect_once(const std::string& host, int32_t port);
-    void send_and_read(std::vector<std::string>& messages);
+    // Reads what the server side has sent; a stream that has ended is no longer watched.
+    void on_socket_ready();
+    void stop_watching_socket();
+    // Until the pause after an attempt ends, or -1: only an event starts the next step.
+    int64_t time_to_next_step() const;
     void drop_connection_if_closed();
     void drop_connection();
     void process_received_data(const std::string& data);
@@ -54,14 +63,20 @@ private:
     std::string host_;
     int32_t port_;
     std::string delimiter_;
+    // Skips by the delimiter's length where a payload does not match it; built once.
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> delimiter_searcher_;
     std::string client_name_;
+    event_loop loop_;
+    event_loop::watch_token socket_watch_ = 0;  // the client's thread only
+    uint64_t next_step_at_ = 0;                 // the client's thread only
+    std::optional<bool> attempt_result_;        // of an attempt whose step goes on after the pause
     socket_client socket_;
-    std::vector<std::string> outgoing_messages_;
+    std::deque<std::string> outgoing_segments_;  // the queued messages, each followed by the delimiter
+    size_t outgoing_count_ = 0;
     std::string pending_bytes_;
     bool busy_ = false;
     bool connected_ = false;
     bool client_running_ = false;
-    bool finished_ = false;
     bool join_pending_ = false;
     mutable std::recursive_mutex busy_mutex_;
     mutable std::recursive_mutex state_mutex_;

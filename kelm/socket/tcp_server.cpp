@@ -1,11 +1,17 @@
 #include "kelm/socket/tcp_server.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
+#include "kelm/log.h"
 #include "kelm/timing/clock.h"
 
 namespace kelm::socket {
+namespace {
+
+// A failed accept leaves the connection waiting: the listener would be ready at once again.
+constexpr uint64_t listening_pause_ms = 100;
+
+}  // namespace
 
 tcp_server::tcp_server(int32_t port)
     : threading::thread("tcp_server"),
@@ -26,7 +32,7 @@ void tcp_server::start_tcp_server() {
         return;
     }
     server_running_ = true;
-    // Without a thread nothing would ever clear the flag, and stopping would wait for ever.
+    // Without a thread nothing would ever clear the flag.
     if (!start(nullptr)) server_running_ = false;
 }
 
@@ -37,41 +43,81 @@ void tcp_server::stop_tcp_server() {
         was_running = server_running_;
         stop_requested_ = true;
     }
-    for (;;) {
-        {
-            std::lock_guard lock(server_mutex_);
-            if (!server_running_) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    loop_.wake();
+    // The thread's own end, not a flag: a loop ended by an exception is waited for all the same.
     if (was_running) wait();
 }
 
 void tcp_server::run(void*) {
+    listening_watch_ = listening_socket_->watch(loop_, [] {});
     for (;;) {
-        int64_t period = 0;
         {
             std::lock_guard lock(server_mutex_);
-            if (stop_requested_) {
-                server_running_ = false;
-                return;
-            }
-            period = keep_alive_period_;
+            if (stop_requested_) break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const uint64_t now = get_time_ms();
-        accept_new_client();
-        if (period > 0 && static_cast<int64_t>(now - last_keep_alive_check_) > period) check_keep_alive(now);
+        resume_listening(now);
+        accept_new_clients(now);
+        if (keep_alive_period_ > 0 && static_cast<int64_t>(now - last_keep_alive_check_) > keep_alive_period_)
+            check_keep_alive(now);
         erase_failed_clients();
-        collect_received_messages();
+        loop_.run_once(time_to_next_deadline(get_time_ms()));
+    }
+    loop_.unwatch(listening_watch_);
+    std::lock_guard lock(server_mutex_);
+    server_running_ = false;
+}
+
+int64_t tcp_server::time_to_next_deadline(uint64_t now) const {
+    int64_t wait_ms = -1;
+    const auto until = [&](uint64_t deadline) {
+        const int64_t left = deadline > now ? static_cast<int64_t>(deadline - now) : 0;
+        wait_ms = wait_ms < 0 ? left : std::min(wait_ms, left);
+    };
+    if (keep_alive_period_ > 0) until(last_keep_alive_check_ + static_cast<uint64_t>(keep_alive_period_) + 1);
+    if (listening_watch_ == 0 && listening_socket_->is_open()) until(listening_resumes_at_);
+    return wait_ms;
+}
+
+void tcp_server::resume_listening(uint64_t now) {
+    if (listening_watch_ != 0 || now < listening_resumes_at_) return;
+    listening_watch_ = listening_socket_->watch(loop_, [] {});
+}
+
+void tcp_server::accept_new_clients(uint64_t now) {
+    std::lock_guard lock(server_mutex_);
+    if (listening_watch_ == 0) return;
+    for (;;) {
+        const platform::socket_handle accepted = listening_socket_->accept_connection();
+        if (accepted != platform::invalid_socket_handle) {
+            if (admit(accepted)) add_client(accepted);
+            continue;
+        }
+        if (platform::last_socket_error() != platform::socket_error_wouldblock) {
+            loop_.unwatch(listening_watch_);
+            listening_watch_ = 0;
+            listening_resumes_at_ = now + listening_pause_ms;
+        }
+        return;
     }
 }
 
-void tcp_server::accept_new_client() {
-    std::lock_guard lock(server_mutex_);
-    const platform::socket_handle accepted = listening_socket_->accept_connection();
-    if (accepted == platform::invalid_socket_handle) return;
-    auto peer = std::make_unique<peer_socket>(accepted);
+bool tcp_server::admit(platform::socket_handle accepted) {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    const std::string sender = platform::get_peer_address(accepted, address, port) ? platform::format_ipv4(address) : "";
+    const auto same_sender = std::count_if(clients_.begin(), clients_.end(),
+                                           [&](const auto& client) { return client->get_remote_address() == sender; });
+    if (clients_.size() < max_server_connections && static_cast<size_t>(same_sender) < max_server_connections_per_address)
+        return true;
+    platform::close_socket(accepted);
+    KELM_LOG_EVERY_MS(5000, log_warning) << "TCP-server  (" << port_ << ") - refuses client " << sender
+                                         << " - too many connections";
+    return false;
+}
+
+void tcp_server::add_client(platform::socket_handle accepted) {
+    auto peer = std::make_unique<peer_socket>(accepted, [this](peer_socket& client) { on_client_activity(client); });
     peer->set_receive_buffer_size(65535);
     peer->set_send_buffer_size(65535);
     peer->set_message_limit(max_received_messages_);
@@ -114,20 +160,33 @@ void tcp_server::close_all_connections() {
     clients_.clear();
 }
 
-void tcp_server::collect_received_messages() {
-    std::lock_guard lock(server_mutex_);
-    std::lock_guard received(received_mutex_);
-    for (auto& client : clients_) {
-        auto taken = client->take_received_messages();
-        received_messages_.insert(received_messages_.end(), std::make_move_iterator(taken.begin()),
-                                  std::make_move_iterator(taken.end()));
+void tcp_server::on_client_activity(peer_socket& client) {
+    {
+        std::lock_guard received(received_mutex_);
+        for (auto& message : client.take_received_messages()) {
+            received_bytes_ += message.text.size();
+            received_messages_.push_back(std::move(message));
+        }
+        drop_oldest_collected();
     }
+    if (client.is_failed()) loop_.wake();
+}
+
+void tcp_server::drop_oldest_collected() {
+    size_t dropped = 0;
+    while (received_messages_.size() - dropped > max_collected_messages || received_bytes_ > max_collected_bytes)
+        received_bytes_ -= received_messages_[dropped++].text.size();
+    if (dropped == 0) return;
+    received_messages_.erase(received_messages_.begin(), received_messages_.begin() + static_cast<ptrdiff_t>(dropped));
+    KELM_LOG_EVERY_MS(5000, log_warning) << "TCP-server  (" << port_ << ") - received messages are not taken: "
+                                         << dropped << " of the oldest dropped";
 }
 
 std::vector<received_message> tcp_server::take_received_messages() {
     std::vector<received_message> taken;
     std::lock_guard lock(received_mutex_);
     taken.swap(received_messages_);
+    received_bytes_ = 0;
     return taken;
 }
 

@@ -2,6 +2,10 @@
 // The node's TCP server: a thread that accepts every peer's connection, probes each once per
 // period with the keep-alive message, drops dead ones, and merges the messages its peer sockets
 // cut into one list that the agent takes. The server side never sends payload.
+//
+// The thread sleeps until a connection waits, a connection has failed, a stop is asked for, or
+// the next keep-alive round is due; messages join the list as their connection reads them. Connections are bounded in total and per
+// peer address, and so is the list that waits for the agent.
 
 #include <cstdint>
 #include <memory>
@@ -9,11 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "kelm/socket/event_loop.h"
 #include "kelm/socket/peer_socket.h"
 #include "kelm/socket/socket_server.h"
 #include "kelm/threading/thread.h"
 
 namespace kelm::socket {
+
+// Far above any installation (one connection per node, a few while a node reconnects).
+inline constexpr size_t max_server_connections = 512;
+inline constexpr size_t max_server_connections_per_address = 32;
+// What waits for the agent; beyond it the oldest messages are dropped.
+inline constexpr size_t max_collected_messages = 100000;
+inline constexpr size_t max_collected_bytes = 128u << 20;
 
 class tcp_server : public threading::thread {
 public:
@@ -25,8 +37,8 @@ public:
     // Logs an error when the thread runs already.
     void start_tcp_server();
 
-    // Everything collected since the last take, oldest first, grouped by connection in accept
-    // order within one collection.
+    // Everything collected since the last take, oldest first; the messages of one connection
+    // in the order they were sent.
     std::vector<received_message> take_received_messages();
 
     // The most messages a connection keeps between two collections (also for connections
@@ -46,12 +58,22 @@ private:
 
     void stop_tcp_server();
     void close_all_connections();
-    void accept_new_client();
+    void accept_new_clients(uint64_t now);
+    // Closes a connection beyond the bounds at once; false then.
+    bool admit(platform::socket_handle accepted);
+    void add_client(platform::socket_handle accepted);
+    // Watches the listening socket again once a pause after a failed accept is over.
+    void resume_listening(uint64_t now);
     void check_keep_alive(uint64_t now);
     void erase_failed_clients();
     client_list::iterator erase_client(client_list::iterator position);
     void delete_client(std::unique_ptr<peer_socket>& client);
-    void collect_received_messages();
+    // Runs on the event loop's thread after each read of a connection: its messages join the
+    // list at once, and a failed connection wakes the thread to erase it.
+    void on_client_activity(peer_socket& client);
+    void drop_oldest_collected();
+    // Until the next keep-alive round or the end of a listening pause; -1 for neither.
+    int64_t time_to_next_deadline(uint64_t now) const;
 
     int32_t port_;
     int64_t keep_alive_period_ = 1000;  // 0 or less turns the keep-alive rounds off
@@ -60,9 +82,13 @@ private:
     bool server_running_ = false;
     bool stop_requested_ = false;
     std::string delimiter_ = default_delimiter;
+    event_loop loop_;
     std::shared_ptr<socket_server> listening_socket_;
+    event_loop::watch_token listening_watch_ = 0;
+    uint64_t listening_resumes_at_ = 0;  // after a failed accept (out of descriptors or memory)
     client_list clients_;
     std::vector<received_message> received_messages_;
+    size_t received_bytes_ = 0;
     mutable std::recursive_mutex server_mutex_;
     std::recursive_mutex received_mutex_;
 };

@@ -66,9 +66,11 @@ public:
         return *this;
     }
 
-    bool connect(uint16_t port) {
+    // From a loopback address of its own when from is given (the whole of 127.0.0.0/8 is local).
+    bool connect(uint16_t port, uint32_t from = 0) {
         close();
         handle_ = platform::open_socket(platform::socket_type::stream);
+        if (from != 0 && !platform::bind_socket(handle_, from, 0)) return false;
         return platform::connect_socket(handle_, loopback_address, port, 2000);
     }
     bool send(const std::string& bytes) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "tests/kelm/socket/net_test_support.h"
@@ -123,6 +124,51 @@ TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
         20000));
     EXPECT_TRUE(capture.contains("(127.0.0.1) : receive - no message delimiter in ", log_level_warning));
     EXPECT_TRUE(f.messages(0).empty());
+}
+
+TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_bursts) {
+    framing f;
+    f.peer->set_message_limit(100);
+    std::string delimiters;
+    for (int i = 0; i < 50000; ++i) delimiters += d;  // 2 MB of empty messages
+    test::log_capture capture;
+    const auto start = std::chrono::steady_clock::now();
+    f.writer.send(delimiters + "end" + d);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(test::wait_until([&] {
+        for (auto& message : f.peer->take_received_messages()) texts.push_back(message.text);
+        return !texts.empty() && texts.back() == "end";
+    }));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const auto warnings = capture.texts(log_level_warning);
+    const std::string line = "(127.0.0.1) : receive - internal buffer stack overflow. Data will be lost.";
+    // At most one burst of lines per second, each burst closed by one line with the note.
+    const size_t windows = static_cast<size_t>(seconds.count()) + 1;
+    EXPECT_LE(warnings.size(), 257 * windows);
+    EXPECT_GE(test::count_containing(warnings, line + repeated_issue_note), 1u);
+    EXPECT_EQ(test::count_containing(warnings, line), warnings.size());
+    EXPECT_LE(texts.size(), 50001u - 256u);
+}
+
+TEST(peer_socket, the_unfinished_data_of_all_connections_is_bounded) {
+    // Each stream stays under its own bound; together they pass the process's.
+    const size_t per_stream = max_pending_bytes - (1u << 20);
+    const size_t streams = max_total_pending_bytes / per_stream + 1;
+    std::vector<std::unique_ptr<framing>> framings;
+    test::log_capture capture;
+    const std::string block(1 << 16, 'p');
+    for (size_t i = 0; i < streams; ++i) {
+        framings.push_back(std::make_unique<framing>());
+        for (size_t sent = 0; sent < per_stream; sent += block.size()) framings.back()->writer.send(block);
+    }
+    const std::string line = "receive - unfinished messages of all connections above 67108864 bytes. Connection dropped.";
+    EXPECT_TRUE(test::wait_until([&] { return capture.contains(line, log_level_warning); }, 20000));
+    EXPECT_LE(peer_socket::get_total_pending_bytes(), max_total_pending_bytes);
+    size_t failed = 0;
+    for (const auto& f : framings) failed += f->peer->is_failed();
+    EXPECT_GE(failed, 1u);
+    framings.clear();
+    EXPECT_EQ(peer_socket::get_total_pending_bytes(), 0u);
 }
 
 }  // namespace

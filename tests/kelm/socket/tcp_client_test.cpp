@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -158,6 +159,22 @@ TEST(tcp_client, a_server_side_that_never_delimits_is_dropped_and_reconnected) {
     EXPECT_TRUE(first.is_closed_by_peer());
     test::raw_stream second = listener.accept(5000);
     EXPECT_NE(second.handle(), platform::invalid_socket_handle);
+}
+
+TEST(tcp_client, a_probe_never_waits_for_a_send_held_up_by_the_peer) {
+    test::raw_listener listener;
+    auto client = make_client(listener.port());
+    test::raw_stream far_end = listener.accept();
+    ASSERT_TRUE(test::wait_until([&] { return client->is_connected(); }));
+    // The far end reads nothing: the client's send fills the buffers and blocks.
+    const std::string big(4 << 20, 'b');
+    for (int i = 0; i < 8; ++i) client->send(big);
+    ASSERT_TRUE(test::wait_until([&] { return client->get_num_outgoing_messages() < 8; }));
+    test::pause_ms(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client->is_connection_valid());  // alive, only slow to take data
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    far_end.close();  // ends the blocked send, so that the client can stop
 }
 
 }  // namespace

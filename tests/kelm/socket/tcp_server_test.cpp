@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -159,6 +160,59 @@ TEST(tcp_server, destruction_closes_every_connection) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "done\n"), 2);
     EXPECT_TRUE(a.is_closed_by_peer());
     EXPECT_TRUE(b.is_closed_by_peer());
+}
+
+TEST(tcp_server, connections_beyond_the_bound_of_one_address_are_closed_at_once) {
+    running_server s;
+    std::vector<test::raw_stream> held;
+    for (size_t i = 1; i <= max_server_connections_per_address; ++i) held.push_back(s.connect(i));
+    log_capture capture;
+    const std::string refusal = "TCP-server  (0) - refuses client 127.0.0.1 - too many connections";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        test::raw_stream extra;
+        ASSERT_TRUE(extra.connect(s.port()));
+        EXPECT_TRUE(extra.is_closed_by_peer());
+    }
+    // Two refusals, one throttled line with the note.
+    const auto warnings = capture.texts(log_level_warning);
+    EXPECT_EQ(warnings, std::vector<std::string>{refusal + repeated_issue_note});
+    EXPECT_EQ(s.server->get_num_clients(), max_server_connections_per_address);
+
+    // Another address still gets in, and the connections held keep working.
+    test::raw_stream other;
+    ASSERT_TRUE(other.connect(s.port(), test::loopback_address + 1));
+    EXPECT_TRUE(test::wait_until([&] { return s.server->get_num_clients() == max_server_connections_per_address + 1; }));
+    other.send("from .2" + d);
+    held.front().send("from .1" + d);
+    auto messages = s.take(2);
+    std::sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.sender < b.sender; });
+    EXPECT_EQ(messages, (std::vector<received_message>{{"127.0.0.1", "from .1"}, {"127.0.0.2", "from .2"}}));
+}
+
+TEST(tcp_server, messages_the_agent_does_not_take_are_bounded) {
+    running_server s;
+    s.server->set_max_received_messages(1 << 30);
+    test::raw_stream flood = s.connect(1);
+    log_capture capture;
+    std::string delimiters;
+    for (size_t i = 0; i < max_collected_messages + 20000; ++i) delimiters += d;
+    flood.send(delimiters + "last" + d);
+    const auto dropped_line = [&] { return capture.contains("received messages are not taken: ", log_level_warning); };
+    ASSERT_TRUE(test::wait_until(dropped_line, 20000));
+    size_t taken = 0;
+    bool last_seen = false;
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            const auto messages = s.server->take_received_messages();
+            EXPECT_LE(messages.size(), max_collected_messages);
+            taken += messages.size();
+            last_seen = last_seen || (!messages.empty() && messages.back().text == "last");
+            return last_seen;
+        },
+        20000));
+    EXPECT_GE(taken, max_collected_messages);
+    EXPECT_LT(taken, max_collected_messages + 20001);
+    EXPECT_EQ(test::count_containing(capture.texts(log_level_warning), "received messages are not taken"), 1u);
 }
 
 }  // namespace
