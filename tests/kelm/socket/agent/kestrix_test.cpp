@@ -14,6 +14,7 @@
 #include "kelm/platform/clock.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/tcp_server.h"
 #include "kelm/socket/kestrix_command.h"
 #include "tests/kelm/socket/mesh_test_support.h"
 #include "tests/kelm/socket/net_test_support.h"
@@ -362,7 +363,8 @@ TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
     // A payload count far beyond the bytes that follow it.
     std::string overcounted = kestrix_command::serialize(command_set_target_arguments, "-evil", "x");
     overcounted.replace(overcounted.find("<bin>\n1\n"), 8, "<bin>\n999999999\n");
-    std::vector<test::raw_stream> hostile(40);
+    // As many as one address may hold, leaving room for the good one.
+    std::vector<test::raw_stream> hostile(max_server_connections_per_address - 1);
     for (size_t i = 0; i < hostile.size(); ++i) {
         ASSERT_TRUE(hostile[i].connect(port));
         // Garbage without end, or the overcounted command.
