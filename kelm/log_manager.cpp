@@ -68,8 +68,8 @@ log_manager::log_manager(const std::string& file_name, int32_t max_num_messages_
     }
     // Finished goes false before the thread exists, so a stop() that comes before the thread
     // has begun still waits for its last flush.
-    finished_.store(false);
-    if (!start(nullptr)) finished_.store(true);
+    set_finished(false);
+    if (!start(nullptr)) set_finished(true);
 }
 
 log_manager::~log_manager() {
@@ -173,11 +173,17 @@ void log_manager::stop() {
         std::lock_guard lock(sleep_mutex_);
         wake_up_.notify_all();
     }
-    while (true) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard state(state_mutex_);
-        if (finished_.load()) break;
+    // Woken by the body's end rather than polling for it: a command-line run waits here once.
+    std::unique_lock lock(finished_mutex_);
+    finished_changed_.wait(lock, [this] { return finished_.load(); });
+}
+
+void log_manager::set_finished(bool finished) {
+    {
+        std::lock_guard lock(finished_mutex_);
+        finished_.store(finished);
     }
+    finished_changed_.notify_all();
 }
 
 std::vector<log_message> log_manager::get_history() const {
@@ -208,9 +214,11 @@ void log_manager::flush_queue() {
 
 void log_manager::run(void*) {
     {
+        // A run stopped before its thread began (a short command-line run) only flushes: a
+        // publisher started now would be stopped again at once.
         std::lock_guard lock(publisher_mutex_);
-        publisher_running_ = true;
-        if (publisher_) publisher_->start();
+        publisher_running_ = running_flag_.load();
+        if (publisher_ && publisher_running_) publisher_->start();
     }
 
     while (true) {
@@ -227,10 +235,10 @@ void log_manager::run(void*) {
     std::lock_guard state(state_mutex_);
     if (stop_mesh_on_exit_.load()) {
         std::lock_guard lock(publisher_mutex_);
+        if (publisher_ && publisher_running_) publisher_->stop();
         publisher_running_ = false;
-        if (publisher_) publisher_->stop();
     }
-    finished_.store(true);
+    set_finished(true);
 }
 
 }  // namespace kelm
