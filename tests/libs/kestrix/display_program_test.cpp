@@ -57,10 +57,23 @@ TEST_F(display_program_test, set_edid_addresses_an_output_of_a_gpu) {
     EXPECT_EQ(calls, (std::vector<std::string>{"NvAPI_GPU_SetEDID(gpu 0x000A1000, id 0x00000002, offset 0, size 128) = 0",
                                                "NvAPI_GPU_SetEDID(gpu 0x000A1000, id 0x00000002, offset 0, size 0) = 0"}));
 
-    EXPECT_EQ(run({"-set-edid", "1", "0", "-set-edid", "0"}), 1);
+    EXPECT_EQ(run({"-re", fixture("edid/analog-vga.bin"), "-set-edid", "1", "0", "-set-edid", "0"}), 1);
     EXPECT_TRUE(logged("ERROR : nvapi_wrapper::set_edid() - GPU index out of range.\n"));
     EXPECT_TRUE(logged("ERROR : Failed to set EDID\n"));
     EXPECT_TRUE(logged("ERROR : Missing display index\n"));
+}
+
+TEST_F(display_program_test, set_edid_without_an_edid_fails_and_keeps_the_override) {
+    kelm::test::machine_fixture machine("one_gpu_two_displays");
+    ASSERT_EQ(run({"-re", fixture("edid/analog-vga.bin"), "-set-edid", "0", "33"}), 0);
+    const auto overrides = machine.document()["nvidia"]["edid_overrides"];
+    ASSERT_EQ(overrides.size(), 1u);
+
+    EXPECT_EQ(run({"-set-edid", "0", "33", "-sleep", "7"}), 1);
+    EXPECT_TRUE(logged("ERROR : The active EDID is empty or invalid\n"));
+    EXPECT_TRUE(logged("ERROR : Failed to set EDID\n"));
+    EXPECT_TRUE(logged("INFO : Sleeping for 7 ms\n"));
+    EXPECT_EQ(machine.document()["nvidia"]["edid_overrides"], overrides);
 }
 
 }  // namespace
