@@ -431,6 +431,7 @@ TEST_F(process_tools_test, the_single_instance_lock_is_seen_across_processes) {
 TEST_F(process_tools_test, quit_shows_the_taskbar_runs_the_slots_and_ends_with_the_code) {
     const scoped_variable report(report_variable, report_);
     const scoped_variable machine_path("KESTRIX_SIMULATED_MACHINE", directory_.file("machine.json"));
+    test::write_file(directory_.file("machine.json"), "{}");
     std::error_code error;
     ASSERT_TRUE(platform::set_taskbar_visible(false, error));
 

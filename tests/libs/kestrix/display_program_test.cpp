@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-
 #include "tests/support/machine_fixture.h"
 #include "tests/support/program_copy.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,6 +61,27 @@ TEST_F(display_program_test, set_edid_addresses_an_output_of_a_gpu) {
     EXPECT_TRUE(logged("ERROR : nvapi_wrapper::set_edid() - GPU index out of range.\n"));
     EXPECT_TRUE(logged("ERROR : Failed to set EDID\n"));
     EXPECT_TRUE(logged("ERROR : Missing display index\n"));
+}
+
+TEST_F(display_program_test, a_machine_file_that_cannot_serve_is_named_and_never_made) {
+    kelm::test::write_file(folder_.file("damaged.json"), "{\"display\": ");
+    std::filesystem::create_directory(folder_.file("folder.json"));
+    const struct {
+        std::string path;
+        std::string reason;
+    } rows[] = {{folder_.file("mistyped.json"), "No such file or directory"},
+                {folder_.file("folder.json"), "Is a directory"},
+                {folder_.file("damaged.json"), "not a JSON object"}};
+    for (const auto& row : rows) {
+        const kelm::test::scoped_environment_variable machine("KESTRIX_SIMULATED_MACHINE", row.path);
+        EXPECT_EQ(run({"-print-displays", "-set-scaling-factor", "150"}), 1) << row.path;
+        EXPECT_TRUE(logged("ERROR : Simulated machine " + row.path + " cannot be used: " + row.reason +
+                           " - acting as a machine without displays or GPUs\n"))
+            << row.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("mistyped.json")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("mistyped.json.lock")));
+    EXPECT_EQ(kelm::test::read_file(folder_.file("damaged.json")), "{\"display\": ");
 }
 
 TEST_F(display_program_test, set_edid_without_an_edid_fails_and_keeps_the_override) {
