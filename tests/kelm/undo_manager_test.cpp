@@ -142,7 +142,8 @@ TEST_F(undo_manager_test, a_push_while_an_undo_is_applied_is_refused) {
     ASSERT_TRUE(manager().redo());
     EXPECT_EQ(manager().get_undo_count(), 1u);
     EXPECT_EQ(manager().get_redo_count(), 0u);
-    EXPECT_EQ(capture.texts(log_level_error), (std::vector<std::string>(2, "Trying to push an action when processing an undo/redo.")));
+    EXPECT_EQ(capture.texts(log_level_error),
+              std::vector<std::string>(2, "Trying to push an action when processing an undo/redo."));
     // Pushes work again once the undo is over.
     client_.push_while_applying = false;
     manager().push_action(action_of(200, "b"));
