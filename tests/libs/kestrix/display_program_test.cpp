@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/machine_fixture.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/scoped_environment.h"
@@ -42,6 +44,42 @@ TEST_F(display_program_test, an_elevated_copy_loads_and_removes_the_override) {
     EXPECT_EQ(run({"-run-config-admin", unload}), 0);
     EXPECT_TRUE(logged("INFO : EDID successfully unloaded from displays\n"));
     EXPECT_TRUE(machine.document()["nvidia"]["edid_overrides"].empty());
+}
+
+// A user who is not root: the elevated copy starts through "pkexec", here a stand-in that clears
+// the environment as the real one does, and still acts on the same simulated machine.
+TEST_F(display_program_test, the_elevated_copy_of_a_user_acts_on_the_same_machine) {
+    const std::vector<std::string> as_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    kelm::platform::process_start probe;
+    probe.arguments = as_user;
+    probe.arguments.push_back("true");
+    if (int32_t status = -1; kelm::platform::run_process(probe, status) || status != 0)
+        GTEST_SKIP() << "cannot run a program as another user (needs root and setpriv)";
+    kelm::test::machine_fixture machine("one_gpu_two_displays");
+    const kelm::test::temp_dir launcher_folder;
+    kelm::test::write_file(launcher_folder.file("pkexec"), "#!/bin/sh\nexec env -i \"$@\"\n");
+    const std::filesystem::path machine_folder = std::filesystem::path(machine.path()).parent_path();
+    for (const std::string& path : {folder_.path(), elsewhere_.path(), launcher_folder.path(), machine_folder.string()})
+        std::filesystem::permissions(path, std::filesystem::perms::all);
+    std::filesystem::permissions(launcher_folder.file("pkexec"), std::filesystem::perms::all);
+    std::filesystem::permissions(machine.path(), std::filesystem::perms::all);
+    const std::string commands = folder_.file("admin.conf");
+    kelm::test::write_file(commands, "-set-scaling-factor 150\n");
+
+    kelm::platform::process_start start;
+    start.arguments = as_user;
+    start.arguments.insert(start.arguments.end(), {program_, "-run-config-admin", commands});
+    start.working_directory = elsewhere_.path();
+    start.environment = kelm::platform::environment_snapshot();
+    std::erase_if(start.environment, [](const std::string& entry) {
+        return entry.starts_with("PATH=") || entry.starts_with("KESTRIX_ELEVATED=");
+    });
+    start.environment.push_back("PATH=" + launcher_folder.path() + ":/usr/bin:/bin");
+    int32_t status = -1;
+    ASSERT_FALSE(kelm::platform::run_process(start, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(logged("INFO : Running with elevated admin privileges\n"));
+    EXPECT_EQ(machine.call_log(), std::vector<std::string>{"SPI_SETLOGICALDPIOVERRIDE(2) = 0"});
 }
 
 TEST_F(display_program_test, set_edid_addresses_an_output_of_a_gpu) {
