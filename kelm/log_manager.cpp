@@ -164,10 +164,21 @@ std::string log_manager::format_line(const log_message& message) const {
 }
 
 void log_manager::stop() {
+    bool before_the_thread = false;
     {
         std::lock_guard state(state_mutex_);
         running_flag_.store(false);
         stop_requested_.store(true);
+        // Stopped before its thread began (a short command-line run): the last flush is made
+        // here rather than waiting for the thread to be scheduled, which finds nothing to do.
+        before_the_thread = !thread_began_ && !finished_.load();
+        thread_began_ = true;
+    }
+    if (before_the_thread) {
+        flush_queue();
+        delete_expired_log_files();
+        set_finished(true);
+        return;
     }
     {
         std::lock_guard lock(sleep_mutex_);
@@ -198,7 +209,10 @@ std::vector<std::string> log_manager::get_modules() const {
 
 void log_manager::on_thread_start() {
     std::lock_guard state(state_mutex_);
-    // stop() may come before the thread begins; then the thread only flushes once and ends.
+    stopped_before_thread_ = thread_began_;
+    thread_began_ = true;
+    // stop() may also come after this and before the body's first step; then the thread only
+    // flushes once and ends.
     if (!stop_requested_.load()) running_flag_.store(true);
 }
 
@@ -213,9 +227,10 @@ void log_manager::flush_queue() {
 }
 
 void log_manager::run(void*) {
+    if (stopped_before_thread_) return;  // stop() made the last flush itself
     {
-        // A run stopped before its thread began (a short command-line run) only flushes: a
-        // publisher started now would be stopped again at once.
+        // A run stopped before the body's first step only flushes: a publisher started now
+        // would be stopped again at once.
         std::lock_guard lock(publisher_mutex_);
         publisher_running_ = running_flag_.load();
         if (publisher_ && publisher_running_) publisher_->start();

@@ -101,6 +101,8 @@ private:
     std::atomic<bool> stop_mesh_on_exit_{true};
     std::atomic<bool> running_flag_{false};
     std::atomic<bool> finished_{true};
+    bool thread_began_ = false;           // under the state mutex: the thread, or stop() first
+    bool stopped_before_thread_ = false;  // the thread's own: stop() came before it began
     std::mutex finished_mutex_;
     std::condition_variable finished_changed_;
     std::atomic<bool> stop_requested_{false};
