@@ -104,9 +104,14 @@ void log_manager::write_messages(const std::list<log_message>& batch) {
 
 void log_manager::append_temp_file() {
     // A failed append loses this batch only, like a failed copy would; the next batch goes on.
-    std::ifstream temp(temp_file_path_, std::ios::binary);
-    std::ofstream log(get_log_file_path(), std::ios::binary | std::ios::app);
-    if (temp && log) log << temp.rdbuf();
+    {
+        std::ifstream temp(temp_file_path_, std::ios::binary);
+        std::ofstream log(get_log_file_path(), std::ios::binary | std::ios::app);
+        if (temp && log) log << temp.rdbuf();
+    }
+    // Named per process, the file would otherwise stay behind after every run.
+    std::error_code ignored;
+    std::filesystem::remove(temp_file_path_, ignored);
 }
 
 void log_manager::check_log_file_size() {

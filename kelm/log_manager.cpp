@@ -68,8 +68,8 @@ log_manager::log_manager(const std::string& file_name, int32_t max_num_messages_
     }
     // Finished goes false before the thread exists, so a stop() that comes before the thread
     // has begun still waits for its last flush.
-    finished_.store(false);
-    if (!start(nullptr)) finished_.store(true);
+    set_finished(false);
+    if (!start(nullptr)) set_finished(true);
 }
 
 log_manager::~log_manager() {
@@ -164,20 +164,37 @@ std::string log_manager::format_line(const log_message& message) const {
 }
 
 void log_manager::stop() {
+    bool before_the_thread = false;
     {
         std::lock_guard state(state_mutex_);
         running_flag_.store(false);
         stop_requested_.store(true);
+        // Stopped before its thread began (a short command-line run): the last flush is made
+        // here rather than waiting for the thread to be scheduled, which finds nothing to do.
+        before_the_thread = !thread_began_ && !finished_.load();
+        thread_began_ = true;
+    }
+    if (before_the_thread) {
+        flush_queue();
+        delete_expired_log_files();
+        set_finished(true);
+        return;
     }
     {
         std::lock_guard lock(sleep_mutex_);
         wake_up_.notify_all();
     }
-    while (true) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard state(state_mutex_);
-        if (finished_.load()) break;
+    // Woken by the body's end rather than polling for it: a command-line run waits here once.
+    std::unique_lock lock(finished_mutex_);
+    finished_changed_.wait(lock, [this] { return finished_.load(); });
+}
+
+void log_manager::set_finished(bool finished) {
+    {
+        std::lock_guard lock(finished_mutex_);
+        finished_.store(finished);
     }
+    finished_changed_.notify_all();
 }
 
 std::vector<log_message> log_manager::get_history() const {
@@ -192,7 +209,10 @@ std::vector<std::string> log_manager::get_modules() const {
 
 void log_manager::on_thread_start() {
     std::lock_guard state(state_mutex_);
-    // stop() may come before the thread begins; then the thread only flushes once and ends.
+    stopped_before_thread_ = thread_began_;
+    thread_began_ = true;
+    // stop() may also come after this and before the body's first step; then the thread only
+    // flushes once and ends.
     if (!stop_requested_.load()) running_flag_.store(true);
 }
 
@@ -207,10 +227,13 @@ void log_manager::flush_queue() {
 }
 
 void log_manager::run(void*) {
+    if (stopped_before_thread_) return;  // stop() made the last flush itself
     {
+        // A run stopped before the body's first step only flushes: a publisher started now
+        // would be stopped again at once.
         std::lock_guard lock(publisher_mutex_);
-        publisher_running_ = true;
-        if (publisher_) publisher_->start();
+        publisher_running_ = running_flag_.load();
+        if (publisher_ && publisher_running_) publisher_->start();
     }
 
     while (true) {
@@ -227,10 +250,10 @@ void log_manager::run(void*) {
     std::lock_guard state(state_mutex_);
     if (stop_mesh_on_exit_.load()) {
         std::lock_guard lock(publisher_mutex_);
+        if (publisher_ && publisher_running_) publisher_->stop();
         publisher_running_ = false;
-        if (publisher_) publisher_->stop();
     }
-    finished_.store(true);
+    set_finished(true);
 }
 
 }  // namespace kelm

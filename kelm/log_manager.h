@@ -80,6 +80,7 @@ private:
     void trim_history(int32_t level);
     std::string full_module_name(const std::string& module) const;
     void publish(const log_message& message);
+    void set_finished(bool finished);
 
     int32_t max_num_messages_per_log_level_;
     int32_t flush_period_ms_;
@@ -100,6 +101,10 @@ private:
     std::atomic<bool> stop_mesh_on_exit_{true};
     std::atomic<bool> running_flag_{false};
     std::atomic<bool> finished_{true};
+    bool thread_began_ = false;           // under the state mutex: the thread, or stop() first
+    bool stopped_before_thread_ = false;  // the thread's own: stop() came before it began
+    std::mutex finished_mutex_;
+    std::condition_variable finished_changed_;
     std::atomic<bool> stop_requested_{false};
     bit_field<uint32_t> enabled_levels_{63};
     // Recursive: a publisher that logs while it starts or stops comes back to publish().

@@ -1,7 +1,7 @@
 #pragma once
 // Small stateless helpers over 8-bit text: formatting, splitting, trimming, case folding, the
-// natural (number-aware) order, wide-text conversion, path pieces, numbered unique names, the
-// IPv4 text check and the unpacker of texts stored packed in the program.
+// natural (number-aware) order, wide-text conversion, path pieces, numbered unique names and the
+// IPv4 text check.
 //
 // Paths: "/" and "\" both count as separators when a path is taken apart; a joined path uses
 // "/". The 8-bit text is UTF-8. Nothing here touches the file system.
@@ -48,13 +48,6 @@ std::string make_unique_name(const std::string& base, const std::function<bool(c
 
 // Four dot-separated decimal parts of 0 to 255 (leading zeros accepted); "0.0.0.0" is refused.
 bool is_valid_ipv4(std::string_view text);
-
-// Byte mask of the packed texts (exclusive or), for the tools that pack them.
-inline constexpr uint8_t scrambled_text_mask = 0xA5;
-
-// Unpacks "*"-separated pieces, each base64 of a masked zlib stream, into one text with every
-// carriage return turned into a newline. Damaged input gives a shorter or empty text.
-std::string unpack_scrambled_text(std::string_view packed);
 
 namespace string_utils {
 

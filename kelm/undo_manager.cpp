@@ -21,6 +21,13 @@ int64_t undo_action::get_estimated_size() const {
            action_overhead_bytes;
 }
 
+undo_action undo_action::reversed() const {
+    undo_action copy(owner_, action_type_, action_description_);
+    copy.set_undo_state(redo_action_state_);
+    copy.set_redo_state(undo_action_state_);
+    return copy;
+}
+
 undoable_object::undoable_object() {
     undo_manager::instance().register_client(this);
 }
@@ -44,23 +51,58 @@ bool undo_manager::is_registered(const undoable_object* client) const {
 
 void undo_manager::push_action(std::unique_ptr<undo_action> action) {
     KELM_ASSERT(action == 0 || is_enable_, "No action should be pushed when undo_manager is disabled.");
+    if (processing_) {
+        log_error << log_module{"undo_manager"} << "Trying to push an action when processing an undo/redo.";
+        return;
+    }
     if (!action) return;
 
+    push_undo(std::move(action));
+    const undo_action& pushed = *undo_stack_.back();
+    log_debug << log_module{"undo_manager"} << "undo_manager::push_action()\n"
+              << (pushed.get_owner() ? pushed.get_owner()->get_undo_client_name() : std::string()) << " - "
+              << pushed.get_action_type() << "\nestimated stack size in bytes = " << estimated_bytes_;
+    redo_stack_.clear();
+}
+
+void undo_manager::push_undo(std::unique_ptr<undo_action> action) {
     estimated_bytes_ += action->get_estimated_size();
     undo_stack_.push_back(std::move(action));
     while (undo_stack_.size() >= 2 && estimated_bytes_ > byte_cap_) {
         estimated_bytes_ -= undo_stack_.front()->get_estimated_size();
         undo_stack_.pop_front();
     }
+}
 
-    const undo_action& pushed = *undo_stack_.back();
-    log_debug << log_module{"undo_manager"} << "undo_manager::push_action()\n"
-              << (pushed.get_owner() ? pushed.get_owner()->get_undo_client_name() : std::string()) << " - "
-              << pushed.get_action_type() << "\nestimated stack size in bytes = " << estimated_bytes_;
+bool undo_manager::undo() {
+    if (processing_ || undo_stack_.empty()) return false;
+    std::unique_ptr<undo_action> action = std::move(undo_stack_.back());
+    undo_stack_.pop_back();
+    estimated_bytes_ -= action->get_estimated_size();
+    apply(action->get_owner(), *action);
+    redo_stack_.push_back(std::move(action));
+    return true;
+}
+
+bool undo_manager::redo() {
+    if (processing_ || redo_stack_.empty()) return false;
+    std::unique_ptr<undo_action> action = std::move(redo_stack_.back());
+    redo_stack_.pop_back();
+    apply(action->get_owner(), action->reversed());
+    push_undo(std::move(action));
+    return true;
+}
+
+void undo_manager::apply(undoable_object* owner, const undo_action& action) {
+    if (!owner) return;
+    processing_ = true;
+    owner->apply_undo_action(action);
+    processing_ = false;
 }
 
 void undo_manager::clear() {
     undo_stack_.clear();
+    redo_stack_.clear();
     estimated_bytes_ = 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide history of undoable actions: undoable objects register with the undo_manager
-// and hand it the actions they want remembered. The undo stack's estimated memory is capped;
-// the oldest actions go first. Nothing in the system replays an action, so there is no redo
-// stack. Used on the GUI thread only; instance() is safe from any thread.
+// and hand it the actions they want remembered. Undoing applies an action's undo state and moves
+// it to the redo stack; redoing applies its redo state and moves it back; a new action empties
+// the redo stack. The undo stack's estimated memory is capped; the oldest actions go first.
+// Used on the GUI thread only; instance() is safe from any thread.
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,9 @@ public:
     const std::string& get_undo_state() const { return undo_action_state_; }
     const std::string& get_redo_state() const { return redo_action_state_; }
     const std::string& get_description() const { return action_description_; }
+    // A copy whose undo state is this one's redo state and the other way round: applying it
+    // redoes this action.
+    undo_action reversed() const;
 
     undoable_object* get_owner() const { return owner_; }
     const std::string& get_action_type() const { return action_type_; }
@@ -48,6 +52,7 @@ public:
 
     virtual std::string get_undo_client_name() const = 0;
     virtual std::unique_ptr<undo_action> make_undo_action(const undo_action& action) = 0;
+    // Restores the action's undo state.
     virtual void apply_undo_action(const undo_action& action) = 0;
     virtual void restore_state(const undo_action& action) { apply_undo_action(action); }
 
@@ -71,10 +76,17 @@ public:
     bool is_registered(const undoable_object* client) const;
     size_t get_client_count() const { return clients_.size(); }
 
-    // Takes the action onto the undo stack. Beyond the byte cap the oldest actions are dropped,
-    // never the newest. A null action does nothing.
+    // Takes the action onto the undo stack and empties the redo stack. Beyond the byte cap the
+    // oldest actions are dropped, never the newest. A null action does nothing; an action pushed
+    // while an undo or redo is being applied is refused with an ERROR line.
     void push_action(std::unique_ptr<undo_action> action);
-    // Deletes every action.
+    // The newest action's undo state is applied by its owner; the action goes to the redo stack.
+    // False when there is nothing to undo, or during another undo or redo.
+    bool undo();
+    // The newest undone action's redo state is applied; the action goes back to the undo stack.
+    // False when there is nothing to redo, or during another undo or redo.
+    bool redo();
+    // Deletes every action of both stacks.
     void clear();
 
     bool is_enabled() const { return is_enable_; }
@@ -83,6 +95,7 @@ public:
     void set_enabled(bool enabled) { is_enable_ = enabled; }
 
     size_t get_undo_count() const { return undo_stack_.size(); }
+    size_t get_redo_count() const { return redo_stack_.size(); }
     int64_t get_estimated_bytes() const { return estimated_bytes_; }
     // The oldest action still kept, or null.
     const undo_action* get_oldest_action() const;
@@ -91,9 +104,15 @@ private:
     undo_manager() = default;
     ~undo_manager();
 
+    void push_undo(std::unique_ptr<undo_action> action);
+    // Has the owner apply the action, with pushes refused meanwhile.
+    void apply(undoable_object* owner, const undo_action& action);
+
     std::vector<undoable_object*> clients_;
     std::deque<std::unique_ptr<undo_action>> undo_stack_;
+    std::vector<std::unique_ptr<undo_action>> redo_stack_;
     bool is_enable_ = true;
+    bool processing_ = false;
     int64_t estimated_bytes_ = 0;
     int64_t byte_cap_ = default_byte_cap;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Keyboard modifiers, screen density and the mouse cursor, as the desktop tools need them. The
 // window layer installs its back end while a display is open; without one, a back end for "no
-// display" answers: no key down, 96 pixels per inch, and a cursor that exists only as a count.
+// display" answers: no key down, the simulated machine's scaling (96 pixels per inch at 100 %, and
+// without a machine), and a cursor that exists only as a count.
 
 #include <cstdint>
 #include <memory>

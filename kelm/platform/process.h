@@ -25,8 +25,9 @@ struct process_start {
 
 // The argument vector that start_process and run_process hand to the system: `arguments` with
 // the program resolved to a full path, or, for an elevated start through a launcher, the
-// launcher, "env", "--chdir=<folder>", "KESTRIX_ELEVATED=1" and those (pkexec resets the
-// environment and the folder). An elevated start without launcher only sets KESTRIX_ELEVATED=1.
+// launcher, "env", "--chdir=<folder>", the start's KESTRIX_ variables, "KESTRIX_ELEVATED=1" and
+// those (pkexec resets the environment and the folder). An elevated start without launcher only
+// sets KESTRIX_ELEVATED=1.
 // Empty with `error` set when the program cannot be found.
 std::vector<std::string> launch_arguments(const process_start& start, std::error_code& error);
 

@@ -17,12 +17,17 @@ std::error_code read_shared_file(const std::string& path, std::string& content, 
 // error the old file stays as it was and the temporary file is removed.
 std::error_code replace_file(const std::string& path, const std::string& content);
 
+// What a change does with a file that does not exist.
+enum class shared_file_absent { is_empty, is_an_error };
+
 // Takes an exclusive lock on path + ".lock" (made with its folder when missing; blocks while
 // another process or thread holds it; released with its holder, even when that one dies), reads
-// the file (empty when absent) and calls change on its content. When change returns no error the
+// the file (empty when absent, or no_such_file_or_directory with `absent` is_an_error, before
+// any folder is made) and calls change on its content. When change returns no error the
 // changed content is written to a temporary file beside the data file, synced, and renamed over
 // it; content that change left as it was is not written again. The first error of change or of the file system is returned; the file is then unchanged.
 std::error_code update_shared_file(const std::string& path,
-                                   const std::function<std::error_code(std::string& content)>& change);
+                                   const std::function<std::error_code(std::string& content)>& change,
+                                   shared_file_absent absent = shared_file_absent::is_empty);
 
 }  // namespace kelm::platform

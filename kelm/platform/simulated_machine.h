@@ -25,12 +25,16 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The whole document. A file that does not exist yet, or is empty, reads as an empty object;
-    // one that is not a JSON object is an error (bad_message) and is never overwritten.
+    // The whole document; an empty file reads as an empty object. A missing file, a folder or
+    // a file that is not a JSON object (bad_message) is an error, and the document is then an
+    // empty object: a machine without displays or GPUs.
     std::error_code read(nlohmann::json& document) const;
+    // Whether the file can serve as the machine: the error read would give.
+    std::error_code check() const;
 
     // Under the lock: reads the document, lets `change` edit it, appends `action` to the call log
-    // and writes it back. Nothing is written when the document cannot be read.
+    // and writes it back. Nothing is written, and nothing made, when the document cannot be read:
+    // a mistyped path never becomes a new machine.
     std::error_code modify(const std::string& action, const std::function<void(nlohmann::json&)>& change);
     // The same for a change whose record depends on what it found (a call and its result):
     // `change` edits the document and returns the action to append.

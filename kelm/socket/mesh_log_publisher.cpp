@@ -70,8 +70,8 @@ void mesh_log_publisher::publish(const log_message& message) {
 
 void mesh_log_publisher::receive_network_message(const char* bytes, uint64_t length) {
     const log_message message = parse_network_message(std::string(bytes, length));
-    // A message without a name must never pass for a local one (that one would be published
-    // again): it goes in under its sender's address. Its own time and id are not used.
+    // A message without a name must never pass for a local one (this node's line, published as
+    // its own): it goes in under its sender's address. Its own time and id are not used.
     const std::string server_name = message.server_name.empty() ? mesh_.get_sender_address() : message.server_name;
     log_manager::instance().add_message(message.text, message.level, message.module, timing::date_time::now(),
                                         server_name);

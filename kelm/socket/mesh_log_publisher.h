@@ -1,8 +1,8 @@
 #pragma once
 // Log publishing between nodes: the log manager's publisher over a mesh network, and the packet
-// text of a published log message. Each local message goes out as one datagram; each datagram
-// received goes into the process log under the sender's name and is never published again, so a
-// message travels one hop.
+// text of a published log message. A local message would go out as one datagram while the mesh
+// has unicast peers; in this system it has none, so nothing is published. Each datagram received
+// goes into the process log under the sender's name and is never published again.
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ public:
 
     void start() override;
     void stop() override;
-    // Sends nothing while the mesh has no peers.
+    // Sends nothing while the mesh has no unicast peers.
     void publish(const log_message& message) override;
 
     mesh_network& get_mesh() { return mesh_; }

@@ -5,8 +5,6 @@
 #include "kelm/log.h"
 #include "kelm/platform/socket.h"
 #include "kelm/socket/socket_error.h"
-#include "kelm/string_utils.h"
-#include "kelm/system/system_folders.h"
 
 namespace kelm::socket {
 namespace {
@@ -83,9 +81,9 @@ void mesh_network::start() {
     std::lock_guard lifecycle(lifecycle_mutex_);
     if (sending_thread_.joinable()) return;
     {
+        // The network may have changed since the last run; learnt again when a datagram comes.
         std::lock_guard lock(mesh_mutex_);
-        node_name_ = string_utils::to_lower(system::get_computer_name());
-        if (!network_selected_) learn_default_network();
+        network_learnt_ = false;
     }
 
     send_socket_ = std::make_unique<socket_udp>(socket::mode_blocking);
@@ -99,11 +97,6 @@ void mesh_network::start() {
     // Binding makes a fresh handle: the buffer size goes on the bound one.
     receive_socket_->set_receive_buffer_size(static_cast<int32_t>(buffer_size));
     receiving_thread_ = std::thread([this] { receiver_thread(); });
-
-    // Peers count from now on: both sides run.
-    std::lock_guard lock(mesh_mutex_);
-    started_ = true;
-    has_unicast_peers_.store(!peers_.empty());
 }
 
 bool mesh_network::stop() {
@@ -113,18 +106,12 @@ bool mesh_network::stop() {
                      "stop the mesh from its owner, not from a listener of on_datagram"))
         return false;
     stopping_.store(true);
-    {
-        std::lock_guard lock(mesh_mutex_);
-        started_ = false;
-        has_unicast_peers_.store(false);
-    }
-
-    packet_queue_.push({});  // wakes the sending thread, which then sees stopping_
+    // Both threads are woken before either is waited for: they end side by side.
+    packet_queue_.push({});  // the sending thread then sees stopping_
+    receive_socket_->wake();
     sending_thread_.join();
     send_socket_.reset();
     packet_queue_.clear();
-
-    receive_socket_->wake();
     receiving_thread_.join();
     receive_socket_.reset();
 
@@ -150,6 +137,7 @@ void mesh_network::select_network(const Socket::Adapter& adapter) {
 }
 
 void mesh_network::learn_default_network() {
+    network_learnt_ = true;
     Socket::Adapter adapter;
     if (network_adapter_manager::instance().get_default_adapter(adapter)) apply_network(adapter);
 }
@@ -158,10 +146,6 @@ void mesh_network::apply_network(const Socket::Adapter& adapter) {
     own_address_ = ipv4_from_string(adapter.ip_address);
     network_mask_ = ipv4_from_string(adapter.subnet_mask);
     network_id_ = own_address_ & network_mask_;
-    peers_.clear();
-    const uint32_t broadcast = network_id_ | ~network_mask_;
-    if (own_address_ != 0 && broadcast != own_address_) peers_.push_back(ipv4_to_string(broadcast));
-    if (started_) has_unicast_peers_.store(!peers_.empty());
 }
 
 std::string mesh_network::get_sender_address() const { return ipv4_to_string(sender_address_.load()); }
@@ -169,22 +153,23 @@ std::string mesh_network::get_sender_address() const { return ipv4_to_string(sen
 std::string mesh_network::endpoint_text() const { return group_address_ + ":" + std::to_string(port_); }
 
 void mesh_network::sender_thread() {
-    std::string packet;
-    while (packet_queue_.pop(packet) && !stopping_.load()) {
-        std::vector<std::string> peers;
-        {
-            std::lock_guard lock(mesh_mutex_);
-            peers = peers_;
-        }
-        for (const auto& peer : peers) send_socket_->send(packet.data(), packet.size(), port_, peer);
+    std::vector<std::string> peers;
+    {
+        std::lock_guard lock(mesh_mutex_);
+        peers = unicast_peers_;
     }
+    has_unicast_peers_.exchange(!peers.empty());
+    std::string packet;
+    while (packet_queue_.pop(packet) && !stopping_.load())
+        for (const auto& peer : peers) send_socket_->send(packet.data(), packet.size(), port_, peer);
 }
 
 bool mesh_network::is_accepted_sender(uint32_t address) {
     bool accepted = false;
     {
         std::lock_guard lock(mesh_mutex_);
-        // Our own broadcasts come back to us: they are not news.
+        if (!network_selected_ && !network_learnt_) learn_default_network();
+        // Only other nodes of the network are news.
         if (address == own_address_) return false;
         accepted = own_address_ != 0 && (address & network_mask_) == network_id_;
     }

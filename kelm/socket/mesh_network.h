@@ -1,12 +1,13 @@
 #pragma once
 // The datagram endpoint that carries log traffic between the nodes of an installation: a
 // receiving side on every local address of one UDP port that hands each datagram to its
-// listeners, and a sending side that sends queued packets to the mesh's peers. What the
+// listeners, and a sending side that sends queued packets to the mesh's unicast peers. What the
 // datagrams mean (published log messages) belongs to the log publisher, not here.
 //
-// The peers of a mesh are the nodes of its selected network, reached through that network's
-// broadcast address; the same network is the only one whose datagrams are taken. The owner
-// selects it; a mesh started without a selection takes the machine's default adapter.
+// This system gives the mesh no unicast peers and no node name: nothing it sends ever leaves the
+// node, and the mesh only receives. Datagrams are taken only from the selected network; the
+// owner selects it, and a mesh without a selection takes the machine's default adapter when its
+// first datagram arrives.
 
 #include <atomic>
 #include <cstddef>
@@ -67,17 +68,16 @@ public:
     // a listener of on_datagram (it waits for the receiving thread).
     bool stop();
 
-    // Copies the bytes into one packet for the sending thread while the mesh has peers;
+    // Copies the bytes into one packet for the sending thread while the mesh has unicast peers;
     // otherwise drops them. Never waits for the network; safe from any thread.
     void send(const char* data, size_t length);
 
-    // True while the mesh runs and its network has other nodes.
+    // Whether the sending thread has unicast peers to send to: never in this system.
     bool has_unicast_peers() const { return has_unicast_peers_.load(); }
-    // This node's name in the mesh (the lower-cased computer name once started).
+    // This node's name in the mesh: nothing sets it, so it is empty.
     std::string get_node_name() const;
 
-    // The network whose nodes are the peers and the only one whose datagrams are taken. A
-    // network of one address (the loopback record) has no peers.
+    // The only network whose datagrams are taken.
     void select_network(const Socket::Adapter& adapter);
 
     // Dotted address of the sender of the datagram being handed to the listeners; for them to
@@ -105,16 +105,17 @@ private:
 
     // Serialises start and stop; never taken by the threads.
     std::mutex lifecycle_mutex_;
-    // Guards the node name, the network and the peers.
+    // Guards the node name, the network and the unicast peers.
     mutable std::recursive_mutex mesh_mutex_;
-    std::string node_name_;
+    std::string node_name_;      // never set
     std::string group_address_;  // never set: the mesh joins no multicast group
-    bool started_ = false;
-    bool network_selected_ = false;  // by the owner; otherwise the default adapter at each start
+    bool network_selected_ = false;  // by the owner
+    bool network_learnt_ = false;    // otherwise the default adapter's, at the first datagram of a run
     uint32_t own_address_ = 0;
     uint32_t network_mask_ = 0;
     uint32_t network_id_ = 0;
-    std::vector<std::string> peers_;
+    // Hosts the sending thread sends each packet to; nothing in this system adds one.
+    std::vector<std::string> unicast_peers_;
 
     std::atomic<bool> stopping_{false};
     std::atomic<bool> has_unicast_peers_{false};

@@ -71,8 +71,13 @@ std::string command_line_text(const platform::process_start& start) {
     return text;
 }
 
+// Names what failed to start: the launcher of an elevated start (pkexec) when the program
+// itself was found.
 void log_start_failure(const platform::process_start& start, const std::error_code& error) {
-    log_error << "Cannot start " << start.arguments.front() << ": " << get_error_text(error.value());
+    std::error_code unresolved;
+    const std::vector<std::string> launched = platform::launch_arguments(start, unresolved);
+    const std::string& program = unresolved ? start.arguments.front() : launched.front();
+    log_error << "Cannot start " << program << ": " << get_error_text(error.value());
 }
 
 int32_t run_to_end(const platform::process_start& start) {

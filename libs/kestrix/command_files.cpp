@@ -35,8 +35,10 @@ option_outcome run_in_process(command_context& context, const std::string& optio
     context.take_optional_argument(path);
     kelm::log_info << "Loading config: " << path;
 
+    // A folder opens as a stream on Linux, and would read as an empty file.
+    std::error_code not_checked;
     std::ifstream file(path);
-    if (!file) {
+    if (!file || std::filesystem::is_directory(path, not_checked)) {
         kelm::log_error << "Failed to load config file: " << path;
         return option_outcome::failed_stop;
     }
@@ -56,9 +58,10 @@ option_outcome run_in_process(command_context& context, const std::string& optio
         return option_outcome::failed_stop;
     }
     ++nesting_depth;
-    run_commands(parse_command_file(content.str()));  // failures inside end only the nested walk
+    // A failure inside ends only the nested walk; the outer walk goes on, but ends with 1.
+    const int32_t result = run_commands(parse_command_file(content.str()));
     --nesting_depth;
-    return option_outcome::success;
+    return result == 0 ? option_outcome::success : option_outcome::failed_continue;
 }
 
 option_outcome run_elevated(command_context& context, const std::string& option) {
@@ -75,11 +78,19 @@ option_outcome run_elevated(command_context& context, const std::string& option)
     kelm::log_info << "Running admin command:";
     for (size_t i = 0; i < arguments.size(); ++i) kelm::log_info << "arg[" << i << "]: " << arguments[i];
 
-    const bool finished = kelm::system::run_command_with_callback(arguments, [](int32_t status) {
+    int32_t exit_code = 0;
+    const bool finished = kelm::system::run_command_with_callback(arguments, [&exit_code](int32_t status) {
         kelm::log_info << "Finished with code: " << status;
+        exit_code = status;
         completion_semaphore().release();
     });
-    if (finished && !completion_semaphore().try_acquire_for(std::chrono::milliseconds(elevated_wait_ms))) {
+    if (!finished) {
+        // It failed, was refused or could not start (127): the walk goes on, but ends with 1.
+        completion_semaphore().try_acquire();
+        kelm::log_error << option << " did not complete successfully: code " << exit_code << ".";
+        return option_outcome::failed_continue;
+    }
+    if (!completion_semaphore().try_acquire_for(std::chrono::milliseconds(elevated_wait_ms))) {
         kelm::log_error << option << " did not complete successfully after " << elevated_wait_ms << " ms.";
         return option_outcome::failed_continue;
     }

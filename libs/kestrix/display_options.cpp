@@ -104,15 +104,20 @@ kelm::system::basic_edid_data edid_record(command_context& context, kelm::system
     return record;
 }
 
+// An empty or broken EDID would remove or garble the overrides it is loaded onto.
+bool has_valid_active_edid(const display_state& display) {
+    if (display.active_edid.is_valid()) return true;
+    log_error << "The active EDID is empty or invalid";
+    return false;
+}
+
 option_outcome load_edid_option(command_context& context) {
     display_state& display = context.display;
     bool listed = false;
     std::string list;
     const auto record = edid_record(context, display.active_edid, listed, list);
     log_info << (listed ? "Loading EDID to displays " + list : std::string("Loading EDID to all displays"));
-    // An empty or broken EDID would remove or garble the overrides of every named display.
-    if (!display.active_edid.is_valid()) {
-        log_error << "The active EDID is empty or invalid";
+    if (!has_valid_active_edid(display)) {
         log_error << "Failed to load EDID unto displays";
         return option_outcome::failed_stop;
     }
@@ -158,7 +163,8 @@ option_outcome set_edid_option(command_context& context) {
     if (!take_gpu_output(context, gpu, output)) return option_outcome::failed_stop;
     log_info << "Setting EDID Override GPU=" << gpu << " Display=" << output;
     const kelm::system::edid_info& edid = context.display.active_edid;
-    if (!kelm::gl::nvapi_wrapper::instance().set_edid(gpu, output, edid.bytes().data(), edid.size())) {
+    if (!has_valid_active_edid(context.display) ||
+        !kelm::gl::nvapi_wrapper::instance().set_edid(gpu, output, edid.bytes().data(), edid.size())) {
         log_error << "Failed to set EDID";
         return option_outcome::failed_continue;
     }

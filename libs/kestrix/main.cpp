@@ -10,6 +10,7 @@
 #include "kelm/system/file_operations.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/system/process_tools.h"
+#include "kelm/system/simulated_machine_check.h"
 #include "kelm/timing/date_time.h"
 #include "libs/kestrix/command_dispatcher.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
                                                   : "Running with normal user privileges",
                                               kelm::log_level_info, {}, kelm::timing::date_time::now(), {});
     for (int i = 0; i < argc; ++i) kelm::log_info << "arg[" << i << "]: " << argv[i];
+    kelm::system::report_unusable_simulated_machine();
 
     std::vector<std::string> options(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (options.empty()) options.push_back("-gui");

@@ -71,6 +71,8 @@ TEST_F(log_files_test, names_the_file_after_its_opening_time_and_starts_with_two
     EXPECT_EQ(content, "2026/12/15 - 05:40:16" + host_part + get_version_text() + "\n" +
                            "2026/12/15 - 05:40:16" + host_part + "Beginning of log file.\n");
     EXPECT_TRUE(log.is_log_file_ok());
+    // The batch file goes once its lines are in the log file.
+    EXPECT_FALSE(fs::exists(log.get_temp_file_path()));
 }
 
 TEST_F(log_files_test, a_second_opening_in_the_same_second_keeps_the_lines_already_written) {

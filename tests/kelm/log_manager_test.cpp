@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -126,9 +127,15 @@ TEST_F(log_manager_test, publishes_local_messages_only) {
         std::lock_guard lock(seen->mutex);
         EXPECT_EQ(seen->published, std::vector<std::string>{"local"});
     }
+    // Started by the log thread (or here, when the thread came first), once the thread runs.
+    const auto starts = [&seen] {
+        std::lock_guard lock(seen->mutex);
+        return seen->starts;
+    };
+    for (int i = 0; i < 500 && starts() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     log_->stop();
     std::lock_guard lock(seen->mutex);
-    EXPECT_EQ(seen->starts, 1);  // by the log thread, whichever came first
+    EXPECT_EQ(seen->starts, 1);
     EXPECT_EQ(seen->stops, 1);
 }
 

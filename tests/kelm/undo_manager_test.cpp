@@ -17,9 +17,14 @@ public:
     std::unique_ptr<undo_action> make_undo_action(const undo_action& action) override {
         return std::make_unique<undo_action>(action);
     }
-    void apply_undo_action(const undo_action& action) override { applied.push_back(action.get_undo_state()); }
+    void apply_undo_action(const undo_action& action) override {
+        applied.push_back(action.get_undo_state());
+        // As an object that records its own changes would, while an undo or redo is applied.
+        if (push_while_applying) undo_manager::instance().push_action(std::make_unique<undo_action>(action));
+    }
 
     std::vector<std::string> applied;
+    bool push_while_applying = false;
 };
 
 class undo_manager_test : public testing::Test {
@@ -92,10 +97,65 @@ TEST_F(undo_manager_test, a_push_while_disabled_is_reported_and_still_recorded) 
                                  log_level_error));
 }
 
+TEST_F(undo_manager_test, undo_and_redo_apply_the_states_and_move_the_action) {
+    for (const std::string name : {"a", "b"}) {
+        auto action = std::make_unique<undo_action>(&client_, "velg_action", name);
+        action->set_undo_state("before " + name);
+        action->set_redo_state("after " + name);
+        manager().push_action(std::move(action));
+    }
+    const int64_t both = manager().get_estimated_bytes();
+
+    EXPECT_TRUE(manager().undo());
+    EXPECT_TRUE(manager().undo());
+    EXPECT_FALSE(manager().undo());
+    EXPECT_EQ(manager().get_undo_count(), 0u);
+    EXPECT_EQ(manager().get_redo_count(), 2u);
+    EXPECT_EQ(manager().get_estimated_bytes(), 0);
+
+    EXPECT_TRUE(manager().redo());
+    EXPECT_EQ(client_.applied, (std::vector<std::string>{"before b", "before a", "after a"}));
+    EXPECT_EQ(manager().get_undo_count(), 1u);
+    EXPECT_EQ(manager().get_redo_count(), 1u);
+    EXPECT_TRUE(manager().redo());
+    EXPECT_FALSE(manager().redo());
+    EXPECT_EQ(manager().get_estimated_bytes(), both);
+    // The redone action keeps its own states: undoing it again restores its undo state.
+    EXPECT_TRUE(manager().undo());
+    EXPECT_EQ(client_.applied.back(), "before b");
+}
+
+TEST_F(undo_manager_test, a_new_action_empties_the_redo_stack) {
+    manager().push_action(action_of(200, "a"));
+    ASSERT_TRUE(manager().undo());
+    ASSERT_EQ(manager().get_redo_count(), 1u);
+    manager().push_action(action_of(200, "b"));
+    EXPECT_EQ(manager().get_redo_count(), 0u);
+    EXPECT_FALSE(manager().redo());
+}
+
+TEST_F(undo_manager_test, a_push_while_an_undo_is_applied_is_refused) {
+    test::log_capture capture;
+    manager().push_action(action_of(200, "a"));
+    client_.push_while_applying = true;
+    ASSERT_TRUE(manager().undo());
+    ASSERT_TRUE(manager().redo());
+    EXPECT_EQ(manager().get_undo_count(), 1u);
+    EXPECT_EQ(manager().get_redo_count(), 0u);
+    EXPECT_EQ(capture.texts(log_level_error),
+              std::vector<std::string>(2, "Trying to push an action when processing an undo/redo."));
+    // Pushes work again once the undo is over.
+    client_.push_while_applying = false;
+    manager().push_action(action_of(200, "b"));
+    EXPECT_EQ(manager().get_undo_count(), 2u);
+}
+
 TEST_F(undo_manager_test, clear_drops_everything) {
     manager().push_action(action_of(200, "a"));
     manager().push_action(action_of(200, "b"));
+    ASSERT_TRUE(manager().undo());
     manager().clear();
+    EXPECT_EQ(manager().get_redo_count(), 0u);
     EXPECT_EQ(manager().get_undo_count(), 0u);
     EXPECT_EQ(manager().get_estimated_bytes(), 0);
     EXPECT_EQ(manager().get_oldest_action(), nullptr);

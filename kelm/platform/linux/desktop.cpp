@@ -3,14 +3,24 @@
 #include <atomic>
 #include <mutex>
 
+#include "kelm/platform/linux/display_machine.h"
+
 namespace kelm::platform {
 namespace {
 
+constexpr int32_t standard_dpi = 96;
+
 // No display is open: nothing to read or move; the cursor count is kept as the system would.
+// The density is the simulated machine's scaling, as Windows reports it without a window.
 class no_display_backend : public desktop_backend {
 public:
     key_modifiers get_key_modifiers() override { return {}; }
-    int32_t get_horizontal_dpi() override { return 96; }
+    int32_t get_horizontal_dpi() override {
+        const auto machine = simulated_machine::from_environment();
+        machine_detail::json document;
+        if (!machine || machine->read(document)) return standard_dpi;
+        return machine_detail::desktop_dpi(document);
+    }
     bool is_cursor_showing() override { return count_.load() >= 0; }
     int32_t change_cursor_count(bool show) override { return count_ += show ? 1 : -1; }
     void set_cursor_position(int32_t, int32_t, uint32_t) override {}

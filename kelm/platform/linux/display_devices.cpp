@@ -256,8 +256,11 @@ private:
 }  // namespace
 
 std::unique_ptr<display_devices> open_display_devices() {
-    if (auto machine = simulated_machine::from_environment())
+    if (auto machine = simulated_machine::from_environment()) {
+        // A machine file that cannot be read is a machine without displays, never a new file.
+        if (machine->check()) return std::make_unique<document_display_devices>(json::object());
         return std::make_unique<document_display_devices>(std::move(*machine));
+    }
     return open_drm_display_devices("/sys/class/drm");
 }
 

@@ -268,4 +268,13 @@ std::vector<uint8_t> registry_edid(const json& document, const json& entry) {
     return own;
 }
 
+int32_t desktop_dpi(const json& document) {
+    const json& dpi = object_member(object_member(document, "display"), "dpi");
+    const auto step = static_cast<int32_t>(read_number(object_member(dpi, "recommended_index")) +
+                                           read_number(object_member(dpi, "override")));
+    // Windows offers nothing below 100 %.
+    const int32_t percent = step <= 0 ? 100 : step <= 6 ? 100 + 25 * step : 300 + 50 * (step - 7);
+    return 96 * percent / 100;
+}
+
 }  // namespace kelm::platform::machine_detail

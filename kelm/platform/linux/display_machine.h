@@ -76,6 +76,10 @@ json write_grids(const std::vector<nv_mosaic_grid>& grids);
 // that shows it when one is loaded, else the monitor's own.
 std::vector<uint8_t> registry_edid(const json& document, const json& entry);
 
+// Pixels per logical inch of the desktop: 96 at the scaling step that the "dpi" section makes
+// current (the recommended step moved by the override; 100, 125, ... 250, then 300, 350 ... %).
+int32_t desktop_dpi(const json& document);
+
 // A document of this form with the "display" section of the connected DRM connectors of a sysfs
 // class folder (card*-*/status, enabled, edid, modes): one adapter and monitor per connector, side
 // by side in name order, each with a registry entry holding the connector's EDID.

@@ -17,11 +17,11 @@ namespace {
 using namespace machine_detail;
 
 // Opens the driver for a query. 0 when the query may run on `document`; otherwise the status to
-// return: no driver, an unreadable machine, or the failure injected for `call`.
+// return: no driver (a machine file that cannot be read has none), or the failure injected for
+// `call`.
 nv_status open_driver(const char* call, json& document) {
     auto machine = simulated_machine::from_environment();
-    if (!machine) return nv_library_not_found;
-    if (machine->read(document)) return nv_error;
+    if (!machine || machine->read(document)) return nv_library_not_found;
     if (!has_nvidia_driver(document)) return nv_library_not_found;
     return injected_status(document, call);
 }
@@ -30,7 +30,7 @@ nv_status open_driver(const char* call, json& document) {
 // runs on a copy that replaces the document only when it succeeds.
 nv_status change_driver(const char* name, const std::string& call, const std::function<nv_status(json&)>& edit) {
     auto machine = simulated_machine::from_environment();
-    if (!machine) return nv_library_not_found;
+    if (!machine || machine->check()) return nv_library_not_found;
     nv_status status = nv_error;
     const std::error_code error = machine->modify([&](json& document) {
         status = has_nvidia_driver(document) ? injected_status(document, name) : nv_library_not_found;

@@ -78,14 +78,28 @@ std::string resolve_program(const std::string& name, std::error_code& error) {
     return {};
 }
 
+std::vector<std::string> start_environment(const process_start& start) {
+    return start.environment.empty() ? environment_snapshot() : start.environment;
+}
+
 // The start's environment, with KESTRIX_ELEVATED=1 in place of any earlier value when elevated.
 std::vector<std::string> child_environment(const process_start& start) {
-    std::vector<std::string> variables = start.environment.empty() ? environment_snapshot() : start.environment;
+    std::vector<std::string> variables = start_environment(start);
     if (!start.elevated) return variables;
     const std::string prefix = std::string(elevated_variable) + "=";
     std::erase_if(variables, [&prefix](const std::string& entry) { return entry.starts_with(prefix); });
     variables.push_back(prefix + "1");
     return variables;
+}
+
+// The program's own settings, every KESTRIX_ variable but the elevation marker: a launcher that
+// clears the environment (pkexec) would otherwise start a copy on another machine's settings.
+std::vector<std::string> own_settings(const process_start& start) {
+    const std::string marker = std::string(elevated_variable) + "=";
+    std::vector<std::string> settings;
+    for (const std::string& entry : start_environment(start))
+        if (entry.starts_with("KESTRIX_") && !entry.starts_with(marker)) settings.push_back(entry);
+    return settings;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -207,7 +221,10 @@ std::vector<std::string> launch_arguments(const process_start& start, std::error
     }
     const std::string folder = start.working_directory.empty() ? current_folder()
                                                                : absolute_from_here(start.working_directory);
-    launcher.insert(launcher.end(), {"env", "--chdir=" + folder, std::string(elevated_variable) + "=1"});
+    launcher.insert(launcher.end(), {"env", "--chdir=" + folder});
+    const std::vector<std::string> settings = own_settings(start);
+    launcher.insert(launcher.end(), settings.begin(), settings.end());
+    launcher.push_back(std::string(elevated_variable) + "=1");
     launcher.insert(launcher.end(), arguments.begin(), arguments.end());
     return launcher;
 }

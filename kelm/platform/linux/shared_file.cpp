@@ -79,9 +79,10 @@ std::error_code read_shared_file(const std::string& path, std::string& content, 
 }
 
 std::error_code update_shared_file(const std::string& path,
-                                   const std::function<std::error_code(std::string& content)>& change) {
+                                   const std::function<std::error_code(std::string& content)>& change,
+                                   shared_file_absent absent) {
     std::error_code error;
-    std::filesystem::create_directories(folder_of(path), error);
+    if (absent == shared_file_absent::is_empty) std::filesystem::create_directories(folder_of(path), error);
     if (error) return error;
     // The lock lives on a file of its own: the data file is replaced by each change, and a lock
     // on a replaced file would no longer exclude anyone.
@@ -93,6 +94,8 @@ std::error_code update_shared_file(const std::string& path,
     std::string content;
     bool exists = false;
     if ((error = read_shared_file(path, content, exists))) return error;
+    if (!exists && absent == shared_file_absent::is_an_error)
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     const std::string before = content;
     if ((error = change(content))) return error;
     if (exists && content == before) return {};

@@ -32,8 +32,16 @@ std::optional<simulated_machine> simulated_machine::from_environment() {
 std::error_code simulated_machine::read(nlohmann::json& document) const {
     std::string text;
     bool exists = false;
-    if (const std::error_code error = read_shared_file(path_, text, exists)) return error;
-    return parse_document(text, document);
+    std::error_code error = read_shared_file(path_, text, exists);
+    if (!error && !exists) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!error) error = parse_document(text, document);
+    if (error) document = nlohmann::json::object();
+    return error;
+}
+
+std::error_code simulated_machine::check() const {
+    nlohmann::json document;
+    return read(document);
 }
 
 std::error_code simulated_machine::modify(const std::string& action,
@@ -45,6 +53,8 @@ std::error_code simulated_machine::modify(const std::string& action,
 }
 
 std::error_code simulated_machine::modify(const std::function<std::string(nlohmann::json&)>& change) {
+    // Checked before the lock, whose file would otherwise be made beside a mistyped path.
+    if (const std::error_code error = check()) return error;
     return update_shared_file(path_, [&](std::string& text) {
         nlohmann::json document;
         if (const std::error_code error = parse_document(text, document)) return error;
@@ -53,7 +63,7 @@ std::error_code simulated_machine::modify(const std::function<std::string(nlohma
         document[call_log_key].push_back(action);
         text = document.dump(2) + "\n";
         return std::error_code();
-    });
+    }, shared_file_absent::is_an_error);
 }
 
 std::vector<std::string> simulated_machine::call_log() const {

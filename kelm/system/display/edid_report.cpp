@@ -194,10 +194,12 @@ constexpr report_section report_sections[] = {
     {128, print_block_count_and_extensions},
 };
 
-// The text in bytes 5-17 of a display descriptor, quoted, without the padding around it.
+// The text in bytes 5-17 of a display descriptor, quoted, without the padding around it. A line
+// feed ends the text: what follows is padding, spaces or (on some monitors) zero bytes.
 void print_descriptor_text(std::span<const uint8_t, 18> d, const char* label, std::ostream& out,
                            const std::string& indent) {
-    out << indent << label << "\"" << string_utils::trim(std::string(d.begin() + 5, d.end())) << "\"" << std::endl;
+    const auto end = std::find(d.begin() + 5, d.end(), '\n');
+    out << indent << label << "\"" << string_utils::trim(std::string(d.begin() + 5, end)) << "\"" << std::endl;
 }
 
 void print_range_limits(std::span<const uint8_t, 18> d, std::ostream& out, const std::string& indent) {

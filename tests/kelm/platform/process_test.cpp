@@ -36,9 +36,13 @@ TEST_F(launch_arguments_test, elevated_starts_go_through_the_launcher_with_folde
     process_start start;
     start.arguments = {"/bin/true", "a b"};
     start.working_directory = "/srv/shows";
+    start.environment = {"PATH=/bin", "KESTRIX_ELEVATED=0", "KESTRIX_SIMULATED_MACHINE=/m 1.json", "HOME=/root",
+                         "KESTRIX_REGISTRY_DIR=/r", "XKESTRIX_NOT_OURS=1"};
     start.elevated = true;
+    // The program's own settings go along; the marker is set anew.
     EXPECT_EQ(launch_arguments(start, error),
-              (std::vector<std::string>{"pkexec", "env", "--chdir=/srv/shows", "KESTRIX_ELEVATED=1", "/bin/true", "a b"}));
+              (std::vector<std::string>{"pkexec", "env", "--chdir=/srv/shows", "KESTRIX_SIMULATED_MACHINE=/m 1.json",
+                                        "KESTRIX_REGISTRY_DIR=/r", "KESTRIX_ELEVATED=1", "/bin/true", "a b"}));
     start.elevated = false;
     EXPECT_EQ(launch_arguments(start, error), (std::vector<std::string>{"/bin/true", "a b"}));
 }

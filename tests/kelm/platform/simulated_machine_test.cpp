@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -11,13 +12,34 @@
 namespace kelm::platform {
 namespace {
 
-TEST(simulated_machine_test, a_new_machine_is_an_empty_document) {
+TEST(simulated_machine_test, an_empty_file_is_an_empty_machine) {
     const test::temp_dir directory;
+    test::write_file(directory.file("machine.json"), "\n");
     const simulated_machine machine(directory.file("machine.json"));
     nlohmann::json document = {{"left", "over"}};
     EXPECT_FALSE(machine.read(document));
     EXPECT_EQ(document, nlohmann::json::object());
     EXPECT_TRUE(machine.call_log().empty());
+}
+
+TEST(simulated_machine_test, a_missing_file_or_a_folder_reads_as_no_machine_and_is_never_made) {
+    const test::temp_dir directory;
+    const struct {
+        std::string path;
+        std::errc expected;
+    } rows[] = {{directory.file("missing.json"), std::errc::no_such_file_or_directory},
+                {directory.file("no-folder/machine.json"), std::errc::no_such_file_or_directory},
+                {directory.path(), std::errc::is_a_directory}};
+    for (const auto& row : rows) {
+        simulated_machine machine(row.path);
+        nlohmann::json document = {{"left", "over"}};
+        EXPECT_TRUE(machine.read(document) == row.expected) << row.path;
+        EXPECT_EQ(document, nlohmann::json::object());
+        EXPECT_TRUE(machine.check() == row.expected) << row.path;
+        EXPECT_TRUE(machine.modify("hide_taskbar", nullptr) == row.expected) << row.path;
+    }
+    // Nothing was made: no machine, no lock, no folder.
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
 }
 
 TEST(simulated_machine_test, changes_keep_other_sections_and_log_each_action) {
@@ -47,6 +69,7 @@ TEST(simulated_machine_test, a_document_that_is_not_an_object_is_never_overwritt
 
 TEST(simulated_machine_test, concurrent_changes_are_all_kept) {
     const test::temp_dir directory;
+    test::write_file(directory.file("machine.json"), "{}");
     constexpr int writers = 6;
     constexpr int changes = 20;
     std::vector<std::thread> threads;

@@ -1,6 +1,6 @@
 // Log publishing between nodes: the packet text, the publisher installed in the process log on
-// loopback (127.0.0.0/24, other nodes at 127.0.0.x, the peers reached at 127.0.0.255), and two
-// real programs in two network namespaces joined by a veth pair.
+// loopback (127.0.0.0/24, other nodes at 127.0.0.x), and the real program in a network namespace
+// joined to another by a veth pair.
 #include "kelm/socket/mesh_log_publisher.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 using test::udp_node;
 namespace fs = std::filesystem;
 
-// The test program re-run inside a namespace (see two_nodes_test) sends one datagram from the
+// The test program re-run inside a namespace (see program_in_namespace_test) sends one datagram from the
 // address in KESTRIX_TEST_SEND_FROM and exits with 0 when it went out.
 const bool is_sender_child = [] {
     const char* from = std::getenv("KESTRIX_TEST_SEND_FROM");
@@ -107,12 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 class mesh_log_publisher_test : public testing::Test {
 protected:
     mesh_log_publisher_test()
-        : port_(test::free_port(platform::socket_type::datagram)), peers_("127.0.0.255", port_, true) {
+        : port_(test::free_port(platform::socket_type::datagram)), network_("127.0.0.255", port_, true) {
         auto publisher = std::make_unique<mesh_log_publisher>(port_);
         mesh_ = &publisher->get_mesh();
         mesh_->select_network(Socket::Adapter("127.0.0.1", "255.255.255.0", "test network", ""));
         log_manager::instance().set_publisher(std::move(publisher));
-        ready_ = test::wait_until([this] { return mesh_->has_unicast_peers(); });
+        // The log thread starts the mesh: the port is taken once it listens.
+        ready_ = test::wait_until([this] { return !udp_node("127.0.0.1", port_).is_bound(); });
     }
     ~mesh_log_publisher_test() override { log_manager::instance().set_publisher(nullptr); }
 
@@ -127,18 +128,18 @@ protected:
         return found;
     }
 
-    // Whether a packet with this text reaches the peers within the time.
-    bool is_published(const std::string& text, int timeout_ms = 2000) {
+    // Whether a packet with this text reaches the network's broadcast address within the time.
+    bool is_published(const std::string& text, int timeout_ms = 300) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
-            const auto packet = peers_.receive(50);
+            const auto packet = network_.receive(50);
             if (packet && parse_network_message(*packet).text == text) return true;
         }
         return false;
     }
 
     uint16_t port_;
-    udp_node peers_;
+    udp_node network_;
     mesh_network* mesh_ = nullptr;
     bool ready_ = false;
 };
@@ -167,7 +168,7 @@ TEST_F(mesh_log_publisher_test, a_received_message_joins_the_log_under_its_sende
     EXPECT_NE(log_manager::instance().format_line(*received).find(" - node-7 - [global.remote] - ERROR : one\n<two>"),
               std::string::npos);
     EXPECT_EQ(test::count_containing(log.texts(), "debug from node-7"), 0u);
-    EXPECT_FALSE(is_published(error.text, 300));
+    EXPECT_FALSE(is_published(error.text));
 }
 
 TEST_F(mesh_log_publisher_test, a_message_without_server_name_carries_its_sender_address) {
@@ -184,44 +185,20 @@ TEST_F(mesh_log_publisher_test, a_message_without_server_name_carries_its_sender
     ASSERT_TRUE(garbage.has_value());
     EXPECT_EQ(garbage->server_name, "127.0.0.2");
     EXPECT_EQ(garbage->level, log_level_info);
-    EXPECT_FALSE(is_published("nameless", 300));
+    EXPECT_FALSE(is_published("nameless"));
 }
 
-TEST_F(mesh_log_publisher_test, a_local_message_goes_to_the_peers_under_the_node_name) {
-    ASSERT_TRUE(ready_);
+TEST_F(mesh_log_publisher_test, a_local_message_is_only_logged) {
     test::log_capture log;
-    log_warning << log_module{"mesh.test"} << "local <news> & more";
-
-    std::optional<log_message> sent;
-    ASSERT_TRUE(test::wait_until([&] {
-        const auto packet = peers_.receive(50);
-        if (packet && parse_network_message(*packet).text == "local <news> & more")
-            sent = parse_network_message(*packet);
-        return sent.has_value();
-    }));
-    const auto local = logged(log, "local <news> & more");
-    ASSERT_TRUE(local.has_value());
-    EXPECT_FALSE(mesh_->get_node_name().empty());
-    EXPECT_EQ(sent->server_name, mesh_->get_node_name());
-    // The node's name is the computer name that its own log shows.
-    EXPECT_EQ(sent->server_name, local->server_name);
-    EXPECT_EQ(sent->module, "global.mesh.test");
-    EXPECT_EQ(sent->level, log_level_warning);
-    EXPECT_EQ(sent->id, local->id);
-}
-
-TEST_F(mesh_log_publisher_test, without_peers_a_local_message_is_only_logged) {
-    ASSERT_TRUE(ready_);
-    test::log_capture log;
-    mesh_->select_network(Socket::Adapter("127.0.0.1", "255.255.255.255", "localhost", ""));
-    log_info << "kept at home";
+    log_warning << log_module{"mesh.test"} << "kept at home";
     EXPECT_TRUE(logged(log, "kept at home").has_value());
-    EXPECT_FALSE(is_published("kept at home", 300));
+    EXPECT_FALSE(is_published("kept at home"));
 }
 
-// Two copies of the real program, each in a network namespace of its own under its own host
-// name, joined by a veth pair on 10.213.0.0/24. Creating namespaces needs root: skipped without.
-class two_nodes_test : public testing::Test {
+// A copy of the real program in network namespace a, joined by a veth pair on 10.213.0.0/24 to
+// namespace b, where a raw packet listener watches the link. Creating namespaces needs root:
+// skipped without.
+class program_in_namespace_test : public testing::Test {
 protected:
     void SetUp() override {
         const std::string suffix = std::to_string(platform::process_id());
@@ -233,23 +210,28 @@ protected:
                  {"-n", a_, "link", "add", "kxa", "type", "veth", "peer", "name", "kxb", "netns", b_},
                  {"-n", a_, "addr", "add", "10.213.0.1/24", "dev", "kxa"},
                  {"-n", b_, "addr", "add", "10.213.0.2/24", "dev", "kxb"},
+                 // A host outside a's network, on b's side of the link.
+                 {"-n", b_, "addr", "add", "10.214.0.1/32", "dev", "kxb"},
                  {"-n", a_, "link", "set", "kxa", "up"},
                  {"-n", b_, "link", "set", "kxb", "up"},
                  {"-n", a_, "link", "set", "lo", "up"},
                  {"-n", b_, "link", "set", "lo", "up"},
-                 // So that node b takes datagrams from outside its network in at all.
-                 {"-n", b_, "route", "add", "10.214.0.0/24", "dev", "kxb"}})
+                 // So that a takes datagrams from outside its network in at all.
+                 {"-n", a_, "route", "add", "10.214.0.0/24", "dev", "kxa"}})
             ASSERT_TRUE(ip(arguments));
     }
 
+    // Deleting a namespace also removes the veth pair, from both sides.
     void TearDown() override {
         ip({"netns", "del", a_});
         ip({"netns", "del", b_});
     }
 
-    static bool run(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    static bool run(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                    const std::string& folder = {}) {
         platform::process_start start;
         start.arguments = std::move(arguments);
+        start.working_directory = folder;
         if (!environment.empty()) {
             start.environment = platform::environment_snapshot();
             start.environment.insert(start.environment.end(), environment.begin(), environment.end());
@@ -263,35 +245,10 @@ protected:
         return run(std::move(arguments));
     }
 
-    // A copy of the program in a folder of its own, made before any program starts: a copy
-    // still open for writing while another thread starts a program could not be run.
-    struct node {
-        node() { fs::copy_file(KESTRIX_BINARY, program()); }
-        std::string program() const { return folder.file("kestrix"); }
-        test::temp_dir folder;
-        test::temp_dir elsewhere;
-        std::string log() const {
-            std::string all;
-            for (const auto& entry : fs::directory_iterator(folder.file("logs")))
-                if (entry.path().filename().string().starts_with("log_")) all += test::read_file(entry.path());
-            return all;
-        }
-    };
-
-    // Runs a copy of the program in the namespace under the host name; blocks until it ends.
-    static bool run_program(const node& where, const std::string& name_space, const std::string& host_name,
-                            const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"ip", "netns", "exec", name_space, "unshare", "-u", "sh", "-c",
-                                              "hostname \"$0\" && cd \"$1\" && shift && exec \"$@\"",
-                                              host_name, where.elsewhere.path(), where.program()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return run(arguments);
-    }
-
-    // Sends bytes to node b's log port from an address of namespace a.
-    bool send_from_a(const std::string& from, const std::string& bytes) {
-        return run({"ip", "netns", "exec", a_, platform::executable_path()},
-                   {"KESTRIX_TEST_SEND_FROM=" + from, "KESTRIX_TEST_SEND_TO=10.213.0.2",
+    // Sends bytes to a's log port from an address of namespace b.
+    bool send_from_b(const std::string& from, const std::string& bytes) {
+        return run({"ip", "netns", "exec", b_, platform::executable_path()},
+                   {"KESTRIX_TEST_SEND_FROM=" + from, "KESTRIX_TEST_SEND_TO=10.213.0.1",
                     "KESTRIX_TEST_SEND_BYTES=" + bytes});
     }
 
@@ -299,62 +256,82 @@ protected:
     std::string b_;
 };
 
-size_t occurrences(const std::string& text, const std::string& fragment) {
-    size_t count = 0;
-    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
-    return count;
-}
+// The raw listener in b for datagrams of a's address on the log port; it ends once told to, or
+// after a minute.
+class port_watch {
+public:
+    explicit port_watch(const std::string& name_space)
+        : thread_([this, name_space] {
+              platform::process_start start;
+              start.arguments = {"ip", "netns", "exec", name_space, "python3",
+                                 KESTRIX_FIXTURES_DIR "/udp_port_watch.py", "kxb", "10.213.0.1",
+                                 std::to_string(mesh_log_port), "60", result(), stop_file()};
+              int32_t status = -1;
+              platform::run_process(start, status);
+          }) {}
+    ~port_watch() {
+        test::write_file(stop_file(), "stop\n");
+        if (thread_.joinable()) thread_.join();
+    }
 
-TEST_F(two_nodes_test, each_log_shows_the_other_nodes_lines_once_and_nothing_from_outside) {
-    node a;
-    node b;
-    bool a_ok = false;
-    bool b_ok = false;
-    std::thread a_run([&] { a_ok = run_program(a, a_, "mesh-node-a", {"-sleep", "5000", "-sleep", "5001"}); });
-    std::thread b_run([&] { b_ok = run_program(b, b_, "mesh-node-b", {"-sleep", "5000", "-sleep", "5002"}); });
+    bool is_listening() const {
+        return test::wait_until([this] { return fs::exists(result() + ".ready"); }, 10000);
+    }
+    // The datagrams seen; -1 when the listener did not report.
+    int count() {
+        test::write_file(stop_file(), "stop\n");
+        if (thread_.joinable()) thread_.join();
+        if (!fs::exists(result())) return -1;
+        return std::atoi(test::read_file(result()).c_str());
+    }
 
-    // Both meshes run once the first lines reach the files; then two datagrams go to b. The
-    // second lines come 5000 ms after the first ones, and each program lives 5000 ms longer:
-    // both meshes run by then, even when a loaded machine starts the programs seconds apart.
+private:
+    std::string result() const { return folder_.file("count"); }
+    std::string stop_file() const { return folder_.file("stop"); }
+
+    test::temp_dir folder_;
+    std::thread thread_;
+};
+
+TEST_F(program_in_namespace_test, the_program_sends_no_log_datagram_and_takes_them_only_from_its_network) {
+    test::temp_dir folder;
+    test::temp_dir elsewhere;
+    const std::string program = folder.file("kestrix");
+    fs::copy_file(KESTRIX_BINARY, program);
+    const auto log = [&folder] {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(folder.file("logs")))
+            if (entry.path().filename().string().starts_with("log_")) all += test::read_file(entry.path());
+        return all;
+    };
+
+    port_watch watch(b_);
+    ASSERT_TRUE(watch.is_listening());
+    bool program_ok = false;
+    std::thread program_run([&] {
+        program_ok = run({"ip", "netns", "exec", a_, program, "-sleep", "2500", "-h"}, {}, elsewhere.path());
+    });
+    // The mesh runs once the log thread has written the first lines.
     const bool started = test::wait_until(
-        [&] {
-            return fs::exists(a.folder.file("logs")) && fs::exists(b.folder.file("logs")) &&
-                   a.log().find("Sleeping for 5000 ms") != std::string::npos &&
-                   b.log().find("Sleeping for 5000 ms") != std::string::npos;
-        },
-        12000);
-    bool outsider_sent = false;
-    bool insider_sent = false;
-    if (started && ip({"-n", a_, "addr", "add", "10.214.0.1/32", "dev", "kxa"})) {
-        outsider_sent = send_from_a("10.214.0.1", "<message>\nfrom outside\n</message>\n");
-        insider_sent = send_from_a("10.213.0.1", "<message>\nfrom inside\n</message>\n<server_name>\ninsider\n"
-                                                 "</server_name>\n");
-    }
-    a_run.join();
-    b_run.join();
+        [&] { return fs::exists(folder.file("logs")) && log().find("Sleeping for 2500 ms") != std::string::npos; },
+        10000);
+    bool sent = false;
+    if (started)
+        sent = send_from_b("10.214.0.1", "<message>\nfrom outside\n</message>\n") &&
+               send_from_b("10.213.0.2", "<message>\nfrom inside\n</message>\n<server_name>\ninsider\n"
+                                         "</server_name>\n");
+    program_run.join();
     ASSERT_TRUE(started);
-    ASSERT_TRUE(a_ok);
-    ASSERT_TRUE(b_ok);
-    EXPECT_TRUE(outsider_sent);
-    EXPECT_TRUE(insider_sent);
+    ASSERT_TRUE(program_ok);
+    EXPECT_TRUE(sent);
 
-    const std::string a_log = a.log();
-    const std::string b_log = b.log();
-    // Each node's line once in each log, under the name of the node that made it: what a node
-    // took in was not sent on, and its own datagrams did not come back to it.
-    for (const std::string* log : {&a_log, &b_log}) {
-        SCOPED_TRACE(log == &a_log ? "log of node a" : "log of node b");
-        EXPECT_EQ(occurrences(*log, "INFO : Sleeping for 5001 ms\n"), 1u);
-        EXPECT_EQ(occurrences(*log, " - mesh-node-a - [global] - INFO : Sleeping for 5001 ms\n"), 1u);
-        EXPECT_EQ(occurrences(*log, "INFO : Sleeping for 5002 ms\n"), 1u);
-        EXPECT_EQ(occurrences(*log, " - mesh-node-b - [global] - INFO : Sleeping for 5002 ms\n"), 1u);
-    }
-
-    EXPECT_EQ(occurrences(b_log, " - insider - [global] - INFO : from inside\n"), 1u);
-    EXPECT_EQ(occurrences(b_log, "from outside"), 0u);
-    EXPECT_EQ(occurrences(b_log, "Datagram from 10.214.0.1 is not from the selected network - Dropped."), 1u);
-    // What b took in from a's address was not sent on to a.
-    EXPECT_EQ(occurrences(a_log, "from inside"), 0u);
+    // Not one datagram of a's on the log port crossed the link, though it logged many lines.
+    EXPECT_EQ(watch.count(), 0);
+    const std::string lines = log();
+    EXPECT_NE(lines.find("INFO : Sleeping for 2500 ms\n"), std::string::npos);
+    EXPECT_EQ(test::count_containing({lines}, " - insider - [global] - INFO : from inside\n"), 1u);
+    EXPECT_EQ(lines.find("from outside"), std::string::npos);
+    EXPECT_NE(lines.find("Datagram from 10.214.0.1 is not from the selected network - Dropped."), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The mesh on loopback: its network is 127.0.0.0/24 with 127.0.0.1 as its own address, so
-// 127.0.0.x plays the other nodes, 127.0.1.x a host outside the network, and 127.0.0.255 the
-// broadcast address that reaches the peers.
+// 127.0.0.x plays the other nodes and 127.0.1.x a host outside the network.
 #include "kelm/socket/mesh_network.h"
 
 #include <gtest/gtest.h>
@@ -100,10 +99,8 @@ TEST_F(mesh_network_test, an_empty_datagram_does_not_end_reception) {
 }
 
 TEST_F(mesh_network_test, stop_ends_both_sides_and_the_mesh_can_start_again) {
-    EXPECT_TRUE(mesh_.has_unicast_peers());
     EXPECT_TRUE(mesh_.stop());
     EXPECT_FALSE(mesh_.stop());
-    EXPECT_FALSE(mesh_.has_unicast_peers());
 
     udp_node node("127.0.0.2");
     ASSERT_TRUE(node.send("while stopped", port_));
@@ -111,33 +108,21 @@ TEST_F(mesh_network_test, stop_ends_both_sides_and_the_mesh_can_start_again) {
     EXPECT_EQ(received_.count(), 0u);
 
     mesh_.start();
-    EXPECT_TRUE(mesh_.has_unicast_peers());
     ASSERT_TRUE(deliver(node, "started again", 1));
     EXPECT_EQ(received_.taken()[0].first, "started again");
 }
 
-TEST_F(mesh_network_test, packets_go_in_order_to_the_broadcast_address_of_its_network) {
-    udp_node peers("127.0.0.255", port_, true);
-    ASSERT_TRUE(peers.is_bound());
-    for (const char* packet : {"first", "second", "third"}) mesh_.send(packet, std::char_traits<char>::length(packet));
-    EXPECT_EQ(peers.receive(), "first");
-    EXPECT_EQ(peers.receive(), "second");
-    EXPECT_EQ(peers.receive(), "third");
-    // Its own packets do not come back to its listeners.
-    test::pause_ms(100);
-    EXPECT_EQ(received_.count(), 0u);
-}
-
-TEST_F(mesh_network_test, a_network_of_one_address_has_no_peers_and_sends_nothing) {
-    udp_node peers("127.0.0.255", port_, true);
-    mesh_.select_network(Socket::Adapter("127.0.0.1", "255.255.255.255", "localhost", ""));
+TEST_F(mesh_network_test, has_no_peers_and_no_name_and_sends_nothing) {
+    // Where a broadcast to its network, or a packet to itself, would arrive.
+    udp_node network("127.0.0.255", port_, true);
+    udp_node self("127.0.0.1", port_, true);
+    ASSERT_TRUE(network.is_bound() && self.is_bound());
+    for (const char* packet : {"first", "second"}) mesh_.send(packet, std::char_traits<char>::length(packet));
     EXPECT_FALSE(mesh_.has_unicast_peers());
-    mesh_.send("dropped", 7);
-    EXPECT_EQ(peers.receive(300), std::nullopt);
-
-    mesh_.select_network(test_network);
-    mesh_.send("sent", 4);
-    EXPECT_EQ(peers.receive(), "sent");
+    EXPECT_EQ(mesh_.get_node_name(), "");
+    EXPECT_EQ(network.receive(300), std::nullopt);
+    EXPECT_EQ(self.receive(0), std::nullopt);
+    EXPECT_EQ(received_.count(), 0u);
 }
 
 TEST(packet_queue, keeps_order_and_holds_no_packet_beyond_its_count) {
@@ -154,9 +139,8 @@ TEST(packet_queue, keeps_order_and_holds_no_packet_beyond_its_count) {
     EXPECT_EQ(packet, "room again");
 }
 
-TEST(mesh_network, has_no_peers_before_it_starts) {
+TEST(mesh_network, stopping_an_unstarted_mesh_does_nothing) {
     mesh_network mesh(test::free_port(platform::socket_type::datagram));
-    mesh.select_network(test_network);
     EXPECT_FALSE(mesh.has_unicast_peers());
     EXPECT_FALSE(mesh.stop());
 }

@@ -24,6 +24,7 @@ protected:
     test::temp_dir directory_;
     scoped_variable registry_{"KESTRIX_REGISTRY_DIR", directory_.file("registry")};
     scoped_variable machine_{"KESTRIX_SIMULATED_MACHINE", directory_.file("machine.json")};
+    void SetUp() override { test::write_file(directory_.file("machine.json"), "{}"); }
 };
 
 TEST_F(taskbar_test, hide_turns_the_setting_off_and_show_leaves_it_off) {
@@ -153,6 +154,24 @@ TEST_F(desktop_test, only_system_cursors_are_set) {
     }
     cursor_tools::instance().set_cursor_position(10, 20, 3);
     EXPECT_EQ(desktop_->position, std::make_tuple(10, 20, 3u));
+}
+
+TEST(desktop_without_display, scale_is_the_simulated_machines_step) {
+    const test::temp_dir directory;
+    const scoped_variable machine("KESTRIX_SIMULATED_MACHINE", directory.file("machine.json"));
+    struct row {
+        const char* dpi;
+        float scale;
+    };
+    for (const row row : {row{R"({"recommended_index": 2, "override": -1})", 1.25f},
+                          row{R"({"recommended_index": 2})", 1.5f}, row{R"({"recommended_index": 8})", 3.5f},
+                          row{R"({"override": -3})", 1.0f}, row{"{}", 1.0f}}) {
+        test::write_file(directory.file("machine.json"), std::string(R"({"display": {"dpi": )") + row.dpi + "}}");
+        EXPECT_FLOAT_EQ(get_dpi_scale(), row.scale) << row.dpi;
+    }
+    // A machine file that cannot be read: 100 %.
+    test::write_file(directory.file("machine.json"), "{\"display\": ");
+    EXPECT_FLOAT_EQ(get_dpi_scale(), 1.0f);
 }
 
 TEST(desktop_without_display, answers_for_no_display) {

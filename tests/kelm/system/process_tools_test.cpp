@@ -16,6 +16,7 @@
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/taskbar.h"
 #include "kelm/signal.h"
+#include "kelm/string_utils.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
@@ -73,7 +74,7 @@ int report_role() {
 // Not elevated (KESTRIX_ELEVATED=0): relaunch this program elevated as a reporter.
 int relaunch_role() {
     if (const std::string launcher = environment("KESTRIX_TEST_LAUNCHER"); !launcher.empty())
-        platform::set_elevation_launcher({launcher});
+        platform::set_elevation_launcher(string_utils::split(launcher, ' '));
     setenv(role_variable, "report", 1);
     int32_t status = -1;
     const bool done = run_command_with_callback({platform::executable_path(), "relaunched"},
@@ -104,6 +105,17 @@ int describe_role() {
     return 0;
 }
 
+// An elevated start whose launcher is missing.
+int missing_launcher_role() {
+    platform::set_elevation_launcher({"no-such-launcher-anywhere"});
+    const test::log_capture log;
+    int32_t status = -1;
+    const bool done = run_command_with_callback({"/bin/true"}, [&status](int32_t code) { status = code; });
+    const std::vector<std::string> errors = log.texts(log_level_error);
+    write_report({{"done", done}, {"status", status}, {"error", errors.empty() ? "" : errors.front()}});
+    return 0;
+}
+
 int hold_lock_role() {
     const bool held = acquire_single_instance_mutex(environment("KESTRIX_TEST_LOCK"));
     write_report({{"held", held}});
@@ -124,6 +136,7 @@ int run_child_role(const std::string& role) {
     if (role == "relaunch") return relaunch_role();
     if (role == "relaunch_after_exit") return relaunch_after_exit_role();
     if (role == "describe") return describe_role();
+    if (role == "missing_launcher") return missing_launcher_role();
     if (role == "hold_lock") return hold_lock_role();
     if (role == "quit") return quit_role(false);
     if (role == "post_quit") return quit_role(true);
@@ -238,6 +251,17 @@ TEST_F(process_tools_test, starts_without_callback_do_not_wait_for_the_program) 
 
 TEST_F(process_tools_test, a_program_that_cannot_start_fails_clearly) {
     const test::log_capture log;
+    // A missing launcher is named, not the program it would have started.
+    {
+        const scoped_variable report(report_variable, report_);
+        const scoped_variable elevated("KESTRIX_ELEVATED", "0");
+        ASSERT_EQ(run_role("missing_launcher"), 0);
+        const json got = read_report(report_);
+        EXPECT_EQ(got["done"], false);
+        EXPECT_EQ(got["status"], 127);
+        EXPECT_EQ(got["error"], "Cannot start no-such-launcher-anywhere: err=2 (0x2) No such file or directory");
+    }
+
     int32_t status = 0;
     EXPECT_FALSE(run_command({directory_.file("missing program")}, {}, [&](int32_t code) { status = code; }, false,
                              false));
@@ -297,7 +321,11 @@ TEST_F(process_tools_test, elevation_is_asked_only_when_not_elevated) {
     std::filesystem::remove(report_);
     const scoped_variable elevated("KESTRIX_ELEVATED", "0");
     ASSERT_EQ(run_role("describe"), 0);
-    EXPECT_EQ(read_report(report_)["text"], "in /: pkexec env --chdir=/ KESTRIX_ELEVATED=1 /bin/true");
+    const std::string text = read_report(report_)["text"];
+    EXPECT_TRUE(text.starts_with("in /: pkexec env --chdir=/ ")) << text;
+    EXPECT_TRUE(text.ends_with(" KESTRIX_ELEVATED=1 /bin/true")) << text;
+    // The settings of this program go along, its role among them.
+    EXPECT_NE(text.find(" KESTRIX_TEST_CHILD_ROLE=describe "), std::string::npos) << text;
 }
 
 TEST(process_tools_elevation, query_follows_the_elevation_variable) {
@@ -316,11 +344,13 @@ bool is_root() {
 }
 
 TEST_F(process_tools_test, an_administrator_run_sees_itself_elevated) {
-    // Straight as root, and through a launcher ("env" standing for pkexec, which is never run here).
-    std::vector<std::string> launchers = {"env"};
+    // Straight as root, and through a launcher ("env" standing for pkexec, which is never run
+    // here; "env -i" clears the environment as pkexec does, so the report only comes back when
+    // the program's KESTRIX_ settings go along).
+    std::vector<std::string> launchers = {"env", "env -i"};
     if (is_root()) launchers.push_back("");
     for (const std::string& launcher : launchers) {
-        const std::string path = directory_.file("report" + launcher + ".json");
+        const std::string path = directory_.file("report" + std::to_string(launcher.size()) + ".json");
         const scoped_variable report(report_variable, path);
         const scoped_variable elevated("KESTRIX_ELEVATED", "0");
         const scoped_variable launcher_set("KESTRIX_TEST_LAUNCHER", launcher);
@@ -401,6 +431,7 @@ TEST_F(process_tools_test, the_single_instance_lock_is_seen_across_processes) {
 TEST_F(process_tools_test, quit_shows_the_taskbar_runs_the_slots_and_ends_with_the_code) {
     const scoped_variable report(report_variable, report_);
     const scoped_variable machine_path("KESTRIX_SIMULATED_MACHINE", directory_.file("machine.json"));
+    test::write_file(directory_.file("machine.json"), "{}");
     std::error_code error;
     ASSERT_TRUE(platform::set_taskbar_visible(false, error));
 

@@ -41,9 +41,9 @@ protected:
     kelm::test::log_capture capture_;
 };
 
-TEST_F(command_file_run, runs_the_file_and_keeps_the_outer_result_when_it_fails) {
+TEST_F(command_file_run, a_failure_inside_ends_the_file_and_makes_the_outer_result_one) {
     const std::string path = write("cfg.txt", "-sleep 1\n-nonsense\n-sleep 2\n");
-    EXPECT_EQ(run_commands({"-run-config", path, "-sleep", "3"}), 0);
+    EXPECT_EQ(run_commands({"-run-config", path, "-sleep", "3"}), 1);
     EXPECT_EQ(capture_.texts(), (strings{"-run-config", "Loading config: " + path, "-sleep", "Sleeping for 1 ms",
                                          "Unknown command: -nonsense", "Aborting.", "-sleep", "Sleeping for 3 ms"}));
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -51,7 +51,7 @@ TEST_F(command_file_run, runs_the_file_and_keeps_the_outer_result_when_it_fails)
 
 TEST_F(command_file_run, the_once_form_deletes_the_file_before_its_options_run) {
     const std::string path = write("once.txt", "-nonsense");
-    EXPECT_EQ(run_commands({"-run-config-once", path}), 0);
+    EXPECT_EQ(run_commands({"-run-config-once", path}), 1);
     EXPECT_FALSE(std::filesystem::exists(path));
     const strings texts = capture_.texts();
     ASSERT_GE(texts.size(), 4u);
@@ -59,17 +59,20 @@ TEST_F(command_file_run, the_once_form_deletes_the_file_before_its_options_run) 
     EXPECT_EQ(texts[3], "Unknown command: -nonsense");
 }
 
-TEST_F(command_file_run, a_missing_file_aborts_the_walk) {
-    const std::string path = folder_.file("missing.txt");
-    EXPECT_EQ(run_commands({"-run-config-once", path, "-sleep", "1"}), 1);
-    EXPECT_EQ(capture_.texts(kelm::log_level_error), (strings{"Failed to load config file: " + path, "Aborting."}));
-    EXPECT_FALSE(capture_.contains("Sleeping"));
+TEST_F(command_file_run, a_missing_file_or_a_folder_aborts_the_walk) {
+    for (const std::string& path : {folder_.file("missing.txt"), folder_.path()}) {
+        const kelm::test::log_capture capture;
+        EXPECT_EQ(run_commands({"-run-config-once", path, "-sleep", "1"}), 1) << path;
+        EXPECT_EQ(capture.texts(kelm::log_level_error), (strings{"Failed to load config file: " + path, "Aborting."}));
+        EXPECT_FALSE(capture.contains("Sleeping"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.path()));
 }
 
 TEST_F(command_file_run, a_file_that_runs_itself_ends_at_the_nesting_bound) {
     const std::string path = folder_.file("self.txt");
     write("self.txt", "-run-config " + path + "\n");
-    EXPECT_EQ(run_commands({"-run-config", path}), 0);
+    EXPECT_EQ(run_commands({"-run-config", path}), 1);
     EXPECT_TRUE(capture_.contains("Command files nested more than 16 levels: " + path, kelm::log_level_error));
 }
 

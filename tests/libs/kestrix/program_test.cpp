@@ -67,10 +67,23 @@ TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
     EXPECT_FALSE(fs::exists(folder_.file("admin.txt")));
 }
 
-TEST_F(program_test, a_failing_elevated_copy_leaves_the_result_alone) {
+TEST_F(program_test, a_failing_elevated_copy_makes_the_exit_code_one_and_the_walk_goes_on) {
     setenv("KESTRIX_ELEVATED", "0", 1);
-    EXPECT_EQ(run({"-run-config-admin", "missing.txt"}), 0);
-    EXPECT_NE(logs().find("INFO : Finished with code: 1\n"), std::string::npos);
+    EXPECT_EQ(run({"-run-config-admin", "launch_admin.conf", "-sleep", "7", "-gui"}), 1);
+    const std::string log = logs();
+    EXPECT_NE(log.find("INFO : Finished with code: 1\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR : -run-config-admin did not complete successfully: code 1.\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : Sleeping for 7 ms\n"), std::string::npos);
+    EXPECT_NE(log.find("INFO : -gui\n"), std::string::npos);
+}
+
+TEST_F(program_test, a_folder_as_command_file_cannot_be_loaded) {
+    std::filesystem::create_directory(folder_.file("commands"));
+    EXPECT_EQ(run({"-run-config", "commands", "-sleep", "7"}), 1);
+    const std::string log = logs();
+    EXPECT_NE(log.find("ERROR : Failed to load config file: commands\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR : Aborting.\n"), std::string::npos);
+    EXPECT_EQ(log.find("Sleeping for 7 ms"), std::string::npos);
 }
 
 }  // namespace

@@ -312,6 +312,9 @@ TEST(edid_report, display_descriptor_reports_by_tag) {
          {"Display Descriptor:", "   Tag: Display Product Name", "   Display Product Name: \"AB C\""}},
         {text_descriptor(0xFE, "LINE\n        "), "",
          {"Display Descriptor:", "   Tag: Alphanumeric Data String", "   Data String: \"LINE\""}},
+        // Padded with zero bytes after the line feed: they are no part of the text.
+        {text_descriptor(0xFC, "PANEL 27\n"), "",
+         {"Display Descriptor:", "   Tag: Display Product Name", "   Display Product Name: \"PANEL 27\""}},
         {text_descriptor(0xFF, "0123456789ABC"), "",
          {"Display Descriptor:", "   Tag: Display Product Serial Number",
           "   Display Product Serial Number: \"0123456789ABC\""}},
