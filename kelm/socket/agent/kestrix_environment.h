@@ -32,6 +32,9 @@ struct kestrix_environment {
     std::function<void()> update_step;
     // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
     std::shared_ptr<system::process_runner> process_runner;
+    // Asks the operator whether to use the product that a transfer this node sent to itself has
+    // just installed; called on the GUI thread.
+    std::function<void()> ask_use_installed_product;
 };
 
 }  // namespace kelm::socket
