@@ -12,7 +12,6 @@
 
 #include "kelm/log.h"
 #include "kelm/main_thread_queue.h"
-#include "kelm/platform/file_system.h"
 #include "kelm/socket/agent/file_transfer_packets.h"
 #include "kelm/socket/agent/file_transfer_values.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -43,13 +42,6 @@ std::string imported_files_directory() { return system::get_current_directory() 
 
 std::string received_file_path(const std::string& file_name) {
     return imported_files_directory() + "/" + get_file_name(file_name);
-}
-
-bool is_same_file(const std::string& first, const std::string& second) {
-    platform::file_status one;
-    platform::file_status other;
-    return !platform::read_file_status(first, one) && !platform::read_file_status(second, other) &&
-           one.device == other.device && one.inode == other.inode;
 }
 
 std::string progress_text(uint64_t position, uint64_t size) {
@@ -253,7 +245,7 @@ void kestrix::handle_transfer_offer(const std::string& value) {
     system::make_directories(imported_files_directory());
     const std::string path = received_file_path(offer.filename);
     // Opening the master's own source file for writing would empty it before it is read.
-    incoming_is_source_ = offer.master == self_.name && is_same_file(path, transfer_file_path_);
+    incoming_is_source_ = offer.master == self_.name && system::is_same_file(path, transfer_file_path_);
     if (!incoming_is_source_) {
         transfer_output_.open(path, 0, system::file_flag_no_buffering);
         if (!transfer_output_.is_open()) return;

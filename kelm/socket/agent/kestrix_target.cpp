@@ -6,8 +6,6 @@
 // executable is the installed target's: otherwise a local user could have the agent kill any
 // process by naming its image.
 
-#include <filesystem>
-
 #include "kelm/log.h"
 #include "kelm/platform/machine_power.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -15,6 +13,7 @@
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/string_utils.h"
+#include "kelm/system/file_operations.h"
 #include "kelm/system/installed_products.h"
 #include "kelm/system/process_tools.h"
 #include "kelm/timing/clock.h"
@@ -28,11 +27,6 @@ constexpr auto kill_wait = std::chrono::milliseconds(10000);
 constexpr int32_t status_datagrams_per_step = 100;
 constexpr int32_t network_wait_tries = 20;
 constexpr int32_t network_wait_period_ms = 1000;
-
-bool is_same_file(const std::string& first, const std::string& second) {
-    std::error_code error;
-    return !first.empty() && !second.empty() && std::filesystem::equivalent(first, second, error) && !error;
-}
 
 void request_power(platform::machine_power_action action) {
     if (const std::error_code error = platform::request_machine_power(action))
@@ -148,7 +142,7 @@ void kestrix::kill_target() {
     }
     const std::string image = platform::process_image_path(process.id());
     const std::string installed = system::find_version_executable(self_.target_pvi);
-    if (!is_same_file(image, installed)) {
+    if (!system::is_same_file(image, installed)) {
         log_warning << "Not killing process " << process.id() << " (" << image
                     << "): it is not the installed target " << installed;
         return;
