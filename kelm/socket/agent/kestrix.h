@@ -213,8 +213,8 @@ private:
     void handle_transfer_end(const std::string& value);
     void handle_transfer_end_ack(const std::string& value);
     void handle_transfer_abort(const std::string& value);
-    // The bytes of the next packet, or nothing at the end of the file or after a failed read.
-    std::string_view read_transfer_packet();
+    // The bytes of the next packet, empty at the end of the file; nothing when the read failed.
+    std::optional<std::string_view> read_transfer_packet();
     void send_transfer_packets(int32_t lowest_state);
     void send_transfer_end();
     void end_outgoing_transfer();

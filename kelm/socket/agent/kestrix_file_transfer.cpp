@@ -148,19 +148,19 @@ void kestrix::file_transfer_worker() {
 
 void kestrix::send_transfer_packets(int32_t lowest_state) {
     while (outgoing_transfer_.packet_count - lowest_state <= transfer_window && !transfer_input_.eof()) {
-        const std::string_view packet = read_transfer_packet();
-        if (packet.empty() && !transfer_input_.eof()) {
-            // The stream has logged why; the same read would fail at every step.
+        const std::optional<std::string_view> packet = read_transfer_packet();
+        if (!packet) {
+            // The same read would fail at every step.
             log_error << "Reading " << transfer_file_path_ << " failed: the file transfer is cancelled.";
             cancel_file_transfer();
             return;
         }
         outgoing_transfer_.status_text = progress_text(transfer_input_.tellg(), transfer_input_.size());
-        if (packet.empty()) return;
+        if (packet->empty()) return;
         const std::string value = transfer_id_block(outgoing_transfer_.transfer_id) +
                                   transfer_field_block("packet_idx", outgoing_transfer_.packet_count++);
         // Encoded once, the same text for every link.
-        const std::string text = kestrix_command::serialize(command_transfer_packet, value, std::string(packet));
+        const std::string text = kestrix_command::serialize(command_transfer_packet, value, std::string(*packet));
         for (const auto& [name, state] : outgoing_transfer_.participants) {
             const auto system = systems_.find(name);
             if (system != systems_.end()) execute_serialized_command(system->second, text);
@@ -168,10 +168,13 @@ void kestrix::send_transfer_packets(int32_t lowest_state) {
     }
 }
 
-std::string_view kestrix::read_transfer_packet() {
+std::optional<std::string_view> kestrix::read_transfer_packet() {
     if (transfer_read_buffer_.empty()) transfer_read_buffer_.resize(transfer_packet_size);
     const uint64_t start = transfer_input_.tellg();
+    const uint64_t left = transfer_input_.size() - std::min(start, transfer_input_.size());
     transfer_input_.read_file(transfer_read_buffer_.data(), transfer_packet_size);
+    // Fewer bytes than the file had left: a read error, or a file cut short since it was opened.
+    if (transfer_input_.gcount() < std::min<uint64_t>(transfer_packet_size, left)) return std::nullopt;
     const std::string_view bytes(transfer_read_buffer_.data(), static_cast<size_t>(transfer_input_.gcount()));
     const size_t length = packet_length_before_delimiter(bytes, default_delimiter);
     if (length < bytes.size()) {

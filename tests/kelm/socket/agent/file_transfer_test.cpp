@@ -329,6 +329,20 @@ TEST_F(file_transfer_test, a_participant_that_loses_its_record_is_dropped_and_th
     EXPECT_EQ(test::read_file(imported("data.bin")), bytes);
 }
 
+TEST_F(file_transfer_test, a_read_error_cancels_the_transfer_instead_of_repeating_it) {
+    test_peer peer(*agent_, "peer");
+    std::filesystem::create_directories(sources_.file("folder"));  // opens, but no read succeeds
+    start(sources_.file("folder"), {"peer"});
+    ASSERT_TRUE(agent_->transfer_running_);
+    peer.answer(command_transfer_accept);
+    test::log_capture log;
+    agent_->file_transfer_worker();
+    EXPECT_FALSE(agent_->transfer_running_);
+    EXPECT_TRUE(log.contains("failed: the file transfer is cancelled", log_level_error));
+    ASSERT_TRUE(peer.wait_for(command_transfer_abort, 1));
+    EXPECT_EQ(peer.count(command_transfer_packet), 0u);
+}
+
 TEST_F(file_transfer_test, an_empty_file_is_refused_and_a_missing_one_does_nothing) {
     test::log_capture log;
     start(source("empty.bin", ""), {own_name});
@@ -378,6 +392,7 @@ TEST_F(file_transfer_test, offered_names_are_stored_by_their_final_component_or_
         }
     }
     EXPECT_FALSE(std::filesystem::exists(work_.file("outside.exe")));
+    EXPECT_TRUE(std::filesystem::exists(imported("setup.exe")));  // a later offer leaves it as it was
 }
 
 TEST_F(file_transfer_test, the_end_is_sent_again_at_most_once_per_second) {
