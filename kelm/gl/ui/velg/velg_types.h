@@ -9,6 +9,8 @@
 
 namespace kelm::velg {
 
+using kelm::invalid_id;
+
 // A pair of pixels: a size (x width, y height) or a position (origin top left, y downwards).
 struct vec2i {
     int x = 0;
