@@ -10,12 +10,15 @@
 #include <string>
 
 #include "kelm/system/display/ident_overlay.h"
+#include "kelm/system/process_runner.h"
 
 namespace kelm::socket {
 
 struct kestrix_ports {
     int32_t command = 43434;    // TCP: commands from peers
     int32_t discovery = 43430;  // UDP: announcements
+    int32_t target_request = 56503;  // UDP on 127.0.0.1: where the target takes the agent's requests
+    int32_t target_status = 56504;   // UDP: where the agent takes the target's answers
 };
 
 struct kestrix_environment {
@@ -29,6 +32,8 @@ struct kestrix_environment {
     std::function<void()> refresh_panels;
     // The update step, run by the 10000 ms timer once the GUI panel exists.
     std::function<void()> update_step;
+    // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
+    std::shared_ptr<system::process_runner> process_runner;
 };
 
 }  // namespace kelm::socket
