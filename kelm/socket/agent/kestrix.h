@@ -93,6 +93,13 @@ public:
     // Scans the installed products again; unless forced, only while they are marked dirty.
     void refresh_installed_products(bool force);
 
+    // Where the agent starts programs: the environment's runner, else the system's.
+    system::process_runner& get_process_runner();
+    // Writes the text as the private command file "launch_admin.conf" and has a new copy of the
+    // program run it with administrator rights and open its GUI, once this process has ended; then
+    // ends this process at once. Returns only on failure: false, logged.
+    bool relaunch_with_admin_commands(const std::string& text);
+
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
     std::recursive_mutex mutex_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelm/system/display/ident_overlay.h"
+#include "kelm/system/process_runner.h"
 
 namespace kelm::socket {
 
@@ -29,6 +30,8 @@ struct kestrix_environment {
     std::function<void()> refresh_panels;
     // The update step, run by the 10000 ms timer once the GUI panel exists.
     std::function<void()> update_step;
+    // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
+    std::shared_ptr<system::process_runner> process_runner;
 };
 
 }  // namespace kelm::socket
