@@ -100,6 +100,10 @@ public:
     // ends this process at once. Returns only on failure: false, logged.
     bool relaunch_with_admin_commands(const std::string& text);
 
+    // The node's display control, with the agent's callbacks installed: the display windows
+    // reach the local displays and the other systems through it.
+    system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
+
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
     std::recursive_mutex mutex_;
@@ -150,6 +154,18 @@ private:
     void take_first_installed_version_as_target();
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
+
+    // Display commands and the display windows' callbacks (kestrix_display.cpp).
+    void install_display_callbacks();
+    void handle_edid_command(const std::string& value);
+    void handle_set_mosaic_command(const std::string& value);
+    void handle_unset_mosaic_command(const std::string& value);
+    void handle_identify_command(const std::string& value);
+    void handle_resurrect_command(const std::string& value);
+    // Sends to a known system; nothing for a name the table does not hold.
+    void send_display_command(const std::string& system, int32_t type, const std::string& value);
+    void identify_local_displays(const system::basic_displays_ident_data& request);
+    void refresh_mosaic_window();
 
     kestrix_environment environment_;
     std::atomic<bool> running_{false};
