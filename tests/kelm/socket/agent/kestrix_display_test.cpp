@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "kelm/main_thread_queue.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
@@ -347,6 +349,49 @@ TEST_F(kestrix_display_test, a_layout_flagged_multi_gpu_or_an_unset_of_one_needs
     EXPECT_EQ(admin_command_file(), "-unset-mosaic\n");
     EXPECT_EQ(runner_->runs().size(), 2u);
     EXPECT_EQ(grid_changes(), 0u);
+}
+
+TEST_F(kestrix_display_test, window_calls_while_peer_commands_run_neither_block_nor_lose_the_last_layout) {
+    kestrix_environment started = environment("busy");
+    started.ports.command = test::free_port(platform::socket_type::stream);
+    started.ports.discovery = test::free_port(platform::socket_type::datagram);
+    kestrix agent(started);
+    enter_own_record(agent);
+    agent.start();
+    system::mosaic_control& control = agent.get_mosaic_control();
+    basic_displays_ident_data request;
+    request.max_displays = 2;
+    request.displays.resize(2);
+    std::atomic<bool> commands_done{false};
+    // The GUI thread of the display windows.
+    std::thread window([&] {
+        while (!commands_done) {
+            EXPECT_EQ(control.get_systems().size(), 1u);
+            control.get_remote_mosaic("busy");
+            control.remote_identify("busy", {});
+            control.remote_identify("busy", request);
+            EXPECT_EQ(control.get_display_data().size(), 2u);
+        }
+    });
+    test::log_capture log;
+    test::raw_stream peer;
+    ASSERT_TRUE(peer.connect(static_cast<uint16_t>(started.ports.command)));
+    const std::string set =
+        kestrix_command::serialize(command_set_mosaic, text_of(layout(2, 1, {1, 0}), &system::write_basic_mosaic_data), {}) +
+        default_delimiter;
+    const std::string unset = kestrix_command::serialize(command_unset_mosaic, {}, {}) + default_delimiter;
+    constexpr size_t rounds = 10;
+    for (size_t round = 0; round < rounds; ++round) ASSERT_TRUE(peer.send(set + unset));
+    ASSERT_TRUE(peer.send(set));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return test::count_containing(log.texts(log_level_info), "Setting mosaic without") == rounds + 1; },
+        60000));
+    commands_done = true;
+    window.join();
+    const basic_mosaic_data last = own_mosaic(agent);
+    EXPECT_TRUE(last.enabled);
+    EXPECT_EQ(last.display_order, (std::vector<uint32_t>{1, 0}));
+    EXPECT_FALSE(log.contains("Failed", log_level_error));
 }
 
 std::string byte_list(const std::vector<uint8_t>& bytes) {
