@@ -394,6 +394,25 @@ TEST_F(kestrix_display_test, window_calls_while_peer_commands_run_neither_block_
     EXPECT_FALSE(log.contains("Failed", log_level_error));
 }
 
+TEST_F(kestrix_display_test, values_that_hold_no_record_or_too_much_change_nothing) {
+    kestrix agent(environment("hostile"));
+    enter_own_record(agent);
+    test::log_capture log;
+    // An empty layout: the driver refuses it.
+    agent.execute_command(command_set_mosaic, "garbage", {});
+    EXPECT_TRUE(log.contains("Failed to set mosaic: garbage", log_level_error));
+    EXPECT_FALSE(own_mosaic(agent).enabled);
+
+    basic_displays_ident_data crowd;
+    crowd.max_displays = 2;
+    crowd.displays.resize(ident_overlay_count + 1);
+    agent.execute_command(command_identify_displays, text_of(crowd, &system::write_basic_displays_ident_data), {});
+    agent.execute_command(command_identify_displays, "<basic_displays_ident_data>\n<max_displays>\n-1", {});
+    EXPECT_EQ(shown_overlays(), 0u);
+    EXPECT_TRUE(log.contains("Not enough ident overlays (32) for the number of displays (33).", log_level_error));
+    EXPECT_TRUE(runner_->runs().empty());
+}
+
 std::string byte_list(const std::vector<uint8_t>& bytes) {
     std::string text = "@";
     for (const uint8_t byte : bytes) text += string_format(text.size() > 1 ? ",%02x" : "%02x", byte);
