@@ -3,7 +3,6 @@
 // systems, read what they announced and send them those commands. Nothing is answered: the
 // outcome reaches the sender in the node's next announcement.
 
-#include <cstdio>
 #include <sstream>
 
 #include "kelm/log.h"
