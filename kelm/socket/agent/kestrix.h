@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kelm/platform/process.h"
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
@@ -24,6 +26,7 @@
 #include "kelm/socket/system_info.h"
 #include "kelm/socket/tcp_server.h"
 #include "kelm/system/display/mosaic_control.h"
+#include "kelm/threading/stoppable_task.h"
 #include "kelm/threading/thread.h"
 #include "kelm/timing/timer.h"
 
@@ -104,6 +107,37 @@ public:
     // reach the local displays and the other systems through it.
     system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
 
+    // The local target application and the machine (kestrix_target.cpp, kestrix_target_settings.cpp).
+    // Whether a process runs under the file name of the identity the target reported last; hands
+    // out the identity and an open handle. Forgets the identity when none runs.
+    bool is_target_running(std::string& identity, platform::process_handle& process);
+    // Starts the installed target version with its arguments and the network's "-subnet", unless
+    // a process of its executable's name runs already.
+    void launch_target();
+    // launch_target on the agent's auto-run thread, after the delay and a wait of at most 20 s
+    // for the network; stopping the agent ends the waits.
+    void launch_target_async(int64_t delay_ms);
+    // Asks the target to quit; check_target_quit asks again each second and kills it once the
+    // quit time-out has passed. True when it is gone.
+    void quit_target();
+    bool check_target_quit();
+    // Terminates the target's process, when it is the installed target's executable, and waits
+    // for its end (10 s at most).
+    void kill_target();
+    // Command 10, and the value the GUI's check boxes and the node's time-outs make of it.
+    void apply_start_options(const std::string& value);
+    void send_start_options();
+    // Commands 3 and 19: by display name; a project name is cleaned of characters that paths and
+    // command lines do not take.
+    void set_target_product(const std::string& display_name);
+    void set_target_project(const std::string& name);
+    // Edits target_arguments_ (the GUI's argument line): see edit_target_arguments.
+    void set_target_argument(const std::string& option, const std::optional<std::string>& value, bool enabled);
+    // Command 4: runs the uninstaller of the installed version of that display name silently.
+    void uninstall_product_version(const std::string& display_name);
+    void hide_taskbar();
+    void show_taskbar();
+
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
     std::recursive_mutex mutex_;
@@ -121,6 +155,10 @@ public:
     // The persisted settings beside those of self_. kx_network_id is the configured network,
     // which the adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
+    // The controller GUI's argument line and start-option check boxes, before they are sent.
+    std::string target_arguments_;
+    bool auto_run_kx_ui_state_ = true;
+    bool auto_run_target_ui_state_ = true;
 
 protected:
     void on_thread_start() override {}
@@ -166,6 +204,18 @@ private:
     void send_display_command(const std::string& system, int32_t type, const std::string& value);
     void identify_local_displays(const system::basic_displays_ident_data& request);
     void refresh_mosaic_window();
+    void send_to_target(int32_t type, const std::string& value);
+    void receive_target_status();
+    // Whether the identity names the executable of the node's target version.
+    bool is_target_identity(const std::string& identity);
+    void run_pending_actions();
+    void reboot_machine_command(const std::string& value);
+    void shutdown_machine_command(const std::string& value);
+    void restart_target_command(const std::string& value);
+    void quit_target_command(const std::string& value);
+    void kill_target_command(const std::string& value);
+    void hide_taskbar_command(const std::string& value);
+    void show_taskbar_command(const std::string& value);
 
     kestrix_environment environment_;
     std::atomic<bool> running_{false};
@@ -178,10 +228,23 @@ private:
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
+    // The target's status link and the quit in progress.
+    std::unique_ptr<socket_udp> target_socket_;
+    std::string target_identity_;
+    bool quitting_target_ = false;
+    uint64_t quit_started_ms_ = 0;
+    uint64_t last_quit_request_ms_ = 0;
+    // What to do once the target has quit; not kept across runs.
+    bool restart_pending_ = false;
+    bool reboot_pending_ = false;
+    bool shutdown_pending_ = false;
+    threading::stoppable_task auto_run_launch_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any
 // usable adapter) is selected: at most tries times, period ms apart. Blocks the caller.
-bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms);
+// A pause, when given, stands for the sleep between tries and ends the wait when it returns false.
+bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms,
+                              const threading::stoppable_task::pause_function& pause = {});
 
 }  // namespace kelm::socket

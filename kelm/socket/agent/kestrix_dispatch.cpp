@@ -51,6 +51,17 @@ const kestrix::command_entry& kestrix::find_command(int32_t type) {
         entries[command_unset_mosaic] = {&kestrix::handle_unset_mosaic_command, false};
         entries[command_identify_displays] = {&kestrix::handle_identify_command, false};
         entries[command_resurrect_displays] = {&kestrix::handle_resurrect_command, false};
+        entries[command_set_target_product] = {&kestrix::set_target_product, true};
+        entries[command_uninstall_product] = {&kestrix::uninstall_product_version, false};
+        entries[command_shutdown_machine] = {&kestrix::shutdown_machine_command, false};
+        entries[command_reboot_machine] = {&kestrix::reboot_machine_command, false};
+        entries[command_quit_target] = {&kestrix::quit_target_command, false};
+        entries[command_kill_target] = {&kestrix::kill_target_command, false};
+        entries[command_restart_target] = {&kestrix::restart_target_command, false};
+        entries[command_set_start_options] = {&kestrix::apply_start_options, true};
+        entries[command_set_target_project] = {&kestrix::set_target_project, true};
+        entries[command_hide_taskbar] = {&kestrix::hide_taskbar_command, false};
+        entries[command_show_taskbar] = {&kestrix::show_taskbar_command, false};
         return entries;
     }();
     if (type < 0 || type >= command_type_count) return nothing;

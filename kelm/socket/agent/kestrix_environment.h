@@ -17,6 +17,8 @@ namespace kelm::socket {
 struct kestrix_ports {
     int32_t command = 43434;    // TCP: commands from peers
     int32_t discovery = 43430;  // UDP: announcements
+    int32_t target_request = 56503;  // UDP on 127.0.0.1: where the target takes the agent's requests
+    int32_t target_status = 56504;   // UDP: where the agent takes the target's answers
 };
 
 struct kestrix_environment {
