@@ -32,8 +32,8 @@ std::string node_name(const kestrix_environment& environment) {
 kestrix::kestrix(kestrix_environment environment)
     : thread("QAV Kestrix"), environment_(std::move(environment)) {
     self_.is_edid_mosaic_control_allowed = true;
-    // Called at once by mosaic_control, and again below once the node has its name.
-    mosaic_control_.set_changed_callback([this] { copy_local_displays(); });
+    // The changed callback runs at once, and again below once the node has its name.
+    install_display_callbacks();
     for (size_t i = 0; i < ident_overlay_count; ++i)
         ident_overlays_.push_back(environment_.make_ident_overlay ? environment_.make_ident_overlay() : nullptr);
     {

@@ -103,6 +103,10 @@ public:
     // ends this process at once. Returns only on failure: false, logged.
     bool relaunch_with_admin_commands(const std::string& text);
 
+    // The node's display control, with the agent's callbacks installed: the display windows
+    // reach the local displays and the other systems through it.
+    system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
+
     // The local target application and the machine (kestrix_target.cpp, kestrix_target_settings.cpp).
     // Whether a process runs under the file name of the identity the target reported last; hands
     // out the identity and an open handle. Forgets the identity when none runs.
@@ -189,6 +193,17 @@ private:
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
 
+    // Display commands and the display windows' callbacks (kestrix_display.cpp).
+    void install_display_callbacks();
+    void handle_edid_command(const std::string& value);
+    void handle_set_mosaic_command(const std::string& value);
+    void handle_unset_mosaic_command(const std::string& value);
+    void handle_identify_command(const std::string& value);
+    void handle_resurrect_command(const std::string& value);
+    // Sends to a known system; nothing for a name the table does not hold.
+    void send_display_command(const std::string& system, int32_t type, const std::string& value);
+    void identify_local_displays(const system::basic_displays_ident_data& request);
+    void refresh_mosaic_window();
     void send_to_target(int32_t type, const std::string& value);
     void receive_target_status();
     // Whether the identity names the executable of the node's target version.

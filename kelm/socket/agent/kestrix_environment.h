@@ -34,6 +34,9 @@ struct kestrix_environment {
     std::function<void()> update_step;
     // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
     std::shared_ptr<system::process_runner> process_runner;
+    // Refills the machine list of the Mosaic window, the velg item of that id, when it exists;
+    // called on the GUI thread.
+    std::function<void(int32_t window_id)> refresh_mosaic_window;
 };
 
 }  // namespace kelm::socket
