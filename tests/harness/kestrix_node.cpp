@@ -5,6 +5,7 @@
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 //   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
 //                                window sends it; the order is comma-separated display indices
+//   transfer <path> <system...>  sends the file to the systems
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
@@ -68,6 +69,8 @@ bool write_status(kestrix& agent) {
             text << "mosaic " << name << " " << system.current_mosaic.topo_cols << "x"
                  << system.current_mosaic.topo_rows << " " << system.current_mosaic.enabled << " "
                  << kelm::string_utils::join_numbers(system.current_mosaic.display_order) << "\n";
+        text << "transfer " << agent.transfer_running_ << " " << agent.outgoing_transfer_.status_text << "\n";
+        text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
     std::ofstream("status.tmp") << text.str();
     return kelm::system::move_file("status.tmp", "status");
@@ -85,6 +88,19 @@ void set_mosaic_on(kestrix& agent, const std::string& system, std::istream& word
     for (const auto& index : kelm::string_utils::split(order, ','))
         layout.display_order.push_back(static_cast<uint32_t>(std::stoul(index)));
     agent.get_mosaic_control().remote_set_mosaic(system, layout);
+}
+
+// "transfer <path> <system...>"
+void send_file(kestrix& agent, const std::string& line) {
+    std::istringstream words(line);
+    std::string path;
+    std::string word;
+    words >> word >> path;
+    std::lock_guard lock(agent.mutex_);
+    agent.settings_.selected_systems.clear();
+    while (words >> word) agent.settings_.selected_systems.insert(word);
+    agent.transfer_file_path_ = path;
+    agent.start_file_transfer();
 }
 
 void send_from_inbox(kestrix& agent) {
@@ -105,6 +121,7 @@ void send_from_inbox(kestrix& agent) {
         std::string value;
         std::getline(words, value);
         if (verb == "send") send_to(agent, system, number, value);
+        if (verb == "transfer") send_file(agent, line);
         for (int32_t stamp = 0; verb == "stamps" && stamp < number; ++stamp) {
             send_to(agent, system, kelm::socket::command_set_target_arguments, std::to_string(now_us()));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

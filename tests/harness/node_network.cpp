@@ -153,6 +153,11 @@ node_status node_network::status(size_t node) const {
             std::string system_name;
             words >> system_name >> std::ws;
             std::getline(words, result.systems[system_name].mosaic);
+        } else if (kind == "transfer") {
+            words >> result.transfer_running >> std::ws;
+            std::getline(words, result.transfer_status);
+        } else if (kind == "incoming") {
+            words >> result.incoming_transfer_id >> result.incoming_bytes;
         }
     }
     return result;

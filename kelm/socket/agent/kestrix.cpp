@@ -196,6 +196,13 @@ void kestrix::kestrix_step() {
     dispatch_tcp_commands();
     receive_target_status();
     run_pending_actions();
+    {
+        std::lock_guard lock(mutex_);
+        if (transfer_running_) {
+            file_transfer_worker();
+            gui_dirty_ = true;
+        }
+    }
     if (now - last_expiry_ > expiry_period_ms) {
         expire_systems();
         last_expiry_ = now;

@@ -37,6 +37,9 @@ struct kestrix_environment {
     // Refills the machine list of the Mosaic window, the velg item of that id, when it exists;
     // called on the GUI thread.
     std::function<void(int32_t window_id)> refresh_mosaic_window;
+    // Asks the operator whether to use the product that a transfer this node sent to itself has
+    // just installed; called on the GUI thread.
+    std::function<void()> ask_use_installed_product;
 };
 
 }  // namespace kelm::socket
