@@ -28,7 +28,7 @@ std::recursive_mutex& framebuffer_links_mutex() {
 framebuffer_context_data::framebuffer_context_data(gl_context* owner, framebuffer* owner_fb)
     : context(owner), fb(owner_fb) {
     std::lock_guard lock(framebuffer_links_mutex());
-    KELM_ASSERT(fb->contexts_.find(context) == fb->contexts_.end());
+    KELM_ASSERT(fb->contexts_.find(context) == fb->contexts_.end(), "contexts_.find( context ) == contexts_.end()");
     fb->contexts_.insert(context);
     tracked = fb->tracked_;
     samples = fb->samples_;
@@ -38,7 +38,7 @@ framebuffer_context_data::~framebuffer_context_data() {
     delete_gl_objects();
     if (released) return;
     std::lock_guard lock(framebuffer_links_mutex());
-    KELM_ASSERT(fb->contexts_.find(context) != fb->contexts_.end());
+    KELM_ASSERT(fb->contexts_.find(context) != fb->contexts_.end(), "contexts_.find( context ) != contexts_.end()");
     fb->contexts_.erase(context);
 }
 
@@ -56,7 +56,7 @@ void framebuffer_context_data::delete_gl_objects() {
 }
 
 void framebuffer_context_data::create_renderbuffer(uint32_t index, gl_enum internal_format) {
-    if (!KELM_ASSERT(index < max_renderbuffers)) return;
+    if (!KELM_ASSERT(index < max_renderbuffers, "index < max_renderbuffers")) return;
     if (renderbuffer_ready[index]) return;
     if (renderbuffers[index] == 0) glGenRenderbuffers(1, &renderbuffers[index]);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[index]);
@@ -98,7 +98,7 @@ size_t framebuffer::context_count() const {
 
 void framebuffer::bind() {
     framebuffer_context_data* const data = context_data();
-    if (!data || !KELM_ASSERT(!data->is_bound_)) return;
+    if (!data || !KELM_ASSERT(!data->is_bound_, "!is_bound_")) return;
     if (data->read_fbo == 0) {
         if (data->samples > 0) {
             glGenFramebuffers(1, &data->read_fbo);
@@ -121,7 +121,7 @@ void framebuffer::bind() {
 
 void framebuffer::unbind() {
     framebuffer_context_data* const data = context_data();
-    if (!data || !KELM_ASSERT(data->is_bound_)) return;
+    if (!data || !KELM_ASSERT(data->is_bound_, "is_bound_")) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(data->saved_read_binding));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(data->saved_draw_binding));
     data->is_bound_ = false;
