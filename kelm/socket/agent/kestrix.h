@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/invalid_id.h"
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
@@ -29,7 +30,6 @@
 
 namespace kelm::socket {
 
-inline constexpr int32_t invalid_id = -999999999;
 inline constexpr size_t ident_overlay_count = 32;
 
 class kestrix : public threading::thread {
