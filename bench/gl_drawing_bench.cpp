@@ -89,7 +89,7 @@ void font_load_and_atlas(benchmark::State& state) {
     const auto size = static_cast<int32_t>(state.range(1));
     font_loader loader;
     for (auto _ : state) {
-        std::unique_ptr<font> loaded = loader.load(path, {"bench", size, 1.0f, true});
+        std::shared_ptr<font_face> loaded = loader.load(path, size);
         glFinish();
         benchmark::DoNotOptimize(loaded.get());
     }

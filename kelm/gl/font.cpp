@@ -70,19 +70,19 @@ std::vector<uint8_t> atlas_codes(std::string_view text) {
     return codes;
 }
 
-font::~font() {
-    if (atlas_name_ != 0) glDeleteTextures(1, &atlas_name_);
+font_face::~font_face() {
+    if (atlas_name != 0) glDeleteTextures(1, &atlas_name);
 }
 
 int32_t font::text_width(std::string_view text) const {
     int32_t total = 0;
-    for (const uint8_t code : atlas_codes(text)) total = static_cast<int32_t>(static_cast<float>(total) + glyphs_[code].advance);
+    for (const uint8_t code : atlas_codes(text)) total = static_cast<int32_t>(static_cast<float>(total) + face_->glyphs[code].advance);
     return static_cast<int32_t>(static_cast<float>(total) * description_.scale);
 }
 
-int32_t font::height() const { return static_cast<int32_t>(static_cast<float>(line_height_) * description_.scale); }
+int32_t font::height() const { return static_cast<int32_t>(static_cast<float>(face_->line_height) * description_.scale); }
 
-float font::char_width(uint8_t code) const { return glyphs_[code].advance * description_.scale; }
+float font::char_width(uint8_t code) const { return face_->glyphs[code].advance * description_.scale; }
 
 font_text font::prepare_text(std::string_view text) const {
     const std::vector<uint8_t> codes = atlas_codes(text);
@@ -92,10 +92,10 @@ font_text font::prepare_text(std::string_view text) const {
     gl_vertex_t2f_v2f* out = array->map_buffer();
     const float scale = description_.scale;
     const auto size = static_cast<float>(description_.size);
-    const auto line = static_cast<float>(line_height_);
+    const auto line = static_cast<float>(face_->line_height);
     float pen = 0;
     for (const uint8_t code : codes) {
-        const glyph_entry& e = glyphs_[code];
+        const glyph_entry& e = face_->glyphs[code];
         float ya = size - e.bearing_y - line;
         float xa = pen + e.bearing_x;
         float xb = xa + e.width;
@@ -111,10 +111,10 @@ font_text font::prepare_text(std::string_view text) const {
             ya = (ya - 1) * scale;
             xb = (xb + 1) * scale;
             yb = (yb + 1) * scale;
-            ua = (ua + 7) / static_cast<float>(atlas_width_);
-            va = (va + 7) / static_cast<float>(atlas_height_);
-            ub = (ub - 7) / static_cast<float>(atlas_width_);
-            vb = (vb - 7) / static_cast<float>(atlas_height_);
+            ua = (ua + 7) / static_cast<float>(face_->atlas_width);
+            va = (va + 7) / static_cast<float>(face_->atlas_height);
+            ub = (ub - 7) / static_cast<float>(face_->atlas_width);
+            vb = (vb - 7) / static_cast<float>(face_->atlas_height);
         }
         *out++ = {ua, va, xa, ya};
         *out++ = {ua, vb, xa, yb};
@@ -130,7 +130,7 @@ font_text font::prepare_text(std::string_view text) const {
     prepared.vertices = std::move(array);
     prepared.scale = scale;
     prepared.sdf = description_.sdf;
-    prepared.atlas = atlas_name_;
+    prepared.atlas = face_->atlas_name;
     prepared.characters = codes.size();
     return prepared;
 }

@@ -59,12 +59,25 @@ std::vector<uint8_t> atlas_codes(std::string_view text);
 // The length of the UTF-8 sequence that starts text[at] (1 for an invalid byte).
 size_t utf8_sequence_length(std::string_view text, size_t at);
 
+// A face rendered at one size: its line height, glyph table and atlas texture (deleted with
+// it, on the GL thread). Shared by the fonts of every scale of that face.
+struct font_face {
+    font_face() = default;
+    ~font_face();
+    font_face(const font_face&) = delete;
+    font_face& operator=(const font_face&) = delete;
+
+    int32_t line_height = 0;
+    uint32_t atlas_name = 0;
+    uint32_t atlas_width = 0;
+    uint32_t atlas_height = 0;
+    std::array<glyph_entry, 256> glyphs{};
+};
+
 class font {
 public:
-    explicit font(font_description description) : description_(std::move(description)) {}
-    ~font();
-    font(const font&) = delete;
-    font& operator=(const font&) = delete;
+    font(font_description description, std::shared_ptr<const font_face> face)
+        : description_(std::move(description)), face_(std::move(face)) {}
 
     // Sum of the advances (truncated at each step) times the scale, truncated.
     int32_t text_width(std::string_view text) const;
@@ -75,21 +88,15 @@ public:
     font_text prepare_text(std::string_view text) const;
 
     const font_description& description() const { return description_; }
-    int32_t line_height() const { return line_height_; }
-    uint32_t atlas_name() const { return atlas_name_; }
-    uint32_t atlas_width() const { return atlas_width_; }
-    uint32_t atlas_height() const { return atlas_height_; }
-    const glyph_entry& glyph(uint8_t code) const { return glyphs_[code]; }
+    int32_t line_height() const { return face_->line_height; }
+    uint32_t atlas_name() const { return face_->atlas_name; }
+    uint32_t atlas_width() const { return face_->atlas_width; }
+    uint32_t atlas_height() const { return face_->atlas_height; }
+    const glyph_entry& glyph(uint8_t code) const { return face_->glyphs[code]; }
 
 private:
-    friend class font_loader;
-
     font_description description_;
-    int32_t line_height_ = 0;
-    uint32_t atlas_name_ = 0;
-    uint32_t atlas_width_ = 0;
-    uint32_t atlas_height_ = 0;
-    std::array<glyph_entry, 256> glyphs_{};
+    std::shared_ptr<const font_face> face_;
 };
 
 }  // namespace kelm::gl

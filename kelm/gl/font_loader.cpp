@@ -76,15 +76,15 @@ font_loader::~font_loader() {
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-std::unique_ptr<font> font_loader::load(const std::string& path, const font_description& description) const {
+std::shared_ptr<font_face> font_loader::load(const std::string& path, int32_t size) const {
     if (!library_) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face) != 0) return nullptr;
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(description.size) * 64, 0, 0) != 0) {
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 0) != 0) {
         FT_Done_Face(face);
         return nullptr;
     }
-    auto loaded = std::make_unique<font>(description);
+    auto loaded = std::make_shared<font_face>();
     std::vector<rendered_glyph> glyphs;
     glyphs.reserve(256);
     uint32_t cell_width = 0;
@@ -98,7 +98,7 @@ std::unique_ptr<font> font_loader::load(const std::string& path, const font_desc
         cell_height = std::max(cell_height, static_cast<uint32_t>(glyph.entry.bitmap_rows));
         if (code >= '0' && code <= '9') widest_digit = std::max(widest_digit, glyph.entry.advance);
     }
-    loaded->line_height_ = static_cast<int32_t>(face->size->metrics.height >> 6);
+    loaded->line_height = static_cast<int32_t>(face->size->metrics.height >> 6);
     FT_Done_Face(face);
     if (cell_width == 0 || cell_height == 0) return loaded;
 
@@ -115,7 +115,7 @@ std::unique_ptr<font> font_loader::load(const std::string& path, const font_desc
         entry.cell_y = static_cast<float>(cell_y);
         // All digits as wide as the widest, so that numbers do not shift.
         if (code >= '0' && code <= '9') entry.advance = widest_digit;
-        loaded->glyphs_[static_cast<size_t>(code)] = entry;
+        loaded->glyphs[static_cast<size_t>(code)] = entry;
         for (int32_t row = 0; row < entry.bitmap_rows; ++row)
             for (int32_t column = 0; column < entry.bitmap_width; ++column) {
                 const uint8_t value = glyph.bitmap[static_cast<size_t>(row * entry.bitmap_width + column)];
@@ -124,9 +124,9 @@ std::unique_ptr<font> font_loader::load(const std::string& path, const font_desc
                 std::fill_n(texel, 4, value);
             }
     }
-    loaded->atlas_width_ = width;
-    loaded->atlas_height_ = height;
-    loaded->atlas_name_ = create_atlas_texture(width, height, texels);
+    loaded->atlas_width = width;
+    loaded->atlas_height = height;
+    loaded->atlas_name = create_atlas_texture(width, height, texels);
     return loaded;
 }
 

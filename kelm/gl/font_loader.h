@@ -1,5 +1,5 @@
 #pragma once
-// Turns a TrueType or OpenType face file into a font: FreeType renders the 256 characters as
+// Turns a TrueType or OpenType face file into a rendered face: FreeType renders the 256 characters as
 // signed distance fields into a 16 × 16 atlas of equal cells, uploaded as one GL texture.
 // GL thread only (the upload).
 
@@ -18,9 +18,9 @@ public:
     font_loader(const font_loader&) = delete;
     font_loader& operator=(const font_loader&) = delete;
 
-    // Null when the face cannot be opened or sized. A face whose glyphs all fail to render
-    // gives a font without atlas, which measures 0 and draws nothing.
-    std::unique_ptr<font> load(const std::string& path, const font_description& description) const;
+    // The face rendered at `size` pixels; null when it cannot be opened or sized. A face whose
+    // glyphs all fail to render has no atlas: it measures 0 and draws nothing.
+    std::shared_ptr<font_face> load(const std::string& path, int32_t size) const;
 
 private:
     void* library_ = nullptr;  // FT_Library

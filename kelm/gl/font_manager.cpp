@@ -71,12 +71,14 @@ font* font_manager::get_font(font_description description) {
     if (const auto cached = fonts_.find(description); cached != fonts_.end()) return cached->second.get();
     const std::string path = font_path(description.family);
     if (failed_paths_.contains(path)) return nullptr;
-    std::unique_ptr<font> loaded = loader_.load(path, description);
-    if (!loaded) {
+    std::shared_ptr<const font_face>& face = faces_[path];
+    if (!face) face = loader_.load(path, sdf_font_size);
+    if (!face) {
+        faces_.erase(path);
         failed_paths_.insert(path);
         return nullptr;
     }
-    return fonts_.emplace(description, std::move(loaded)).first->second.get();
+    return fonts_.emplace(description, std::make_unique<font>(description, face)).first->second.get();
 }
 
 int32_t font_manager::get_text_width(std::string_view text, const font_description& description) {

@@ -2,7 +2,7 @@
 // The process-wide source of text: fonts by description (loaded once, cached for the run),
 // measuring, shortening to a width with a suffix, and drawing prepared texts through the
 // toolkit's fragment program in its distance-field mode. Every font is made at size 32 as a
-// distance-field font and scaled to the size asked for.
+// distance-field font and scaled to the size asked for; the sizes of one face share its atlas.
 //
 // Font files: the family names a file in the font folder (".ttf" appended when it has no font
 // extension), else in the system's fonts; "arial" is Liberation Sans and anything not found is
@@ -68,6 +68,8 @@ private:
     font_description default_description_{"default_font", 11, 1.0f, false};
     font_loader loader_;
     std::unordered_map<font_description, std::unique_ptr<font>, font_description_hash> fonts_;
+    // Faces rendered at size 32 by file: every scale of a face shares one atlas.
+    std::unordered_map<std::string, std::shared_ptr<const font_face>> faces_;
     std::set<std::string> failed_paths_;
     std::string font_folder_;
     text_program_switch program_switch_;

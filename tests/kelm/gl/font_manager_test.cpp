@@ -57,7 +57,7 @@ protected:
     font_manager& fonts = font_manager::instance();
 };
 
-TEST_F(font_manager_test, a_size_is_made_at_32_and_scaled_and_each_size_has_its_own_entry) {
+TEST_F(font_manager_test, a_size_is_made_at_32_and_scaled_and_each_size_has_its_own_entry_over_one_atlas) {
     EXPECT_EQ(fonts.font_path("arial"), "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
     font* sixteen = fonts.get_font({"arial", 16});
     font* twelve = fonts.get_font({"arial", 12});
@@ -68,6 +68,7 @@ TEST_F(font_manager_test, a_size_is_made_at_32_and_scaled_and_each_size_has_its_
     EXPECT_EQ(twelve->description().scale, 0.375f);
     EXPECT_EQ(fonts.get_font({"arial", 16}), sixteen);
     EXPECT_NE(sixteen->atlas_name(), 0u);
+    EXPECT_EQ(twelve->atlas_name(), sixteen->atlas_name());  // one rendering of the face serves both
     EXPECT_EQ(sixteen->atlas_width() % 16, 0u);
 }
 
