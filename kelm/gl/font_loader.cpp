@@ -25,7 +25,7 @@ bool is_white_space(int32_t code) { return (code >= 9 && code <= 13) || code == 
 rendered_glyph render(FT_Face face, uint8_t code) {
     rendered_glyph glyph;
     const int32_t unicode = cp1252_to_unicode(code);
-    if (!KELM_ASSERT(FT_Load_Char(face, static_cast<FT_ULong>(unicode), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0,
+    if (!KELM_ASSERT(FT_Load_Char(face, static_cast<FT_ULong>(unicode), FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) == 0,
                      "err == 0"))
         return glyph;
     const FT_GlyphSlot slot = face->glyph;
