@@ -19,6 +19,7 @@
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
 #include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
@@ -93,6 +94,9 @@ public:
     // Scans the installed products again; unless forced, only while they are marked dirty.
     void refresh_installed_products(bool force);
 
+    // The update check, download and installation of this node.
+    software_update& get_software_update() { return *software_update_; }
+
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
     std::recursive_mutex mutex_;
@@ -155,6 +159,8 @@ private:
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
+    // Last: it goes first, cancelling its download while the state it reports to still exists.
+    std::unique_ptr<software_update> software_update_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any

@@ -27,8 +27,11 @@ struct kestrix_environment {
     // Refreshes the GUI's systems table (rows kept), product, remote-installation and
     // target-product panels from the agent's state; called on the GUI thread.
     std::function<void()> refresh_panels;
-    // The update step, run by the 10000 ms timer once the GUI panel exists.
+    // The update step, run by the 10000 ms timer once the GUI panel exists; the agent's own
+    // software update when empty.
     std::function<void()> update_step;
+    // Hands an event of type 2 with that id and text to the controller GUI, on the GUI thread.
+    std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
 };
 
 }  // namespace kelm::socket
