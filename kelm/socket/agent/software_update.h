@@ -42,6 +42,8 @@ std::string temporary_download_path(const product_version_info& version);
 // The GUI's update state texts (codes 18, 46, 69, 126, 134); empty for another code.
 std::string update_status_text(int32_t code);
 
+// The operations that talk to the server block for seconds and are never called with the agent
+// mutex held: the transfer's own calls take it.
 class software_update : public http_async_download {
 public:
     explicit software_update(software_update_host host);
