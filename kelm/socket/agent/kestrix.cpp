@@ -45,6 +45,8 @@ kestrix::kestrix(kestrix_environment environment)
     self_.name = node_name(environment_);
     copy_local_displays();
     settings_.selected_systems.insert(self_.name);
+    software_update_ = std::make_unique<software_update>(
+        software_update_host{mutex_, self_, settings_.update_prefs, gui_id_, environment_.dispatch_gui_event});
 }
 
 kestrix::~kestrix() {
@@ -103,6 +105,7 @@ void kestrix::start() {
         }
         // Without the agent mutex: a check talks to the update server for seconds.
         if (environment_.update_step) environment_.update_step();
+        else software_update_->timer_step();
     };
     update_timer_.start_timer();
 }

@@ -24,6 +24,7 @@
 #include "kelm/socket/agent_configuration.h"
 #include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
@@ -149,6 +150,8 @@ public:
     void start_file_transfer();
     void cancel_file_transfer();
     void file_transfer_worker();
+    // The update check, download and installation of this node.
+    software_update& get_software_update() { return *software_update_; }
 
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
@@ -282,6 +285,8 @@ private:
     bool reboot_pending_ = false;
     bool shutdown_pending_ = false;
     threading::stoppable_task auto_run_launch_;
+    // Last: it goes first, cancelling its download while the state it reports to still exists.
+    std::unique_ptr<software_update> software_update_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any
