@@ -32,8 +32,8 @@ std::string node_name(const kestrix_environment& environment) {
 kestrix::kestrix(kestrix_environment environment)
     : thread("QAV Kestrix"), environment_(std::move(environment)) {
     self_.is_edid_mosaic_control_allowed = true;
-    // Called at once by mosaic_control, and again below once the node has its name.
-    mosaic_control_.set_changed_callback([this] { copy_local_displays(); });
+    // The changed callback runs at once, and again below once the node has its name.
+    install_display_callbacks();
     for (size_t i = 0; i < ident_overlay_count; ++i)
         ident_overlays_.push_back(environment_.make_ident_overlay ? environment_.make_ident_overlay() : nullptr);
     {
@@ -45,6 +45,8 @@ kestrix::kestrix(kestrix_environment environment)
     self_.name = node_name(environment_);
     copy_local_displays();
     settings_.selected_systems.insert(self_.name);
+    software_update_ = std::make_unique<software_update>(
+        software_update_host{mutex_, self_, settings_.update_prefs, gui_id_, environment_.dispatch_gui_event});
 }
 
 kestrix::~kestrix() {
@@ -103,6 +105,7 @@ void kestrix::start() {
         }
         // Without the agent mutex: a check talks to the update server for seconds.
         if (environment_.update_step) environment_.update_step();
+        else software_update_->timer_step();
     };
     update_timer_.start_timer();
 }

@@ -17,12 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "kelm/invalid_id.h"
 #include "kelm/platform/process.h"
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
 #include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
@@ -36,7 +38,6 @@
 
 namespace kelm::socket {
 
-inline constexpr int32_t invalid_id = -999999999;
 inline constexpr size_t ident_overlay_count = 32;
 
 class kestrix : public threading::thread {
@@ -107,6 +108,10 @@ public:
     // ends this process at once. Returns only on failure: false, logged.
     bool relaunch_with_admin_commands(const std::string& text);
 
+    // The node's display control, with the agent's callbacks installed: the display windows
+    // reach the local displays and the other systems through it.
+    system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
+
     // The local target application and the machine (kestrix_target.cpp, kestrix_target_settings.cpp).
     // Whether a process runs under the file name of the identity the target reported last; hands
     // out the identity and an open handle. Forgets the identity when none runs.
@@ -145,6 +150,8 @@ public:
     void start_file_transfer();
     void cancel_file_transfer();
     void file_transfer_worker();
+    // The update check, download and installation of this node.
+    software_update& get_software_update() { return *software_update_; }
 
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
@@ -226,6 +233,17 @@ private:
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
 
+    // Display commands and the display windows' callbacks (kestrix_display.cpp).
+    void install_display_callbacks();
+    void handle_edid_command(const std::string& value);
+    void handle_set_mosaic_command(const std::string& value);
+    void handle_unset_mosaic_command(const std::string& value);
+    void handle_identify_command(const std::string& value);
+    void handle_resurrect_command(const std::string& value);
+    // Sends to a known system; nothing for a name the table does not hold.
+    void send_display_command(const std::string& system, int32_t type, const std::string& value);
+    void identify_local_displays(const system::basic_displays_ident_data& request);
+    void refresh_mosaic_window();
     void send_to_target(int32_t type, const std::string& value);
     void receive_target_status();
     // Whether the identity names the executable of the node's target version.
@@ -267,6 +285,8 @@ private:
     bool reboot_pending_ = false;
     bool shutdown_pending_ = false;
     threading::stoppable_task auto_run_launch_;
+    // Last: it goes first, cancelling its download while the state it reports to still exists.
+    std::unique_ptr<software_update> software_update_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any

@@ -46,6 +46,11 @@ const kestrix::command_entry& kestrix::find_command(int32_t type) {
         entries[command_set_multicast_enabled] = {&kestrix::set_multicast_enabled, true};
         entries[command_set_multicast_address] = {&kestrix::set_multicast_address, true};
         entries[command_set_network_id] = {&kestrix::set_network_from_command, true};
+        entries[command_edid] = {&kestrix::handle_edid_command, false};
+        entries[command_set_mosaic] = {&kestrix::handle_set_mosaic_command, false};
+        entries[command_unset_mosaic] = {&kestrix::handle_unset_mosaic_command, false};
+        entries[command_identify_displays] = {&kestrix::handle_identify_command, false};
+        entries[command_resurrect_displays] = {&kestrix::handle_resurrect_command, false};
         entries[command_set_target_product] = {&kestrix::set_target_product, true};
         entries[command_uninstall_product] = {&kestrix::uninstall_product_version, false};
         entries[command_shutdown_machine] = {&kestrix::shutdown_machine_command, false};

@@ -30,13 +30,19 @@ struct kestrix_environment {
     // Refreshes the GUI's systems table (rows kept), product, remote-installation and
     // target-product panels from the agent's state; called on the GUI thread.
     std::function<void()> refresh_panels;
-    // The update step, run by the 10000 ms timer once the GUI panel exists.
+    // The update step, run by the 10000 ms timer once the GUI panel exists; the agent's own
+    // software update when empty.
     std::function<void()> update_step;
     // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
     std::shared_ptr<system::process_runner> process_runner;
+    // Refills the machine list of the Mosaic window, the velg item of that id, when it exists;
+    // called on the GUI thread.
+    std::function<void(int32_t window_id)> refresh_mosaic_window;
     // Asks the operator whether to use the product that a transfer this node sent to itself has
     // just installed; called on the GUI thread.
     std::function<void()> ask_use_installed_product;
+    // Hands an event of type 2 with that id and text to the controller GUI, on the GUI thread.
+    std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
 };
 
 }  // namespace kelm::socket

@@ -209,7 +209,9 @@ TEST_F(kestrix_target_test, the_status_link_takes_an_identity_only_from_127_0_0_
     test::udp_node stranger("127.0.0.2");
     test::udp_node local("127.0.0.1");
     ASSERT_TRUE(stranger.send(kestrix_command::serialize(command_target_status, executable(), {}), status_port));
-    ASSERT_TRUE(local.send(kestrix_command::serialize(command_target_status, "/usr/sbin/sshd", {}), status_port));
+    // A running process, but not the target: this test itself.
+    ASSERT_TRUE(local.send(kestrix_command::serialize(command_target_status, platform::executable_path(), {}),
+                           status_port));
     ASSERT_TRUE(local.send(kestrix_command::serialize(command_quit_target, executable(), {}), status_port));
     for (int i = 0; i < 500; ++i) local.send(std::string(i % 7 + 1, '\x02'), status_port);
     // Two more periods: the step has drained the link and announced since.
@@ -304,6 +306,17 @@ TEST_F(kestrix_target_test, start_options_set_the_time_outs_and_create_or_delete
     std::lock_guard lock(agent.mutex_);
     EXPECT_FALSE(agent.self_.auto_run_target);
     EXPECT_EQ(agent.self_.auto_run_target_timeout, 10000);
+    EXPECT_EQ(agent.self_.quit_target_timeout, 20000);
+
+    // The GUI's check boxes with the node's time-outs, sent to the selection: here the node itself.
+    agent.get_or_add_system(agent.self_.name).name = agent.self_.name;
+    agent.auto_run_kx_ui_state_ = true;
+    agent.auto_run_target_ui_state_ = true;
+    agent.self_.auto_run_target_timeout = 1234;
+    agent.send_start_options();
+    EXPECT_TRUE(has_startup_shortcut());
+    EXPECT_TRUE(agent.self_.auto_run_target);
+    EXPECT_EQ(agent.self_.auto_run_target_timeout, 1234);
     EXPECT_EQ(agent.self_.quit_target_timeout, 20000);
 }
 
