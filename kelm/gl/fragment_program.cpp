@@ -92,7 +92,7 @@ fragment_program::~fragment_program() {
 }
 
 void fragment_program::create_context() {
-    KELM_ASSERT(glCreateShader != nullptr, "cgGLIsProfileSupported( fragment_profile_ ) != 0");
+    KELM_ASSERT(glCreateShader != nullptr, "the context has no GLSL fragment programs");
     initialised_ = true;
 }
 
