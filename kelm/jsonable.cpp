@@ -1,5 +1,8 @@
 #include "kelm/jsonable.h"
 
+#include <limits>
+#include <type_traits>
+
 #include "kelm/log.h"
 #include "kelm/product_version_info.h"
 #include "kelm/timing/date_time.h"
@@ -7,12 +10,29 @@
 namespace kelm {
 namespace {
 
+// Whether a JSON float converts to the integer type: outside its range the conversion is undefined.
+template <typename type>
+bool fits_integer(const nlohmann::json& value) {
+    static_assert(sizeof(type) <= 4, "the bounds below are exact doubles only up to 32 bits");
+    if (!value.is_number_float()) return true;
+    const double number = value.get<double>();
+    return number > static_cast<double>(std::numeric_limits<type>::min()) - 1.0 &&
+           number < static_cast<double>(std::numeric_limits<type>::max()) + 1.0;
+}
+
 template <typename type>
 type read_member(const std::string& key, const nlohmann::json& object) {
     try {
         // Only a missing member is silent: a value that is no object cannot be read at all.
         if (object.is_object() && !object.contains(key)) return type{};
-        return object.at(key).get<type>();
+        const nlohmann::json& value = object.at(key);
+        if constexpr (std::is_integral_v<type>) {
+            if (!fits_integer<type>(value)) {
+                KELM_ASSERT(false, "Value for key '" + key + "' is out of range");
+                return type{};
+            }
+        }
+        return value.get<type>();
     } catch (const std::exception& error) {
         const std::string message =
             "Exception caught while getting value for key '" + key + "' " + error.what();
