@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -45,20 +46,13 @@ GLenum declared_type(const std::string& token) {
     return found != types.end() ? found->second : GL_NONE;
 }
 
-std::string shader_listing(GLuint shader) {
+// The info log of a shader or program, through that kind's two query functions.
+template <typename query_value, typename query_log>
+std::string info_log(GLuint object, query_value get_value, query_log get_log) {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    get_value(object, GL_INFO_LOG_LENGTH, &length);
     std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
-    if (length > 0) glGetShaderInfoLog(shader, length, nullptr, text.data());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-}
-
-std::string program_listing(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
-    if (length > 0) glGetProgramInfoLog(program, length, nullptr, text.data());
+    if (length > 0) get_log(object, length, nullptr, text.data());
     while (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
 }
@@ -98,7 +92,7 @@ fragment_program::~fragment_program() {
 }
 
 void fragment_program::create_context() {
-    KELM_ASSERT(glCreateShader != nullptr, "cgGLIsProfileSupported( fragment_profile_ ) != 0");
+    KELM_ASSERT(glCreateShader != nullptr, "the context has no GLSL fragment programs");
     initialised_ = true;
 }
 
@@ -111,7 +105,7 @@ uint32_t fragment_program::compile(const std::string& source, const std::string&
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    listing = shader_listing(shader);
+    listing = info_log(shader, glGetShaderiv, glGetShaderInfoLog);
     if (compiled == GL_TRUE) return shader;
     glDeleteShader(shader);
     return 0;
@@ -124,7 +118,7 @@ bool fragment_program::link(uint32_t shader, std::string& listing) {
     glDeleteShader(shader);  // stays alive while attached
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    listing = program_listing(program);
+    listing = info_log(program, glGetProgramiv, glGetProgramInfoLog);
     if (program_ != 0) glDeleteProgram(program_);
     program_ = program;
     return linked == GL_TRUE;

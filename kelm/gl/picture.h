@@ -64,7 +64,7 @@ bool load_png(std::span<const uint8_t> bytes, const std::string& label, picture_
 bool save_png(const std::string& path, const picture_rgb& picture);
 
 // The largest width or height accepted by load_png: larger images could not become textures.
-// The GL layer lowers it to the driver's texture size limit.
+// 16384 until the first GL context sets the driver's texture size limit.
 int32_t max_side();
 void set_max_side(int32_t side);
 

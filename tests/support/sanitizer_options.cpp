@@ -3,3 +3,7 @@
 // libdbus, which SDL2 opens for its input-method support, keeps one allocation for the
 // process's life that SDL 2.26 has no way to release.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// Mesa's software rasteriser (llvmpipe) runs uninstrumented worker threads whose own locking the
+// race detector cannot see.
+extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }

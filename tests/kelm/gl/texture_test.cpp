@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelm/gl/tex_manager.h"
@@ -181,6 +182,18 @@ TEST_F(texture_test, render_to_copies_a_texture_at_its_size_and_read_back_fits_a
     grabbed.copy_from_framebuffer(1, 1, 1, 1, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
     EXPECT_EQ(grabbed.width(), 1);
     EXPECT_TRUE(grabbed.is_valid());
+}
+
+TEST_F(texture_test, a_managed_texture_released_on_another_thread_reaches_the_pool_without_gl) {
+    auto tex = std::make_unique<texture_2d>();
+    tex->upload(32, 16, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    const uint32_t name = tex->get_gl_name();
+    const int64_t before = manager.pool_bytes();
+    std::thread([&tex] { tex.reset(); }).join();
+    EXPECT_EQ(manager.pool_bytes(), before + 32 * 16 * 4);
+    texture_2d again;
+    again.upload(32, 16, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    EXPECT_EQ(again.get_gl_name(), name);
 }
 
 TEST_F(texture_test, binding_without_storage_is_reported) {
