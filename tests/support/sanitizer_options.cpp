@@ -5,5 +5,9 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 // Mesa's software rasteriser (llvmpipe) runs uninstrumented worker threads whose own locking the
-// race detector cannot see.
-extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+// race detector cannot see. libstdc++'s ctype<char>::narrow fills its cache from several threads
+// with the same bytes (std::regex compiles through it); the library is not instrumented either.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:swrast_dri.so\n"
+           "race:std::ctype<char>::narrow\n";
+}
