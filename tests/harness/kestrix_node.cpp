@@ -3,6 +3,7 @@
 // its working folder every 100 ms and takes commands to send from the file "inbox":
 //   send <system> <type> <value...>
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
+//   transfer <path> <system...>  sends the file to the systems
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
@@ -61,9 +62,24 @@ bool write_status(kestrix& agent) {
         text << "self " << agent.self_.name << " " << agent.self_.ip << "\n";
         for (const auto& [name, system] : agent.systems_)
             text << "system " << name << " " << system.ip << " " << system.target_args << "\n";
+        text << "transfer " << agent.transfer_running_ << " " << agent.outgoing_transfer_.status_text << "\n";
+        text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
     std::ofstream("status.tmp") << text.str();
     return kelm::system::move_file("status.tmp", "status");
+}
+
+// "transfer <path> <system...>"
+void send_file(kestrix& agent, const std::string& line) {
+    std::istringstream words(line);
+    std::string path;
+    std::string word;
+    words >> word >> path;
+    std::lock_guard lock(agent.mutex_);
+    agent.settings_.selected_systems.clear();
+    while (words >> word) agent.settings_.selected_systems.insert(word);
+    agent.transfer_file_path_ = path;
+    agent.start_file_transfer();
 }
 
 void send_from_inbox(kestrix& agent) {
@@ -79,6 +95,7 @@ void send_from_inbox(kestrix& agent) {
         std::string value;
         std::getline(words, value);
         if (verb == "send") send_to(agent, system, number, value);
+        if (verb == "transfer") send_file(agent, line);
         for (int32_t stamp = 0; verb == "stamps" && stamp < number; ++stamp) {
             send_to(agent, system, kelm::socket::command_set_target_arguments, std::to_string(now_us()));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -142,6 +142,11 @@ node_status node_network::status(size_t node) const {
             words >> system_name >> system.ip >> std::ws;
             std::getline(words, system.target_args);
             result.systems[system_name] = system;
+        } else if (kind == "transfer") {
+            words >> result.transfer_running >> std::ws;
+            std::getline(words, result.transfer_status);
+        } else if (kind == "incoming") {
+            words >> result.incoming_transfer_id >> result.incoming_bytes;
         }
     }
     return result;

@@ -25,6 +25,10 @@ struct node_status {
     uint32_t pid = 0;
     std::string ip;
     std::map<std::string, node_system> systems;
+    bool transfer_running = false;
+    std::string transfer_status;
+    int32_t incoming_transfer_id = 0;
+    int64_t incoming_bytes = 0;
 };
 
 class node_network {
@@ -63,6 +67,7 @@ public:
     std::string log_text(size_t node) const;
     // A file of the node's folder; empty when there is none.
     std::string file_text(size_t node, const std::string& name) const;
+    std::string file_path(size_t node, const std::string& name) const { return folder(node) + "/" + name; }
     // The process of the node's running agent; 0 when none runs.
     uint32_t pid(size_t node) const { return pids_[node]; }
 

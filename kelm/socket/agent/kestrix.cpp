@@ -185,6 +185,13 @@ void kestrix::kestrix_step() {
     }
     receive_system_info();
     dispatch_tcp_commands();
+    {
+        std::lock_guard lock(mutex_);
+        if (transfer_running_) {
+            file_transfer_worker();
+            gui_dirty_ = true;
+        }
+    }
     if (now - last_expiry_ > expiry_period_ms) {
         expire_systems();
         last_expiry_ = now;

@@ -12,12 +12,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
+#include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/agent/kestrix_environment.h"
 #include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
@@ -25,6 +28,8 @@
 #include "kelm/socket/system_info.h"
 #include "kelm/socket/tcp_server.h"
 #include "kelm/system/display/mosaic_control.h"
+#include "kelm/system/ifile_stream.h"
+#include "kelm/system/ofile_stream.h"
 #include "kelm/threading/thread.h"
 #include "kelm/timing/timer.h"
 
@@ -96,6 +101,20 @@ public:
 
     // The update check, download and installation of this node.
     software_update& get_software_update() { return *software_update_; }
+    // Where the agent starts programs: the environment's runner, else the system's.
+    system::process_runner& get_process_runner();
+    // Writes the text as the private command file "launch_admin.conf" and has a new copy of the
+    // program run it with administrator rights and open its GUI, once this process has ended; then
+    // ends this process at once. Returns only on failure: false, logged.
+    bool relaunch_with_admin_commands(const std::string& text);
+
+    // File transfer (kestrix_file_transfer.cpp). Start offers transfer_file_path_ to the selected
+    // systems; nothing happens for a file that cannot be opened, and an empty one is refused with
+    // a log line. Cancel tells every participant to drop its partial file. The worker sends the
+    // next packets, the end or finishes; the step runs it while transfer_running_ is set.
+    void start_file_transfer();
+    void cancel_file_transfer();
+    void file_transfer_worker();
 
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
@@ -114,6 +133,11 @@ public:
     // The persisted settings beside those of self_. kx_network_id is the configured network,
     // which the adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
+    // The file the operator chose to send, and the transfers this node masters and receives.
+    std::string transfer_file_path_;
+    bool transfer_running_ = false;
+    file_transfer_record outgoing_transfer_;
+    file_transfer_record incoming_transfer_;
 
 protected:
     void on_thread_start() override {}
@@ -143,6 +167,26 @@ private:
     // Only known systems on the selected network, and loopback for the node's own GUI.
     bool is_allowed_command_sender(const std::string& address);
 
+    // Commands 11 to 17; false for any other type.
+    bool execute_transfer_command(int32_t type, const std::string& value, const std::string& bin);
+    // A transfer command comes from its transfer's master (11, 13, 15, 17) or from the participant
+    // it names (12, 14, 16); true for any other type.
+    bool is_allowed_transfer_sender(int32_t type, const std::string& value, const std::string& address);
+    void handle_transfer_offer(const std::string& value);
+    void handle_transfer_accept(const std::string& value);
+    void handle_transfer_packet(const std::string& value, const std::string& bin);
+    void handle_transfer_packet_ack(const std::string& value);
+    void handle_transfer_end(const std::string& value);
+    void handle_transfer_end_ack(const std::string& value);
+    void handle_transfer_abort(const std::string& value);
+    // The bytes of the next packet, or nothing at the end of the file or after a failed read.
+    std::string_view read_transfer_packet();
+    void send_transfer_packets(int32_t lowest_state);
+    void send_transfer_end();
+    void end_outgoing_transfer();
+    // The received file is complete: it is run when it was written whole and is a signed installer.
+    int32_t install_received_file(const std::string& path);
+
     // The first version of the first installed product becomes the target, when it has a version.
     void take_first_installed_version_as_target();
     // Into the node's own record and its entry of the table.
@@ -158,6 +202,12 @@ private:
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
+    system::ifile_stream transfer_input_;
+    system::ofile_stream transfer_output_;
+    std::vector<char> transfer_read_buffer_;  // made at the first read
+    std::optional<uint64_t> transfer_end_sent_at_;  // the last time the end was sent
+    // The incoming file is the master's own source file: it is counted, never reopened.
+    bool incoming_is_source_ = false;
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
     // Last: it goes first, cancelling its download while the state it reports to still exists.
     std::unique_ptr<software_update> software_update_;

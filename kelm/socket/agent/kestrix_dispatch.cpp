@@ -52,8 +52,9 @@ const kestrix::command_entry& kestrix::find_command(int32_t type) {
     return table[static_cast<size_t>(type)];
 }
 
-void kestrix::execute_command(int32_t type, const std::string& value, const std::string&) {
+void kestrix::execute_command(int32_t type, const std::string& value, const std::string& bin) {
     std::lock_guard lock(mutex_);
+    if (execute_transfer_command(type, value, bin)) return;
     const command_entry& entry = find_command(type);
     if (!entry.handler) return;
     (this->*entry.handler)(value);
@@ -68,7 +69,9 @@ void kestrix::dispatch_tcp_commands() {
         int32_t type = -1;
         std::string value;
         std::string bin;
-        if (kestrix_command::parse(message.text, type, value, bin)) execute_command(type, value, bin);
+        if (kestrix_command::parse(message.text, type, value, bin) &&
+            is_allowed_transfer_sender(type, value, message.sender))
+            execute_command(type, value, bin);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelm/system/display/ident_overlay.h"
+#include "kelm/system/process_runner.h"
 
 namespace kelm::socket {
 
@@ -32,6 +33,11 @@ struct kestrix_environment {
     std::function<void()> update_step;
     // Hands an event of type 2 with that id and text to the controller GUI, on the GUI thread.
     std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
+    // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
+    std::shared_ptr<system::process_runner> process_runner;
+    // Asks the operator whether to use the product that a transfer this node sent to itself has
+    // just installed; called on the GUI thread.
+    std::function<void()> ask_use_installed_product;
 };
 
 }  // namespace kelm::socket

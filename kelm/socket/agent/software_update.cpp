@@ -5,10 +5,10 @@
 #include <set>
 #include <utility>
 
-#include "kelm/crypto/file_signature.h"
 #include "kelm/directory_manager.h"
 #include "kelm/log.h"
 #include "kelm/main_thread_queue.h"
+#include "kelm/socket/installer_file.h"
 #include "kelm/socket/update_query.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/file_operations.h"
@@ -35,10 +35,6 @@ std::string random_prefix() {
     for (char& c : prefix) c = alphabet[pick(generator)];
     return prefix;
 }
-
-// The installer test of the update: a valid signature of our own company, so that nothing
-// unsigned is ever offered for installation.
-bool is_valid_update_installer(const std::string& path) { return !path.empty() && crypto::verify_file_signer(path); }
 
 // Each product line once, with its lowest installed version.
 std::set<product_version_info> lowest_version_per_product_line(const installed_product_map& products) {
@@ -223,7 +219,8 @@ status_t software_update::finish_download() {
     const std::string& temporary = pending->temporary_path;
     if (!system::file_exists(temporary))
         return status_t(-1, "The temporary file '" + temporary + "' could not be found.");
-    if (!is_valid_update_installer(temporary)) {
+    // Signed, not merely named an installer: nothing unsigned is ever offered for installation.
+    if (!is_valid_installer_file(temporary, true)) {
         if (system::delete_file(temporary)) return status_t(-1, "The downloaded file failed validation and was removed.");
         return status_t(-1,
                         "The downloaded file failed validation but could not be removed. You should delete the file "
@@ -240,7 +237,7 @@ void software_update::on_download_failed(const status_t& status) {
 }
 
 void software_update::on_installer_downloaded(const std::string& path) {
-    if (!is_valid_update_installer(path)) {
+    if (!is_valid_installer_file(path, false)) {
         show_status_message("The file : " + path + " is not a valid installer file.");
         return;
     }

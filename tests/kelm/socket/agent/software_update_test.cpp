@@ -23,6 +23,7 @@
 #include "kelm/main_thread_queue.h"
 #include "kelm/platform/clock.h"
 #include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/installer_file.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/kelm/socket/update_test_server.h"
@@ -39,6 +40,26 @@ namespace fs = std::filesystem;
 constexpr int32_t gui_id = 7000;
 constexpr const char* code_signing =
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
+
+// A small program carrying an installer's version texts, in the note our executables carry them in.
+std::string make_installer_program(const std::string& folder) {
+    static constexpr char pairs[] = "FileDescription\0QAV Brell Installer\0LegalCopyright\0Copyright (C) QAV Software\0";
+    const std::string texts(pairs, sizeof(pairs) - 1);
+    std::string note;
+    const auto add_u32 = [&note](uint32_t value) {
+        for (int i = 0; i < 4; ++i) note += static_cast<char>(value >> (8 * i));
+    };
+    add_u32(8);
+    add_u32(static_cast<uint32_t>(texts.size()));
+    add_u32(1);
+    note += std::string("Kestrix\0", 8) + texts;
+    note.resize((note.size() + 3) / 4 * 4, '\0');
+    test::write_file(folder + "/note.bin", note);
+    const std::string program = folder + "/installer";
+    crypto::test::run({"objcopy", "--add-section", ".note.kestrix.version=" + folder + "/note.bin", "/bin/true",
+                       program});
+    return test::read_file(program);
+}
 
 product_version_info brell(int32_t major, int32_t minor, int32_t build) {
     return product_version_info("brell", version_number(major, minor, build), 0, timing::date_time(2024, 3, 5), "");
@@ -84,15 +105,17 @@ protected:
             pki_->make_certificate("maker", "/CN=QAV Software", root, code_signing);
         const crypto::test::identity stranger =
             pki_->make_certificate("stranger", "/CN=Somebody Else", root, code_signing);
-        const std::string content = "#!/bin/sh\necho installing\n" + std::string(300000, 'i');
-        signed_installer_ = new std::string(pki_->sign(content, maker));
-        stranger_installer_ = new std::string(pki_->sign(content, stranger));
+        unsigned_installer_ = new std::string(make_installer_program(pki_->file("")));
+        signed_installer_ = new std::string(pki_->sign(*unsigned_installer_, maker));
+        stranger_installer_ = new std::string(pki_->sign(*unsigned_installer_, stranger));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(root.certificate);
+        ASSERT_TRUE(is_valid_installer_file(pki_->file("installer"), false));
     }
     static void TearDownTestSuite() {
         crypto::set_signature_ca_file("");
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
+        delete unsigned_installer_;
         delete signed_installer_;
         delete stranger_installer_;
         delete pki_;
@@ -162,6 +185,7 @@ protected:
 
     static test::update_test_server* server_;
     static crypto::test::test_pki* pki_;
+    static std::string* unsigned_installer_;
     static std::string* signed_installer_;
     static std::string* stranger_installer_;
 
@@ -176,6 +200,7 @@ protected:
 };
 test::update_test_server* software_update_test::server_ = nullptr;
 crypto::test::test_pki* software_update_test::pki_ = nullptr;
+std::string* software_update_test::unsigned_installer_ = nullptr;
 std::string* software_update_test::signed_installer_ = nullptr;
 std::string* software_update_test::stranger_installer_ = nullptr;
 
@@ -279,7 +304,7 @@ TEST_F(software_update_test, an_installer_already_downloaded_is_used_without_a_r
     EXPECT_EQ(server_->hits().size(), first_hit_);
 }
 
-TEST_F(software_update_test, an_unsigned_file_in_the_downloads_folder_is_not_offered) {
+TEST_F(software_update_test, a_file_in_the_downloads_folder_that_is_no_installer_is_not_offered) {
     const product_version_info latest = brell(3, 1, 5);
     self_.upgrade_path = {{brell(3, 1, 0), latest}};
     const std::string path = downloads_.file(latest.get_installer_name());
@@ -314,16 +339,25 @@ TEST_F(software_update_test, nothing_follows_when_no_newer_version_is_to_be_had)
 }
 
 TEST_F(software_update_test, a_download_that_fails_validation_leaves_no_file) {
-    const product_version_info latest = brell(3, 1, 5);
-    offer_installer(latest, *stranger_installer_);
-    const test::log_capture log;
-    update_->timer_step();
-    ASSERT_TRUE(wait_for([&] { return gui_.has_event(gui_event_status_message, "failed validation"); }));
-    EXPECT_TRUE(gui_.has_event(gui_event_status_message, "The downloaded file failed validation and was removed."));
-    EXPECT_TRUE(log.contains("Download failed with status : The downloaded file failed validation and was removed.[-1]",
-                             log_level_error));
-    EXPECT_TRUE(downloaded_files().empty());
-    EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
+    const std::pair<const char*, std::string*> cases[] = {
+        {"signed by someone else", stranger_installer_},
+        {"an installer's texts, unsigned", unsigned_installer_},
+    };
+    int32_t build = 5;
+    for (const auto& [name, installer] : cases) {
+        SCOPED_TRACE(name);
+        const product_version_info latest = brell(3, 1, ++build);
+        offer_installer(latest, *installer);
+        prefs_ = software_update_preferences{};
+        prefs_.frequency = 1;
+        const test::log_capture log;
+        update_->timer_step();
+        const std::string text = "The downloaded file failed validation and was removed.";
+        ASSERT_TRUE(wait_for([&] { return log.contains("Download failed with status : " + text + "[-1]", log_level_error); }));
+        EXPECT_TRUE(wait_for([&] { return gui_.has_event(gui_event_status_message, text); }));
+        EXPECT_TRUE(downloaded_files().empty());
+        EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
+    }
 }
 
 TEST_F(software_update_test, an_empty_download_link_stops_before_any_file) {
