@@ -24,6 +24,9 @@
 #include "kelm/platform/clock.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/installer_file.h"
+#include "kelm/system/file_operations.h"
+#include "kelm/system/recording_process_runner.h"
+#include "kelm/system/system_folders.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/kelm/socket/update_test_server.h"
@@ -405,10 +408,18 @@ TEST_F(software_update_test, stopping_during_a_download_cancels_it) {
     EXPECT_TRUE(downloaded_files().empty());
 }
 
-TEST_F(software_update_test, the_agent_timer_runs_the_update_once_its_panel_exists) {
+// The test plays the controller GUI: its answer to the installation event is the remote
+// installation of the file, here to the node itself.
+TEST_F(software_update_test, the_agent_timer_takes_an_update_to_its_installation) {
     const test::machine_fixture machine{"one_gpu_two_displays"};
     const test::temp_dir home;
     const test::scoped_environment_variable config_home{"XDG_CONFIG_HOME", home.path()};
+    // "Imported Files" lies in the current folder, which is the test's until the folder goes.
+    struct directory_restorer {
+        std::string previous = system::get_current_directory();
+        ~directory_restorer() { system::change_directory(previous); }
+    } const restorer;
+    ASSERT_TRUE(system::change_directory(home.path()));
     const test::installed_products_fixture registry("installed_products_scan");
     for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe", "brell534/bin64/brell_v_5_3_4_show_x64.exe",
                              "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
@@ -423,23 +434,39 @@ TEST_F(software_update_test, the_agent_timer_runs_the_update_once_its_panel_exis
     environment.ports.command = test::free_port(platform::socket_type::stream);
     environment.ports.discovery = test::free_port(platform::socket_type::datagram);
     environment.computer_name = [] { return std::string("updater"); };
-    environment.dispatch_gui_event = [this](int32_t id, const std::string& text) { gui_.record(id, text); };
+    const auto runner = std::make_shared<system::recording_process_runner>();
+    environment.process_runner = runner;
+    kestrix* installer_gui = nullptr;
+    environment.dispatch_gui_event = [&](int32_t id, const std::string& text) {
+        gui_.record(id, text);
+        if (id != gui_id + gui_event_install_update) return;
+        std::lock_guard lock(installer_gui->mutex_);
+        installer_gui->transfer_file_path_ = text;
+        installer_gui->start_file_transfer();
+    };
     kestrix agent(environment);
+    installer_gui = &agent;
     {
         std::lock_guard lock(agent.mutex_);
+        agent.get_or_add_system("updater") = agent.self_;
         agent.gui_id_ = gui_id;
         agent.settings_.update_prefs.frequency = 1;
         agent.settings_.update_prefs.update_action = 2;
     }
     agent.start();
-    ASSERT_TRUE(wait_for([&] {
-        return gui_.has_event(gui_event_install_update, downloads_.file(latest.get_installer_name()));
-    }));
+    const std::string received = home.path() + "/Imported Files/" + latest.get_installer_name();
+    const std::vector<std::vector<std::string>> installation{{received, "/S"}};
+    ASSERT_TRUE(wait_for([&] { return runner->argument_lists() == installation; }))
+        << testing::PrintToString(gui_.status_lines());
+    EXPECT_TRUE(gui_.has_event(gui_event_install_update, downloads_.file(latest.get_installer_name())));
+    EXPECT_EQ(test::read_file(received), *signed_installer_);
     // brell 5.3.1 and 5.3.4 are one product line; cinder is another.
     EXPECT_EQ(new_hits("/latest-version").size(), 2u);
-    std::lock_guard lock(agent.mutex_);
-    EXPECT_EQ(agent.self_.upgrade_path.at(target), latest);
-    EXPECT_GT(agent.settings_.update_prefs.last_check, timing::date_time(2020, 1, 1));
+    {
+        std::lock_guard lock(agent.mutex_);
+        EXPECT_EQ(agent.self_.upgrade_path.at(target), latest);
+        EXPECT_GT(agent.settings_.update_prefs.last_check, timing::date_time(2020, 1, 1));
+    }
 }
 
 TEST_F(software_update_test, progress_without_a_pending_download_stops_the_transfer) {
