@@ -202,8 +202,8 @@ status_t software_update::on_complete(const status_t& status) {
         return finished;
     }
     show_status_message(status.get_message());
-    // Validated just now; on this thread rather than posted, so no task outlives the agent.
-    offer_installer(finished.get_message());
+    // On this thread rather than posted: a task holding the agent could outlive it.
+    on_installer_downloaded(finished.get_message());
     return status;
 }
 
@@ -241,10 +241,6 @@ void software_update::on_installer_downloaded(const std::string& path) {
         show_status_message("The file : " + path + " is not a valid installer file.");
         return;
     }
-    offer_installer(path);
-}
-
-void software_update::offer_installer(const std::string& path) {
     int32_t action = 0;
     {
         std::lock_guard lock(host_.mutex);

@@ -95,8 +95,6 @@ private:
     // Moves a completed download to its final name; a failure drops the pending record.
     status_t finish_download();
     void on_download_failed(const status_t& status);
-    // The update action's answer to a valid installer.
-    void offer_installer(const std::string& path);
     void post_gui_event(int32_t offset, const std::string& text);
 
     software_update_host host_;

@@ -111,6 +111,7 @@ protected:
         unsigned_installer_ = new std::string(make_installer_program(pki_->file("")));
         signed_installer_ = new std::string(pki_->sign(*unsigned_installer_, maker));
         stranger_installer_ = new std::string(pki_->sign(*unsigned_installer_, stranger));
+        signed_script_ = new std::string(pki_->sign("#!/bin/sh\nexit 0\n", maker));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(root.certificate);
         ASSERT_TRUE(is_valid_installer_file(pki_->file("installer"), false));
@@ -121,6 +122,7 @@ protected:
         delete unsigned_installer_;
         delete signed_installer_;
         delete stranger_installer_;
+        delete signed_script_;
         delete pki_;
         delete server_;
     }
@@ -191,6 +193,7 @@ protected:
     static std::string* unsigned_installer_;
     static std::string* signed_installer_;
     static std::string* stranger_installer_;
+    static std::string* signed_script_;  // the maker's signature, no installer texts
 
     test::temp_dir downloads_;
     std::recursive_mutex mutex_;
@@ -206,6 +209,7 @@ crypto::test::test_pki* software_update_test::pki_ = nullptr;
 std::string* software_update_test::unsigned_installer_ = nullptr;
 std::string* software_update_test::signed_installer_ = nullptr;
 std::string* software_update_test::stranger_installer_ = nullptr;
+std::string* software_update_test::signed_script_ = nullptr;
 
 TEST_F(software_update_test, each_product_line_is_asked_once_from_its_lowest_version) {
     struct line_case {
@@ -361,6 +365,19 @@ TEST_F(software_update_test, a_download_that_fails_validation_leaves_no_file) {
         EXPECT_TRUE(downloaded_files().empty());
         EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
     }
+}
+
+TEST_F(software_update_test, a_signed_download_without_installer_texts_is_kept_but_not_offered) {
+    const product_version_info latest = brell(3, 1, 5);
+    offer_installer(latest, *signed_script_);
+    prefs_.update_action = 2;
+    update_->timer_step();
+    const std::string path = downloads_.file(latest.get_installer_name());
+    ASSERT_TRUE(wait_for([&] {
+        return gui_.has_event(gui_event_status_message, "The file : " + path + " is not a valid installer file.");
+    }));
+    EXPECT_EQ(downloaded_files(), std::set<std::string>{latest.get_installer_name()});
+    EXPECT_FALSE(gui_.has_event(gui_event_install_update));
 }
 
 TEST_F(software_update_test, an_empty_download_link_stops_before_any_file) {
