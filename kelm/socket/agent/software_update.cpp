@@ -8,6 +8,7 @@
 #include "kelm/directory_manager.h"
 #include "kelm/log.h"
 #include "kelm/main_thread_queue.h"
+#include "kelm/socket/agent/file_transfer_values.h"
 #include "kelm/socket/installer_file.h"
 #include "kelm/socket/update_query.h"
 #include "kelm/string_utils.h"
@@ -47,6 +48,16 @@ std::set<product_version_info> lowest_version_per_product_line(const installed_p
         last = &*kept.insert(version).first;
     }
     return kept;
+}
+
+// The server's latest version, which also names the installer's file in the downloads folder: an
+// answer whose name would lead elsewhere is refused like a failed query.
+product_version_info checked_latest_version(const product_version_info& version) {
+    const product_version_info latest = query_latest_version(version);
+    if (is_safe_received_file_name(latest.get_installer_name())) return latest;
+    log_warning << "Latest version for " << version.get_installer_name() << " refused: its installer name "
+                << latest.get_installer_name() << " is no plain file name";
+    return version;
 }
 
 bool is_installed(const installed_product_map& products, const product_version_info& version) {
@@ -109,7 +120,7 @@ void software_update::check_for_updates(software_update_preferences::check_frequ
         queried = lowest_version_per_product_line(host_.self.installed_products);
     }
     upgrade_path_map path;
-    for (const product_version_info& version : queried) path.emplace(version, query_latest_version(version));
+    for (const product_version_info& version : queried) path.emplace(version, checked_latest_version(version));
     std::lock_guard lock(host_.mutex);
     host_.self.upgrade_path = std::move(path);
 }

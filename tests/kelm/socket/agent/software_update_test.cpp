@@ -242,6 +242,16 @@ TEST_F(software_update_test, each_product_line_is_asked_once_from_its_lowest_ver
     }
 }
 
+TEST_F(software_update_test, a_latest_version_whose_installer_name_leaves_the_downloads_folder_is_refused) {
+    const product_version_info escaping("brell", version_number(3, 1, 5), 0, {}, "x/../../../escaped");
+    server_->set_latest(brell(3, 1, 0), escaping);
+    const test::log_capture log;
+    update_->timer_step();
+    EXPECT_EQ(self_.upgrade_path.at(brell(3, 1, 0)), brell(3, 1, 0));
+    EXPECT_TRUE(log.contains("is no plain file name", log_level_warning));
+    EXPECT_TRUE(new_hits("/download-link").empty());
+}
+
 TEST_F(software_update_test, a_check_that_is_not_due_asks_nothing) {
     prefs_.enabled = false;
     update_->check_for_updates(1);
