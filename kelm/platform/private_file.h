@@ -27,8 +27,8 @@ enum class private_file_fault {
     writable_by_others,  // its group or others may write it
 };
 
-// Reads the file when it is a regular file owned by this process's user (by root or, in a copy
-// that pkexec elevated, by the user who asked for it) that neither its group nor others may
+// Reads the file when it is a regular file owned by this process's user, by root or, in a copy
+// that pkexec elevated, by the user who asked for it, that neither its group nor others may
 // write. The checks are made on the opened file, so it cannot be swapped between them and the
 // read.
 private_file_fault read_private_file(const std::string& path, std::string& text, std::error_code& error);

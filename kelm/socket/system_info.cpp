@@ -130,11 +130,12 @@ bool read_system_info_element(std::istream& stream, system_info& record) {
 }
 
 std::ostream& write_upgrade_path(std::ostream& stream, const upgrade_path_map& path) {
-    for (const auto& [from, to] : path)
-        write_xml_tag(stream, "upgrade_path", [&from, &to](std::ostream& out) {
-            write_xml_record(out, "upgrade_path", [&from, &to](std::ostream& entry) {
-                write_version(entry, "from", from);
-                write_version(entry, "to", to);
+    // A named pair, not a structured binding: clang before 16 cannot capture bindings.
+    for (const auto& step : path)
+        write_xml_tag(stream, "upgrade_path", [&step](std::ostream& out) {
+            write_xml_record(out, "upgrade_path", [&step](std::ostream& entry) {
+                write_version(entry, "from", step.first);
+                write_version(entry, "to", step.second);
             });
         });
     return stream;

@@ -66,9 +66,19 @@ private:
     const std::string& bytes_;
 };
 
-// Up to `size` bytes of the file from `offset`; fewer at its end.
+uint64_t file_size(std::ifstream& file) {
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+// Up to `size` bytes of the file from `offset`; fewer at its end. Sizes come from the file's
+// headers: no more is allocated than the file holds there.
 std::string read_part(std::ifstream& file, uint64_t offset, uint64_t size) {
-    std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, max_block_size * 16)), '\0');
+    const uint64_t length = file_size(file);
+    if (offset >= length) return {};
+    std::string bytes(static_cast<size_t>(std::min({size, length - offset, uint64_t{max_block_size} * 16})), '\0');
     file.clear();
     file.seekg(static_cast<std::streamoff>(offset));
     if (!file) return {};
@@ -196,25 +206,37 @@ std::string pe_version_info(std::ifstream& file) {
     return {};
 }
 
-// Our note in a 64-bit little-endian ELF file, found by its section name.
+// Whether [offset, offset + size) lies in the file, without a sum that could wrap.
+bool is_inside(uint64_t offset, uint64_t size, uint64_t file_size) {
+    return offset <= file_size && size <= file_size - offset;
+}
+
+// Our note in a 64-bit little-endian ELF file, found by its section name. Header fields are
+// outside input: offsets are computed in 64 bits, and a table or section past the file's end
+// means there is no note.
 std::string elf_version_texts(std::ifstream& file) {
     const std::string header = read_part(file, 0, 64);
     const bytes_view elf(header);
     if (header.size() < 64 || header[4] != 2 || header[5] != 1) return {};
+    const uint64_t size = file_size(file);
     const uint64_t sections_at = elf.u64(0x28);
-    const uint16_t entry_size = elf.u16(0x3A);
+    const uint64_t entry_size = elf.u16(0x3A);
     const uint16_t count = elf.u16(0x3C);
     const uint16_t names_index = elf.u16(0x3E);
-    if (entry_size < 64 || names_index >= count) return {};
-    const std::string table = read_part(file, sections_at, uint64_t(entry_size) * count);
+    if (entry_size < 64 || names_index >= count || !is_inside(sections_at, entry_size * count, size)) return {};
+    const std::string table = read_part(file, sections_at, entry_size * count);
     const bytes_view section(table);
-    const std::string names =
-        read_part(file, section.u64(names_index * entry_size + 0x18), section.u64(names_index * entry_size + 0x20));
-    for (uint16_t i = 0; i < count; ++i) {
+    const uint64_t names_at = section.u64(names_index * entry_size + 0x18);
+    const uint64_t names_size = section.u64(names_index * entry_size + 0x20);
+    if (!is_inside(names_at, names_size, size)) return {};
+    const std::string names = read_part(file, names_at, names_size);
+    for (uint64_t i = 0; i < count; ++i) {
         const uint32_t name = section.u32(i * entry_size);
         if (name >= names.size() || std::string(names.c_str() + name) != note_section) continue;
-        const std::string note = read_part(file, section.u64(i * entry_size + 0x18),
-                                           std::min<uint64_t>(section.u64(i * entry_size + 0x20), max_block_size));
+        const uint64_t note_at = section.u64(i * entry_size + 0x18);
+        const uint64_t note_size = section.u64(i * entry_size + 0x20);
+        if (!is_inside(note_at, note_size, size)) return {};
+        const std::string note = read_part(file, note_at, std::min<uint64_t>(note_size, max_block_size));
         const bytes_view view(note);
         const uint64_t texts_at = 12 + align4(view.u32(0));
         if (view.u32(8) != note_type || note.compare(12, sizeof(note_name), note_name, sizeof(note_name)) != 0 ||

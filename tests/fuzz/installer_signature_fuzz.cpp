@@ -7,8 +7,10 @@
 #include <string>
 
 #include "kelm/crypto/appended_signature.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kelm::fuzz::quiet_log();
     const auto signature =
         kelm::crypto::appended_signature::from_bytes(std::string(reinterpret_cast<const char*>(data), size));
     const kelm::crypto::signature_verdict verdict = signature.verify("/nonexistent/kestrix-fuzz-roots.pem");

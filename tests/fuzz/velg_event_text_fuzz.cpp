@@ -7,8 +7,10 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/event_xml.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kelm::fuzz::quiet_log();
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
     kelm::velg::event e;
     kelm::velg::read_event_xml(stream, e);

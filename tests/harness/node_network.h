@@ -18,6 +18,8 @@ namespace kelm::test {
 struct node_system {
     std::string ip;
     std::string target_args;
+    // The announced Mosaic layout: "<columns>x<rows> <enabled> <display order, comma-separated>".
+    std::string mosaic;
 };
 
 // What a node last reported.
@@ -52,6 +54,9 @@ public:
     void kill_node(size_t node);
     // Gives the node's interface its address.
     bool add_address(size_t node);
+    // Gives the node the sample machine of tests/fixtures/machines (by default "none"); before
+    // its agent starts.
+    bool use_machine(size_t node, const std::string& sample);
 
     node_status status(size_t node) const;
     // Asks the node's agent to send a command to a system of its table.

@@ -26,10 +26,11 @@ std::string private_folder_path() {
     return data.empty() ? std::string() : data + "/kestrix/private";
 }
 
-// pkexec names the user who asked for the elevation; root runs on that user's behalf.
+// pkexec names the user who asked for the elevation; root runs on that user's behalf. What only
+// root may change is trusted by everyone.
 bool is_users_own(uid_t owner) {
     const uid_t user = ::geteuid();
-    if (owner == user) return true;
+    if (owner == user || owner == 0) return true;
     if (user != 0) return false;
     const char* asking = std::getenv("PKEXEC_UID");
     if (!asking || !*asking) return false;

@@ -37,7 +37,7 @@ std::string folder_of(const std::string& path) {
 // Temporary file, sync, rename, then sync the folder so that the rename itself survives a crash.
 std::error_code replace_file(const std::string& path, const std::string& content, file_access access) {
     std::string temp_path = path + ".XXXXXX";
-    file_descriptor temp(::mkstemp(temp_path.data()));
+    file_descriptor temp(::mkostemp(temp_path.data(), O_CLOEXEC));
     if (!temp.is_open()) return last_error();
     std::error_code error = write_all(temp.get(), content);
     if (!error && ::fchmod(temp.get(), access == file_access::owner_only ? 0600 : 0644) != 0) error = last_error();

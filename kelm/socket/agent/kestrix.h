@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kelm/invalid_id.h"
+#include "kelm/platform/process.h"
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
@@ -30,12 +32,12 @@
 #include "kelm/system/display/mosaic_control.h"
 #include "kelm/system/ifile_stream.h"
 #include "kelm/system/ofile_stream.h"
+#include "kelm/threading/stoppable_task.h"
 #include "kelm/threading/thread.h"
 #include "kelm/timing/timer.h"
 
 namespace kelm::socket {
 
-inline constexpr int32_t invalid_id = -999999999;
 inline constexpr size_t ident_overlay_count = 32;
 
 class kestrix : public threading::thread {
@@ -99,14 +101,47 @@ public:
     // Scans the installed products again; unless forced, only while they are marked dirty.
     void refresh_installed_products(bool force);
 
-    // The update check, download and installation of this node.
-    software_update& get_software_update() { return *software_update_; }
     // Where the agent starts programs: the environment's runner, else the system's.
     system::process_runner& get_process_runner();
     // Writes the text as the private command file "launch_admin.conf" and has a new copy of the
     // program run it with administrator rights and open its GUI, once this process has ended; then
     // ends this process at once. Returns only on failure: false, logged.
     bool relaunch_with_admin_commands(const std::string& text);
+
+    // The node's display control, with the agent's callbacks installed: the display windows
+    // reach the local displays and the other systems through it.
+    system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
+
+    // The local target application and the machine (kestrix_target.cpp, kestrix_target_settings.cpp).
+    // Whether a process runs under the file name of the identity the target reported last; hands
+    // out the identity and an open handle. Forgets the identity when none runs.
+    bool is_target_running(std::string& identity, platform::process_handle& process);
+    // Starts the installed target version with its arguments and the network's "-subnet", unless
+    // a process of its executable's name runs already.
+    void launch_target();
+    // launch_target on the agent's auto-run thread, after the delay and a wait of at most 20 s
+    // for the network; stopping the agent ends the waits.
+    void launch_target_async(int64_t delay_ms);
+    // Asks the target to quit; check_target_quit asks again each second and kills it once the
+    // quit time-out has passed. True when it is gone.
+    void quit_target();
+    bool check_target_quit();
+    // Terminates the target's process, when it is the installed target's executable, and waits
+    // for its end (10 s at most).
+    void kill_target();
+    // Command 10, and the value the GUI's check boxes and the node's time-outs make of it.
+    void apply_start_options(const std::string& value);
+    void send_start_options();
+    // Commands 3 and 19: by display name; a project name is cleaned of characters that paths and
+    // command lines do not take.
+    void set_target_product(const std::string& display_name);
+    void set_target_project(const std::string& name);
+    // Edits target_arguments_ (the GUI's argument line): see edit_target_arguments.
+    void set_target_argument(const std::string& option, const std::optional<std::string>& value, bool enabled);
+    // Command 4: runs the uninstaller of the installed version of that display name silently.
+    void uninstall_product_version(const std::string& display_name);
+    void hide_taskbar();
+    void show_taskbar();
 
     // File transfer (kestrix_file_transfer.cpp). Start offers transfer_file_path_ to the selected
     // systems; nothing happens for a file that cannot be opened, and an empty one is refused with
@@ -115,6 +150,8 @@ public:
     void start_file_transfer();
     void cancel_file_transfer();
     void file_transfer_worker();
+    // The update check, download and installation of this node.
+    software_update& get_software_update() { return *software_update_; }
 
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
@@ -133,6 +170,10 @@ public:
     // The persisted settings beside those of self_. kx_network_id is the configured network,
     // which the adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
+    // The controller GUI's argument line and start-option check boxes, before they are sent.
+    std::string target_arguments_;
+    bool auto_run_kx_ui_state_ = true;
+    bool auto_run_target_ui_state_ = true;
     // The file the operator chose to send, and the transfers this node masters and receives.
     std::string transfer_file_path_;
     bool transfer_running_ = false;
@@ -192,6 +233,30 @@ private:
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
 
+    // Display commands and the display windows' callbacks (kestrix_display.cpp).
+    void install_display_callbacks();
+    void handle_edid_command(const std::string& value);
+    void handle_set_mosaic_command(const std::string& value);
+    void handle_unset_mosaic_command(const std::string& value);
+    void handle_identify_command(const std::string& value);
+    void handle_resurrect_command(const std::string& value);
+    // Sends to a known system; nothing for a name the table does not hold.
+    void send_display_command(const std::string& system, int32_t type, const std::string& value);
+    void identify_local_displays(const system::basic_displays_ident_data& request);
+    void refresh_mosaic_window();
+    void send_to_target(int32_t type, const std::string& value);
+    void receive_target_status();
+    // Whether the identity names the executable of the node's target version.
+    bool is_target_identity(const std::string& identity);
+    void run_pending_actions();
+    void reboot_machine_command(const std::string& value);
+    void shutdown_machine_command(const std::string& value);
+    void restart_target_command(const std::string& value);
+    void quit_target_command(const std::string& value);
+    void kill_target_command(const std::string& value);
+    void hide_taskbar_command(const std::string& value);
+    void show_taskbar_command(const std::string& value);
+
     kestrix_environment environment_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_requested_{true};
@@ -209,12 +274,25 @@ private:
     // The incoming file is the master's own source file: it is counted, never reopened.
     bool incoming_is_source_ = false;
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
+    // The target's status link and the quit in progress.
+    std::unique_ptr<socket_udp> target_socket_;
+    std::string target_identity_;
+    bool quitting_target_ = false;
+    uint64_t quit_started_ms_ = 0;
+    uint64_t last_quit_request_ms_ = 0;
+    // What to do once the target has quit; not kept across runs.
+    bool restart_pending_ = false;
+    bool reboot_pending_ = false;
+    bool shutdown_pending_ = false;
+    threading::stoppable_task auto_run_launch_;
     // Last: it goes first, cancelling its download while the state it reports to still exists.
     std::unique_ptr<software_update> software_update_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any
 // usable adapter) is selected: at most tries times, period ms apart. Blocks the caller.
-bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms);
+// A pause, when given, stands for the sleep between tries and ends the wait when it returns false.
+bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms,
+                              const threading::stoppable_task::pause_function& pause = {});
 
 }  // namespace kelm::socket

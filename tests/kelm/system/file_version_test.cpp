@@ -139,6 +139,20 @@ std::string program_file(const std::string& info, bool is_64_bit = false) {
     return file + tree;
 }
 
+// The 64-byte header of a 64-bit little-endian ELF file with the given section table fields.
+std::string elf_header(uint64_t sections_at, uint16_t entry_size, uint16_t count, uint16_t names_index) {
+    std::string header = "\x7f" "ELF";
+    header += std::string{2, 1, 1};
+    header.resize(0x28, '\0');
+    put32(header, static_cast<uint32_t>(sections_at));
+    put32(header, static_cast<uint32_t>(sections_at >> 32));
+    header.resize(0x3A, '\0');
+    put16(header, entry_size);
+    put16(header, count);
+    put16(header, names_index);
+    return header;
+}
+
 const string_table english = {u"040904b0",
                               {{u"CompanyName", u"Acme Media"},
                                {u"FileDescription", u"Acme Player Installer"},
@@ -191,6 +205,16 @@ TEST_F(file_version_test, files_without_usable_version_texts_give_empty_texts) {
     };
     for (const auto& [name, bytes] : cases) EXPECT_EQ(get_file_company_name(write(bytes)), "") << name;
     EXPECT_EQ(get_file_company_name(directory_.file("missing.exe")), "");
+}
+
+TEST_F(file_version_test, elf_section_tables_past_the_file_give_empty_texts) {
+    const std::pair<const char*, std::string> cases[] = {
+        // Section index times entry size overflowed a 32-bit product.
+        {"largest index and entry size", elf_header(64, 0xFFFF, 0xFFFF, 0xFFFE)},
+        {"table offset that wraps", elf_header(~uint64_t{0} - 8, 64, 2, 1)},
+        {"table longer than the file", elf_header(0, 64, 4, 1) + std::string(64, '\0')},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_EQ(get_file_company_name(write(bytes)), "") << name;
 }
 
 TEST(file_version_own, our_executable_carries_its_version_texts) {
