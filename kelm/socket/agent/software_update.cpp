@@ -5,10 +5,11 @@
 #include <set>
 #include <utility>
 
-#include "kelm/crypto/file_signature.h"
 #include "kelm/directory_manager.h"
 #include "kelm/log.h"
 #include "kelm/main_thread_queue.h"
+#include "kelm/socket/agent/file_transfer_values.h"
+#include "kelm/socket/installer_file.h"
 #include "kelm/socket/update_query.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/file_operations.h"
@@ -36,10 +37,6 @@ std::string random_prefix() {
     return prefix;
 }
 
-// The installer test of the update: a valid signature of our own company, so that nothing
-// unsigned is ever offered for installation.
-bool is_valid_update_installer(const std::string& path) { return !path.empty() && crypto::verify_file_signer(path); }
-
 // Each product line once, with its lowest installed version.
 std::set<product_version_info> lowest_version_per_product_line(const installed_product_map& products) {
     std::set<product_version_info> all;
@@ -51,6 +48,16 @@ std::set<product_version_info> lowest_version_per_product_line(const installed_p
         last = &*kept.insert(version).first;
     }
     return kept;
+}
+
+// The server's latest version, which also names the installer's file in the downloads folder: an
+// answer whose name would lead elsewhere is refused like a failed query.
+product_version_info checked_latest_version(const product_version_info& version) {
+    const product_version_info latest = query_latest_version(version);
+    if (is_safe_received_file_name(latest.get_installer_name())) return latest;
+    log_warning << "Latest version for " << version.get_installer_name() << " refused: its installer name "
+                << latest.get_installer_name() << " is no plain file name";
+    return version;
 }
 
 bool is_installed(const installed_product_map& products, const product_version_info& version) {
@@ -113,7 +120,7 @@ void software_update::check_for_updates(software_update_preferences::check_frequ
         queried = lowest_version_per_product_line(host_.self.installed_products);
     }
     upgrade_path_map path;
-    for (const product_version_info& version : queried) path.emplace(version, query_latest_version(version));
+    for (const product_version_info& version : queried) path.emplace(version, checked_latest_version(version));
     std::lock_guard lock(host_.mutex);
     host_.self.upgrade_path = std::move(path);
 }
@@ -206,8 +213,8 @@ status_t software_update::on_complete(const status_t& status) {
         return finished;
     }
     show_status_message(status.get_message());
-    // Validated just now; on this thread rather than posted, so no task outlives the agent.
-    offer_installer(finished.get_message());
+    // On this thread rather than posted: a task holding the agent could outlive it.
+    on_installer_downloaded(finished.get_message());
     return status;
 }
 
@@ -223,7 +230,8 @@ status_t software_update::finish_download() {
     const std::string& temporary = pending->temporary_path;
     if (!system::file_exists(temporary))
         return status_t(-1, "The temporary file '" + temporary + "' could not be found.");
-    if (!is_valid_update_installer(temporary)) {
+    // Signed, not merely named an installer: nothing unsigned is ever offered for installation.
+    if (!is_valid_installer_file(temporary, true)) {
         if (system::delete_file(temporary)) return status_t(-1, "The downloaded file failed validation and was removed.");
         return status_t(-1,
                         "The downloaded file failed validation but could not be removed. You should delete the file "
@@ -240,14 +248,10 @@ void software_update::on_download_failed(const status_t& status) {
 }
 
 void software_update::on_installer_downloaded(const std::string& path) {
-    if (!is_valid_update_installer(path)) {
+    if (!is_valid_installer_file(path, false)) {
         show_status_message("The file : " + path + " is not a valid installer file.");
         return;
     }
-    offer_installer(path);
-}
-
-void software_update::offer_installer(const std::string& path) {
     int32_t action = 0;
     {
         std::lock_guard lock(host_.mutex);

@@ -78,8 +78,9 @@ public:
     // moved to its final name, or deleted.
     status_t on_complete(const status_t& status) override;
 
-    // What follows a valid installer: the "ready to install" line, or with the update action
-    // "Download and Install", the installation event to the controller GUI.
+    // A file that fails the installer test is reported; a valid installer gets the "ready to
+    // install" line, or with the update action "Download and Install", the installation event to
+    // the controller GUI.
     void on_installer_downloaded(const std::string& path);
 
     // The status line of the controller GUI, which also logs the text.
@@ -92,11 +93,10 @@ private:
         uint64_t progress_time_ms = 0;  // of the last progress line
     };
 
-    // Moves a completed download to its final name; a failure drops the pending record.
+    // Takes the pending record and moves its validated file to the final name, the message of
+    // a success.
     status_t finish_download();
     void on_download_failed(const status_t& status);
-    // The update action's answer to a valid installer.
-    void offer_installer(const std::string& path);
     void post_gui_event(int32_t offset, const std::string& text);
 
     software_update_host host_;

@@ -50,9 +50,9 @@ public:
     // Where the server keeps its public key, as the update client names it.
     const std::string& key_folder() const { return server_.folder(); }
 
-    // Points the process at the server: its URL, its CA and its public key's folder. The query
-    // time-out is short, for the stalled answers.
-    void use(int64_t query_timeout_ms = 3000) const {
+    // Points the process at the server: its URL, its CA and its public key's folder. The time-outs
+    // are short, for the stalled answers, yet generous for a loaded machine.
+    void use(int64_t query_timeout_ms = 10000) const {
         ::setenv("KESTRIX_UPDATE_SERVER_URL", base_url().c_str(), 1);
         socket::http_settings settings;
         settings.ca_bundle_path = ca_path();

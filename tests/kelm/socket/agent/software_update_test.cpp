@@ -23,6 +23,10 @@
 #include "kelm/main_thread_queue.h"
 #include "kelm/platform/clock.h"
 #include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/installer_file.h"
+#include "kelm/system/file_operations.h"
+#include "kelm/system/recording_process_runner.h"
+#include "kelm/system/system_folders.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/kelm/socket/update_test_server.h"
@@ -39,6 +43,26 @@ namespace fs = std::filesystem;
 constexpr int32_t gui_id = 7000;
 constexpr const char* code_signing =
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
+
+// A small program carrying an installer's version texts, in the note our executables carry them in.
+std::string make_installer_program(const std::string& folder) {
+    static constexpr char pairs[] = "FileDescription\0QAV Brell Installer\0LegalCopyright\0Copyright (C) QAV Software\0";
+    const std::string texts(pairs, sizeof(pairs) - 1);
+    std::string note;
+    const auto add_u32 = [&note](uint32_t value) {
+        for (int i = 0; i < 4; ++i) note += static_cast<char>(value >> (8 * i));
+    };
+    add_u32(8);
+    add_u32(static_cast<uint32_t>(texts.size()));
+    add_u32(1);
+    note += std::string("Kestrix\0", 8) + texts;
+    note.resize((note.size() + 3) / 4 * 4, '\0');
+    test::write_file(folder + "/note.bin", note);
+    const std::string program = folder + "/installer";
+    crypto::test::run({"objcopy", "--add-section", ".note.kestrix.version=" + folder + "/note.bin", "/bin/true",
+                       program});
+    return test::read_file(program);
+}
 
 product_version_info brell(int32_t major, int32_t minor, int32_t build) {
     return product_version_info("brell", version_number(major, minor, build), 0, timing::date_time(2024, 3, 5), "");
@@ -84,17 +108,21 @@ protected:
             pki_->make_certificate("maker", "/CN=QAV Software", root, code_signing);
         const crypto::test::identity stranger =
             pki_->make_certificate("stranger", "/CN=Somebody Else", root, code_signing);
-        const std::string content = "#!/bin/sh\necho installing\n" + std::string(300000, 'i');
-        signed_installer_ = new std::string(pki_->sign(content, maker));
-        stranger_installer_ = new std::string(pki_->sign(content, stranger));
+        unsigned_installer_ = new std::string(make_installer_program(pki_->file("")));
+        signed_installer_ = new std::string(pki_->sign(*unsigned_installer_, maker));
+        stranger_installer_ = new std::string(pki_->sign(*unsigned_installer_, stranger));
+        signed_script_ = new std::string(pki_->sign("#!/bin/sh\nexit 0\n", maker));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(root.certificate);
+        ASSERT_TRUE(is_valid_installer_file(pki_->file("installer"), false));
     }
     static void TearDownTestSuite() {
         crypto::set_signature_ca_file("");
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
+        delete unsigned_installer_;
         delete signed_installer_;
         delete stranger_installer_;
+        delete signed_script_;
         delete pki_;
         delete server_;
     }
@@ -162,8 +190,10 @@ protected:
 
     static test::update_test_server* server_;
     static crypto::test::test_pki* pki_;
+    static std::string* unsigned_installer_;
     static std::string* signed_installer_;
     static std::string* stranger_installer_;
+    static std::string* signed_script_;  // the maker's signature, no installer texts
 
     test::temp_dir downloads_;
     std::recursive_mutex mutex_;
@@ -176,8 +206,10 @@ protected:
 };
 test::update_test_server* software_update_test::server_ = nullptr;
 crypto::test::test_pki* software_update_test::pki_ = nullptr;
+std::string* software_update_test::unsigned_installer_ = nullptr;
 std::string* software_update_test::signed_installer_ = nullptr;
 std::string* software_update_test::stranger_installer_ = nullptr;
+std::string* software_update_test::signed_script_ = nullptr;
 
 TEST_F(software_update_test, each_product_line_is_asked_once_from_its_lowest_version) {
     struct line_case {
@@ -208,6 +240,16 @@ TEST_F(software_update_test, each_product_line_is_asked_once_from_its_lowest_ver
         }
         EXPECT_EQ(self_.upgrade_path, expected);
     }
+}
+
+TEST_F(software_update_test, a_latest_version_whose_installer_name_leaves_the_downloads_folder_is_refused) {
+    const product_version_info escaping("brell", version_number(3, 1, 5), 0, {}, "x/../../../escaped");
+    server_->set_latest(brell(3, 1, 0), escaping);
+    const test::log_capture log;
+    update_->timer_step();
+    EXPECT_EQ(self_.upgrade_path.at(brell(3, 1, 0)), brell(3, 1, 0));
+    EXPECT_TRUE(log.contains("is no plain file name", log_level_warning));
+    EXPECT_TRUE(new_hits("/download-link").empty());
 }
 
 TEST_F(software_update_test, a_check_that_is_not_due_asks_nothing) {
@@ -279,7 +321,7 @@ TEST_F(software_update_test, an_installer_already_downloaded_is_used_without_a_r
     EXPECT_EQ(server_->hits().size(), first_hit_);
 }
 
-TEST_F(software_update_test, an_unsigned_file_in_the_downloads_folder_is_not_offered) {
+TEST_F(software_update_test, a_file_in_the_downloads_folder_that_is_no_installer_is_not_offered) {
     const product_version_info latest = brell(3, 1, 5);
     self_.upgrade_path = {{brell(3, 1, 0), latest}};
     const std::string path = downloads_.file(latest.get_installer_name());
@@ -314,16 +356,38 @@ TEST_F(software_update_test, nothing_follows_when_no_newer_version_is_to_be_had)
 }
 
 TEST_F(software_update_test, a_download_that_fails_validation_leaves_no_file) {
+    const std::pair<const char*, std::string*> cases[] = {
+        {"signed by someone else", stranger_installer_},
+        {"an installer's texts, unsigned", unsigned_installer_},
+    };
+    int32_t build = 5;
+    for (const auto& [name, installer] : cases) {
+        SCOPED_TRACE(name);
+        const product_version_info latest = brell(3, 1, ++build);
+        offer_installer(latest, *installer);
+        prefs_ = software_update_preferences{};
+        prefs_.frequency = 1;
+        const test::log_capture log;
+        update_->timer_step();
+        const std::string text = "The downloaded file failed validation and was removed.";
+        ASSERT_TRUE(wait_for([&] { return log.contains("Download failed with status : " + text + "[-1]", log_level_error); }));
+        EXPECT_TRUE(wait_for([&] { return gui_.has_event(gui_event_status_message, text); }));
+        EXPECT_TRUE(downloaded_files().empty());
+        EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
+    }
+}
+
+TEST_F(software_update_test, a_signed_download_without_installer_texts_is_kept_but_not_offered) {
     const product_version_info latest = brell(3, 1, 5);
-    offer_installer(latest, *stranger_installer_);
-    const test::log_capture log;
+    offer_installer(latest, *signed_script_);
+    prefs_.update_action = 2;
     update_->timer_step();
-    ASSERT_TRUE(wait_for([&] { return gui_.has_event(gui_event_status_message, "failed validation"); }));
-    EXPECT_TRUE(gui_.has_event(gui_event_status_message, "The downloaded file failed validation and was removed."));
-    EXPECT_TRUE(log.contains("Download failed with status : The downloaded file failed validation and was removed.[-1]",
-                             log_level_error));
-    EXPECT_TRUE(downloaded_files().empty());
-    EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
+    const std::string path = downloads_.file(latest.get_installer_name());
+    ASSERT_TRUE(wait_for([&] {
+        return gui_.has_event(gui_event_status_message, "The file : " + path + " is not a valid installer file.");
+    }));
+    EXPECT_EQ(downloaded_files(), std::set<std::string>{latest.get_installer_name()});
+    EXPECT_FALSE(gui_.has_event(gui_event_install_update));
 }
 
 TEST_F(software_update_test, an_empty_download_link_stops_before_any_file) {
@@ -371,10 +435,18 @@ TEST_F(software_update_test, stopping_during_a_download_cancels_it) {
     EXPECT_TRUE(downloaded_files().empty());
 }
 
-TEST_F(software_update_test, the_agent_timer_runs_the_update_once_its_panel_exists) {
+// The test plays the controller GUI: its answer to the installation event is the remote
+// installation of the file, here to the node itself.
+TEST_F(software_update_test, the_agent_timer_takes_an_update_to_its_installation) {
     const test::machine_fixture machine{"one_gpu_two_displays"};
     const test::temp_dir home;
     const test::scoped_environment_variable config_home{"XDG_CONFIG_HOME", home.path()};
+    // "Imported Files" lies in the current folder, which is the test's until the folder goes.
+    struct directory_restorer {
+        std::string previous = system::get_current_directory();
+        ~directory_restorer() { system::change_directory(previous); }
+    } const restorer;
+    ASSERT_TRUE(system::change_directory(home.path()));
     const test::installed_products_fixture registry("installed_products_scan");
     for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe", "brell534/bin64/brell_v_5_3_4_show_x64.exe",
                              "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
@@ -389,23 +461,39 @@ TEST_F(software_update_test, the_agent_timer_runs_the_update_once_its_panel_exis
     environment.ports.command = test::free_port(platform::socket_type::stream);
     environment.ports.discovery = test::free_port(platform::socket_type::datagram);
     environment.computer_name = [] { return std::string("updater"); };
-    environment.dispatch_gui_event = [this](int32_t id, const std::string& text) { gui_.record(id, text); };
+    const auto runner = std::make_shared<system::recording_process_runner>();
+    environment.process_runner = runner;
+    kestrix* installer_gui = nullptr;
+    environment.dispatch_gui_event = [&](int32_t id, const std::string& text) {
+        gui_.record(id, text);
+        if (id != gui_id + gui_event_install_update) return;
+        std::lock_guard lock(installer_gui->mutex_);
+        installer_gui->transfer_file_path_ = text;
+        installer_gui->start_file_transfer();
+    };
     kestrix agent(environment);
+    installer_gui = &agent;
     {
         std::lock_guard lock(agent.mutex_);
+        agent.get_or_add_system("updater") = agent.self_;
         agent.gui_id_ = gui_id;
         agent.settings_.update_prefs.frequency = 1;
         agent.settings_.update_prefs.update_action = 2;
     }
     agent.start();
-    ASSERT_TRUE(wait_for([&] {
-        return gui_.has_event(gui_event_install_update, downloads_.file(latest.get_installer_name()));
-    }));
+    const std::string received = home.path() + "/Imported Files/" + latest.get_installer_name();
+    const std::vector<std::vector<std::string>> installation{{received, "/S"}};
+    ASSERT_TRUE(wait_for([&] { return runner->argument_lists() == installation; }))
+        << testing::PrintToString(gui_.status_lines());
+    EXPECT_TRUE(gui_.has_event(gui_event_install_update, downloads_.file(latest.get_installer_name())));
+    EXPECT_EQ(test::read_file(received), *signed_installer_);
     // brell 5.3.1 and 5.3.4 are one product line; cinder is another.
     EXPECT_EQ(new_hits("/latest-version").size(), 2u);
-    std::lock_guard lock(agent.mutex_);
-    EXPECT_EQ(agent.self_.upgrade_path.at(target), latest);
-    EXPECT_GT(agent.settings_.update_prefs.last_check, timing::date_time(2020, 1, 1));
+    {
+        std::lock_guard lock(agent.mutex_);
+        EXPECT_EQ(agent.self_.upgrade_path.at(target), latest);
+        EXPECT_GT(agent.settings_.update_prefs.last_check, timing::date_time(2020, 1, 1));
+    }
 }
 
 TEST_F(software_update_test, progress_without_a_pending_download_stops_the_transfer) {
