@@ -104,7 +104,8 @@ void send_file(kestrix& agent, const std::string& line) {
 }
 
 void send_from_inbox(kestrix& agent) {
-    if (!kelm::system::move_file("inbox", "inbox.taken")) return;
+    // Checked first: moving a missing file is a WARNING in the node's log every 100 ms.
+    if (!kelm::system::file_exists("inbox") || !kelm::system::move_file("inbox", "inbox.taken")) return;
     std::ifstream inbox("inbox.taken");
     std::string line;
     while (std::getline(inbox, line)) {
