@@ -1,5 +1,8 @@
 #include "kelm/jsonable.h"
 
+#include <limits>
+#include <type_traits>
+
 #include "kelm/log.h"
 #include "kelm/product_version_info.h"
 #include "kelm/timing/date_time.h"
@@ -7,12 +10,30 @@
 namespace kelm {
 namespace {
 
+// A number with a fraction converts to an integer by truncation, which is undefined behaviour
+// when the result is outside the integer's range: such a number cannot be read.
+template <typename type>
+bool is_outside_range(const nlohmann::json& value) {
+    if constexpr (std::is_integral_v<type>) {
+        if (!value.is_number_float()) return false;
+        const double number = value.get<double>();
+        return !(number > static_cast<double>(std::numeric_limits<type>::lowest()) - 1.0 &&
+                 number < static_cast<double>(std::numeric_limits<type>::max()) + 1.0);
+    }
+    return false;
+}
+
 template <typename type>
 type read_member(const std::string& key, const nlohmann::json& object) {
     try {
         // Only a missing member is silent: a value that is no object cannot be read at all.
         if (object.is_object() && !object.contains(key)) return type{};
-        return object.at(key).get<type>();
+        const nlohmann::json& member = object.at(key);
+        if (is_outside_range<type>(member)) {
+            KELM_ASSERT(false, "Number out of range for key '" + key + "' " + member.dump());
+            return type{};
+        }
+        return member.get<type>();
     } catch (const std::exception& error) {
         const std::string message =
             "Exception caught while getting value for key '" + key + "' " + error.what();
