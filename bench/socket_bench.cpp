@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -90,65 +91,117 @@ std::string transfer_packet(int index) {
         13, "<transfer_id>\n7\n</transfer_id>\n<packet_idx>\n" + std::to_string(index) + "\n</packet_idx>\n", payload);
 }
 
-constexpr int packets_per_run = 400;
-
-void payload_through_the_link(benchmark::State& state) {
-    link l;
-    std::vector<std::string> packets;
-    for (int i = 0; i < packets_per_run; ++i) packets.push_back(transfer_packet(i));
-    const double bytes = static_cast<double>(packets.front().size()) * packets_per_run;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = clock_type::now();
-        for (const auto& packet : packets) l.client.send(packet);
-        l.take(packets_per_run, [](const std::string&) {});
-        seconds += seconds_since(start);
+// A bare loopback TCP connection: blocking sends from the caller, one reader thread per transfer.
+class raw_tcp_link {
+public:
+    raw_tcp_link() {
+        using namespace kelm::platform;
+        const socket_handle listener = open_socket(socket_type::stream);
+        bind_socket(listener, loopback, 0);
+        listen_socket(listener, 4);
+        uint32_t address = 0;
+        uint16_t port = 0;
+        get_local_address(listener, address, port);
+        writer_ = open_socket(socket_type::stream);
+        connect_socket(writer_, loopback, port, connect_timeout_ms);
+        reader_ = accept_connection(listener);
+        close_socket(listener);
     }
-    state.counters["MB_per_s"] = bytes * static_cast<double>(state.iterations()) / seconds / 1e6;
-}
-BENCHMARK(payload_through_the_link)->Unit(benchmark::kMillisecond)->Iterations(5);
+    ~raw_tcp_link() {
+        kelm::platform::close_socket(reader_);
+        kelm::platform::close_socket(writer_);
+    }
 
-// The same bytes over a bare loopback TCP connection: blocking sends, one reader thread.
-void payload_through_raw_tcp(benchmark::State& state) {
-    using namespace kelm::platform;
-    const socket_handle listener = open_socket(socket_type::stream);
-    bind_socket(listener, loopback, 0);
-    listen_socket(listener, 4);
-    uint32_t address = 0;
-    uint16_t port = 0;
-    get_local_address(listener, address, port);
-    const socket_handle writer = open_socket(socket_type::stream);
-    connect_socket(writer, loopback, port, connect_timeout_ms);
-    const socket_handle reader = accept_connection(listener);
-
-    const std::string packet = transfer_packet(0) + default_delimiter;
-    const size_t total = packet.size() * packets_per_run;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = clock_type::now();
+    // Sends every buffer whole and returns once the reader has received the last byte.
+    void transfer(const std::vector<std::string>& buffers) {
+        size_t total = 0;
+        for (const auto& buffer : buffers) total += buffer.size();
         std::thread drain([&] {
-            std::vector<char> buffer(1 << 16);
+            std::vector<char> chunk(1 << 16);
             for (size_t got = 0; got < total;) {
-                const int64_t n = receive_stream(reader, buffer.data(), buffer.size());
+                const int64_t n = kelm::platform::receive_stream(reader_, chunk.data(), chunk.size());
                 if (n <= 0) break;
                 got += static_cast<size_t>(n);
             }
         });
-        for (int i = 0; i < packets_per_run; ++i)
-            for (size_t sent = 0; sent < packet.size();) {
-                const int64_t n = send_stream(writer, packet.data() + sent, packet.size() - sent);
+        for (const auto& buffer : buffers)
+            for (size_t sent = 0; sent < buffer.size();) {
+                const int64_t n = kelm::platform::send_stream(writer_, buffer.data() + sent, buffer.size() - sent);
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
             }
         drain.join();
-        seconds += seconds_since(start);
     }
-    state.counters["MB_per_s"] = static_cast<double>(total) * static_cast<double>(state.iterations()) / seconds / 1e6;
-    close_socket(reader);
-    close_socket(writer);
-    close_socket(listener);
+
+private:
+    kelm::platform::socket_handle writer_;
+    kelm::platform::socket_handle reader_;
+};
+
+// The agent's file push keeps at most 50 packets beyond the last acknowledged one in flight.
+constexpr size_t packets_in_flight = 50;
+
+// Sends the packets through the link as the agent's file push does, never more than
+// packets_in_flight beyond the last one taken, while a second thread takes them as the receiving
+// agent would (the raw reader's part). Returns the bytes taken once the last packet is.
+double push_through_link(link& l, const std::vector<std::string>& packets) {
+    std::atomic<size_t> taken{0};
+    double taken_bytes = 0;
+    std::thread taker([&] {
+        l.take(packets.size(), [&](const std::string& text) {
+            taken_bytes += static_cast<double>(text.size());
+            ++taken;
+        });
+    });
+    for (size_t i = 0; i < packets.size(); ++i) {
+        while (i >= taken + packets_in_flight) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        l.client.send(packets[i]);
+    }
+    taker.join();
+    return taken_bytes;
 }
-BENCHMARK(payload_through_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same packets, byte for byte, through the link and through raw TCP, in turns within each
+// iteration: the ratio compares the two under the same load of the machine. Each transfer ends
+// when the last message has been taken from the server (the last byte read, for raw TCP).
+void payload_beside_raw_tcp(benchmark::State& state) {
+    constexpr int packets_per_transfer = 1000;
+    link l;
+    raw_tcp_link raw;
+    std::vector<std::string> packets;
+    std::vector<std::string> framed;
+    for (int i = 0; i < packets_per_transfer; ++i) {
+        packets.push_back(transfer_packet(i));
+        framed.push_back(packets.back() + default_delimiter);
+    }
+    double bytes = 0;
+    for (const auto& packet : framed) bytes += static_cast<double>(packet.size());
+    const double delimiter_bytes = static_cast<double>(packets.size() * std::string_view(default_delimiter).size());
+    double link_seconds = 0;
+    double raw_seconds = 0;
+    std::clock_t link_cpu = 0;  // of every thread of the process, which a loaded machine does not inflate
+    std::clock_t raw_cpu = 0;
+    for (auto _ : state) {
+        auto start = clock_type::now();
+        std::clock_t cpu_start = std::clock();
+        raw.transfer(framed);
+        raw_cpu += std::clock() - cpu_start;
+        raw_seconds += seconds_since(start);
+        start = clock_type::now();
+        cpu_start = std::clock();
+        const double taken_bytes = push_through_link(l, packets);
+        link_cpu += std::clock() - cpu_start;
+        link_seconds += seconds_since(start);
+        // Both sides must have moved the same bytes for the ratio to mean anything.
+        if (taken_bytes + delimiter_bytes != bytes) state.SkipWithError("the link delivered other bytes than it was given");
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["link_MB_per_s"] = bytes * iterations / link_seconds / 1e6;
+    state.counters["raw_MB_per_s"] = bytes * iterations / raw_seconds / 1e6;
+    state.counters["link_to_raw"] = raw_seconds / link_seconds;
+    state.counters["link_cpu_to_raw"] = static_cast<double>(link_cpu) / static_cast<double>(raw_cpu);
+}
+BENCHMARK(payload_beside_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // CPU of this process (the server and its event loops) while 64 idle connections are held by raw
 // sockets that cost nothing themselves. Each comes from its own loopback address, as 64 nodes

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "kelm/log.h"
+#include "kelm/system/system_folders.h"
 
 namespace kelm {
 namespace {
@@ -31,6 +32,14 @@ constexpr std::array<feature_switch, feature_switch_count> make_feature_switches
 
 constexpr auto feature_switches = make_feature_switches();
 
+constexpr const char* built_in_update_server_url = "https://update.qav-software.com";
+
+// Read at each call: tests point a running process at servers of their own.
+std::string environment_or(const char* name, const char* built_in) {
+    const std::string value = system::get_environment_variable(name);
+    return value.empty() ? built_in : value;
+}
+
 }  // namespace
 
 config_singleton& config_singleton::instance() {
@@ -48,5 +57,12 @@ int64_t config_singleton::get_log_retention_days() const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     return log_retention_days_;
 }
+
+
+std::string config_singleton::get_update_server_url() const {
+    return environment_or("KESTRIX_UPDATE_SERVER_URL", built_in_update_server_url);
+}
+
+std::string config_singleton::get_https_ca_file() const { return environment_or("KESTRIX_HTTPS_CA_FILE", ""); }
 
 }  // namespace kelm

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace kelm {
 
@@ -44,6 +45,13 @@ public:
 
     // Log files last written longer ago than this are deleted.
     int64_t get_log_retention_days() const;
+
+    // The update server's base URL: https, no trailing slash. KESTRIX_UPDATE_SERVER_URL, when set,
+    // stands in for the built-in value.
+    std::string get_update_server_url() const;
+    // The PEM file of the authorities that HTTPS servers must chain to; empty: the system's.
+    // KESTRIX_HTTPS_CA_FILE, when set, stands in for the built-in value.
+    std::string get_https_ca_file() const;
 
 private:
     config_singleton() = default;

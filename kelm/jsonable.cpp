@@ -10,17 +10,14 @@
 namespace kelm {
 namespace {
 
-// A number with a fraction converts to an integer by truncation, which is undefined behaviour
-// when the result is outside the integer's range: such a number cannot be read.
+// Whether a JSON float converts to the integer type: outside its range the conversion is undefined.
 template <typename type>
-bool is_outside_range(const nlohmann::json& value) {
-    if constexpr (std::is_integral_v<type>) {
-        if (!value.is_number_float()) return false;
-        const double number = value.get<double>();
-        return !(number > static_cast<double>(std::numeric_limits<type>::lowest()) - 1.0 &&
-                 number < static_cast<double>(std::numeric_limits<type>::max()) + 1.0);
-    }
-    return false;
+bool fits_integer(const nlohmann::json& value) {
+    static_assert(sizeof(type) <= 4, "the bounds below are exact doubles only up to 32 bits");
+    if (!value.is_number_float()) return true;
+    const double number = value.get<double>();
+    return number > static_cast<double>(std::numeric_limits<type>::min()) - 1.0 &&
+           number < static_cast<double>(std::numeric_limits<type>::max()) + 1.0;
 }
 
 template <typename type>
@@ -28,12 +25,14 @@ type read_member(const std::string& key, const nlohmann::json& object) {
     try {
         // Only a missing member is silent: a value that is no object cannot be read at all.
         if (object.is_object() && !object.contains(key)) return type{};
-        const nlohmann::json& member = object.at(key);
-        if (is_outside_range<type>(member)) {
-            KELM_ASSERT(false, "Number out of range for key '" + key + "' " + member.dump());
-            return type{};
+        const nlohmann::json& value = object.at(key);
+        if constexpr (std::is_integral_v<type>) {
+            if (!fits_integer<type>(value)) {
+                KELM_ASSERT(false, "Value for key '" + key + "' is out of range");
+                return type{};
+            }
         }
-        return member.get<type>();
+        return value.get<type>();
     } catch (const std::exception& error) {
         const std::string message =
             "Exception caught while getting value for key '" + key + "' " + error.what();

@@ -169,6 +169,15 @@ std::vector<std::string> split(std::string_view text, char delimiter, bool keep_
     return pieces;
 }
 
+std::string join_numbers(const std::vector<uint32_t>& numbers, char separator) {
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i) text += separator;
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
 void split_into(std::string_view text, char delimiter, std::vector<std::string>& pieces, bool keep_delimiter) {
     std::string piece;
     for (char c : text) {

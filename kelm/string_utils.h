@@ -57,6 +57,8 @@ std::vector<std::string> split(std::string_view text, char delimiter, bool keep_
 // The same, appended to pieces.
 void split_into(std::string_view text, char delimiter, std::vector<std::string>& pieces,
                 bool keep_delimiter = false);
+// The numbers in decimal with the separator between them ("0,2"); empty for no numbers.
+std::string join_numbers(const std::vector<uint32_t>& numbers, char separator = ',');
 
 inline constexpr std::string_view white_space = " \n\r\t\f\v";
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelm/config_singleton.h"
+#include "kelm/gl/framebuffer.h"
 #include "kelm/gl/gl_hooks.h"
 #include "kelm/gl/gl_setup.h"
 #include "kelm/log.h"
@@ -59,6 +60,7 @@ void delete_native(platform::native_gl_context context) {
 
 }  // namespace
 
+gl_context::gl_context() = default;
 gl_context::~gl_context() { destroy(); }
 
 platform::gl_surface_format gl_context::surface_format() { return {32, 8, 16, 0, true}; }
@@ -151,6 +153,12 @@ void gl_context::destroy() {
         gl_context* previous = get_current_context();
         if (previous != this) make_current();
         gl_hooks::instance().trigger(gl_hooks::context_destroy);
+        // Posted framebuffer deletions first: they look for records that are about to go.
+        run_commands();
+        {
+            std::lock_guard lock(framebuffer_links_mutex());
+            context_data_fb_.clear();
+        }
         release_current();
         delete_native(render_context_);
         set_render_context(nullptr);
@@ -236,6 +244,31 @@ gl_context* gl_context::get_current_context() {
     std::lock_guard lock(current_contexts().mutex);
     const auto found = current_contexts().contexts.find(std::this_thread::get_id());
     return found != current_contexts().contexts.end() ? found->second : nullptr;
+}
+
+framebuffer_context_data* gl_context::get_framebuffer_data(framebuffer& fb) {
+    std::lock_guard lock(framebuffer_links_mutex());
+    std::unique_ptr<framebuffer_context_data>& record = context_data_fb_[fb.id()];
+    if (!record) record = std::make_unique<framebuffer_context_data>(this, &fb);
+    return record.get();
+}
+
+bool gl_context::release_framebuffer_data(uint64_t framebuffer_id) {
+    std::lock_guard lock(framebuffer_links_mutex());
+    const auto iter = context_data_fb_.find(framebuffer_id);
+    if (!KELM_ASSERT(iter != context_data_fb_.end())) {
+        KELM_ASSERT(false, "Trying to destroy context data for a non-existing framebuffer.");
+        return false;
+    }
+    if (verbose()) log_info << "Context " << this << " released data for framebuffer " << iter->second->fb;
+    context_data_fb_.erase(iter);
+    return true;
+}
+
+void gl_context::mark_framebuffer_released(uint64_t framebuffer_id) {
+    std::lock_guard lock(framebuffer_links_mutex());
+    const auto iter = context_data_fb_.find(framebuffer_id);
+    if (iter != context_data_fb_.end()) iter->second->released = true;
 }
 
 int32_t choose_pixel_format_for_type(int32_t context_type) {

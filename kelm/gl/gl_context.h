@@ -12,13 +12,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kelm/platform/opengl.h"
 #include "kelm/platform/window.h"
 
 namespace kelm::gl {
+
+class framebuffer;
+struct framebuffer_context_data;
 
 class gl_context_base {
 public:
@@ -38,7 +43,7 @@ class gl_context : public gl_context_base {
 public:
     using command = std::function<void()>;
 
-    gl_context() = default;
+    gl_context();
     ~gl_context() override;
     gl_context(const gl_context&) = delete;
     gl_context& operator=(const gl_context&) = delete;
@@ -74,6 +79,18 @@ public:
     // The context made current on the calling thread by make_current, or null.
     static gl_context* get_current_context();
 
+    // This context's record of the framebuffer's GL objects, made when missing. Records are
+    // guarded by framebuffer_links_mutex (framebuffer.h).
+    framebuffer_context_data* get_framebuffer_data(framebuffer& fb);
+    // Deletes the record of a framebuffer (by its id) with its GL objects; this context must
+    // be current. False, with assertions, when there is none.
+    bool release_framebuffer_data(uint64_t framebuffer_id);
+    // The framebuffer has let go of this context: its record no longer reaches back to it.
+    void mark_framebuffer_released(uint64_t framebuffer_id);
+    // Head of the stack of bound tracked framebuffers.
+    framebuffer_context_data* bound_framebuffer() const { return bound_framebuffer_; }
+    void set_bound_framebuffer(framebuffer_context_data* data) { bound_framebuffer_ = data; }
+
 private:
     // Steps of init.
     void check_pixel_format() const;
@@ -85,6 +102,8 @@ private:
     platform::native_gl_context render_context_ = nullptr;
     std::recursive_mutex commands_mutex_;
     std::vector<command> commands_;
+    framebuffer_context_data* bound_framebuffer_ = nullptr;
+    std::unordered_map<uint64_t, std::unique_ptr<framebuffer_context_data>> context_data_fb_;
 };
 
 // The pixel format a window type asks for: -1 (the window's own) for type 0, the only type

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kelm/config_singleton.h"
+#include "kelm/gl/picture.h"
 #include "kelm/log.h"
 #include "kelm/platform/message_box.h"
 #include "kelm/platform/opengl.h"
@@ -71,6 +72,8 @@ void log_gl_limits() {
     KELM_ASSERT(max_tex_wh > 0);
     KELM_ASSERT(max_tex_d > 0);
     log_info << format_limits("GL - Max texture size %d x %d x %d", max_tex_wh, max_tex_wh, max_tex_d);
+    // Pictures that could never become textures are refused before their pixels are allocated.
+    picture::set_max_side(max_tex_wh);
     const GLint max_fb_w = gl_integer(GL_MAX_FRAMEBUFFER_WIDTH);
     const GLint max_fb_h = gl_integer(GL_MAX_FRAMEBUFFER_HEIGHT);
     KELM_ASSERT(max_fb_w > 0);

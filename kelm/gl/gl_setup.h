@@ -10,7 +10,8 @@ namespace kelm::gl {
 // Only the first call of the process initialises GLEW (a failure is not retried); later calls
 // return false without a log line.
 bool init_glew();
-// Logs the maximum texture and framebuffer sizes.
+// Logs the maximum texture and framebuffer sizes; the texture size also bounds the pictures
+// that load_png accepts.
 void log_gl_limits();
 // With a debug context: all debug messages off unless the debug output is on, then every
 // source, type and severity whose bit in the settings' masks is clear off.

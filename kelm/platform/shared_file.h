@@ -12,10 +12,15 @@ namespace kelm::platform {
 // The whole file. An absent file gives an empty content, exists false and no error.
 std::error_code read_shared_file(const std::string& path, std::string& content, bool& exists);
 
+// Who may read a replaced file; only its owner writes it either way.
+enum class file_access { everyone, owner_only };
+
 // Writes the content to a temporary file beside path, syncs it and renames it over path, so that
 // a crash or a full disk leaves the old content or the new one, never a part of either. On an
-// error the old file stays as it was and the temporary file is removed.
-std::error_code replace_file(const std::string& path, const std::string& content);
+// error the old file stays as it was and the temporary file is removed. A link at path is
+// replaced, not followed.
+std::error_code replace_file(const std::string& path, const std::string& content,
+                             file_access access = file_access::everyone);
 
 // What a change does with a file that does not exist.
 enum class shared_file_absent { is_empty, is_an_error };

@@ -8,14 +8,21 @@
 
 #include <curl/curl.h>
 
+#include "kelm/config_singleton.h"
 #include "kelm/log.h"
 #include "kelm/timing/date_time.h"
 
 namespace kelm::socket {
 namespace {
 
+http_settings initial_settings() {
+    http_settings initial;
+    initial.ca_bundle_path = config_singleton::instance().get_https_ca_file();
+    return initial;
+}
+
 std::mutex settings_mutex;
-http_settings settings;
+http_settings settings = initial_settings();
 
 // The only scheme we speak, after redirects too: a redirect to plain http must not be followed.
 constexpr const char* allowed_protocols = "https";

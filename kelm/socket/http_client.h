@@ -15,7 +15,8 @@
 
 namespace kelm::socket {
 
-// Process-wide request settings, taken when a request or a client is set up.
+// Process-wide request settings, taken when a request or a client is set up. The authorities
+// start as the configuration's HTTPS CA file.
 struct http_settings {
     std::string ca_bundle_path;        // certificate authorities to trust; empty: the system's
     int64_t query_timeout_ms = 30000;  // longest whole GET

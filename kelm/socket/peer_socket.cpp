@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "kelm/platform/memory.h"
 #include "kelm/socket/log_burst_throttle.h"
 
 namespace kelm::socket {
@@ -27,6 +27,20 @@ char* read_buffer() {
     // One per reading thread, the event loop's; kept for the thread's life.
     thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_buffer_size);
     return buffer.get();
+}
+
+// The first delimiter at or after from; npos when none. Searched in windows that double, so that
+// a search reads (and a checked build verifies) about as far as the next delimiter rather than
+// always to the end of the read: a read may hold thousands of small messages.
+size_t find_delimiter(std::string_view text, size_t from, std::string_view delimiter) {
+    for (size_t window = 256; from < text.size(); from += window, window *= 2) {
+        // Each window reaches into the next by a delimiter less one byte, which is searched again.
+        const std::string_view part = text.substr(from, window + delimiter.size() - 1);
+        if (const size_t found = platform::find_bytes(part, delimiter); found != std::string_view::npos)
+            return from + found;
+        if (from + part.size() == text.size()) break;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -86,12 +100,7 @@ void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& m
         return;
     }
     const std::string& delimiter = delimiter_;
-    // Skips by the delimiter's length where the payload does not match it.
-    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
-    const auto find = [&](std::string_view text, size_t from) {
-        const auto found = std::search(text.begin() + static_cast<ptrdiff_t>(from), text.end(), searcher);
-        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
-    };
+    const auto find = [&](std::string_view text, size_t from) { return find_delimiter(text, from, delimiter); };
     const auto keep = [&](std::string&& message) {
         if (message != "?") messages.push_back(std::move(message));
     };

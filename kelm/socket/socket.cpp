@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "kelm/platform/memory.h"
 #include "kelm/socket/socket_error.h"
 
 namespace kelm::socket {
 namespace {
 
 int32_t library_users = 0;
+constexpr size_t kept_freed_memory = 16u << 20;
 
 // How long a send that has begun waits for room for its rest on a non-blocking handle.
 constexpr int64_t send_space_budget_ms = 1000;
@@ -22,7 +24,12 @@ std::string keep_alive_probe() { return std::string("?") + default_delimiter; }
 bool socket::start() {
     std::lock_guard lock(socket_layer_lock());
     // BSD sockets need no start-up; the count keeps start and end balanced as callers expect.
-    if (library_users++ == 0) commit_log_text("SOCKET::start() - WSAStartup() successful", log_level_info, "network.socket");
+    if (library_users++ == 0) {
+        // Messages of tens of KB come and go many times a second: memory given back to the OS at
+        // each free would have every page of the next one faulted in again.
+        platform::keep_freed_memory(kept_freed_memory);
+        commit_log_text("SOCKET::start() - WSAStartup() successful", log_level_info, "network.socket");
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "kelm/socket/software_update_preferences.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "kelm/socket/record_field_readers.h"
@@ -19,7 +20,29 @@ bool parse_date_time(const std::string& text, timing::date_time& value) {
     return true;
 }
 
+constexpr int64_t ms_per_day = 86400000;
+
+// Whole milliseconds between two local times: their day numbers differ by fractions that a double
+// holds only approximately, which must not turn exactly N days into "more than N days".
+int64_t elapsed_ms(const timing::date_time& from, const timing::date_time& to) {
+    return std::llround((to.get_day_number() - from.get_day_number()) * static_cast<double>(ms_per_day));
+}
+
 }  // namespace
+
+bool software_update_preferences::is_check_due(check_frequency_t check_frequency) const {
+    static std::atomic<bool> startup_checked{false};
+    return is_check_due(check_frequency, startup_checked);
+}
+
+bool software_update_preferences::is_check_due(check_frequency_t check_frequency,
+                                               std::atomic<bool>& startup_checked) const {
+    if (check_frequency == 0) return true;
+    if (!enabled) return false;
+    if (startup_checked.exchange(true) && check_frequency == -1) return false;
+    if (check_frequency == -1) return true;
+    return elapsed_ms(last_check, timing::date_time::now()) > int64_t{check_frequency} * ms_per_day;
+}
 
 std::ostream& write_software_update_preferences(std::ostream& stream, const software_update_preferences& prefs) {
     return write_xml_record(stream, "software_update_preferences", [&prefs](std::ostream& out) {

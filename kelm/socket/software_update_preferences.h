@@ -1,7 +1,8 @@
 #pragma once
 // The node's software update preferences, as the agent keeps them and the configuration file
-// stores them (keys p0 to p5, no p3). Deciding when a check is due belongs to the update code.
+// stores them (keys p0 to p5, no p3), and the gate that says whether a check is due.
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -19,6 +20,14 @@ struct software_update_preferences {
     bool enabled = true;
     bool second_flag = true;     // kept with the record; no decision reads it
     timing::date_time last_check;  // the reference of the N-day frequencies
+
+    // 0: always (a forced check, changing nothing). Disabled: never. -1: at the first evaluation
+    // of the process. N days: when more than N days have passed since last_check, counted to
+    // the millisecond on the local time. Every evaluation of an enabled record sets the
+    // process-wide start-up flag. last_check is renewed by the caller once a check has run.
+    bool is_check_due(check_frequency_t check_frequency) const;
+    // The same against a start-up flag of the caller's.
+    bool is_check_due(check_frequency_t check_frequency, std::atomic<bool>& startup_checked) const;
 
     bool operator==(const software_update_preferences&) const = default;
 };

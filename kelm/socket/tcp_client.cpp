@@ -1,10 +1,9 @@
 #include "kelm/socket/tcp_client.h"
 
-#include <algorithm>
-#include <functional>
 #include <string_view>
 
 #include "kelm/log.h"
+#include "kelm/platform/memory.h"
 #include "kelm/scoped_duration_log.h"
 #include "kelm/socket/peer_socket.h"
 #include "kelm/socket/socket_error.h"
@@ -32,7 +31,6 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
       host_(std::move(host)),
       port_(port),
       delimiter_(std::move(delimiter)),
-      delimiter_searcher_(delimiter_.cbegin(), delimiter_.cend()),
       client_name_(std::move(name)) {
     // Running is set before the thread exists, so a stop that comes before the thread's first
     // step is never lost (the thread would otherwise run on and the destructor wait for ever).
@@ -83,8 +81,7 @@ int64_t tcp_client::time_to_next_step() const {
 
 bool tcp_client::send(const std::string& message) {
     // The delimiter never changes: the message is searched before the lock is taken.
-    if (!delimiter_.empty() &&
-        std::search(message.begin(), message.end(), delimiter_searcher_) != message.end()) {
+    if (!delimiter_.empty() && platform::find_bytes(message, delimiter_) != std::string_view::npos) {
         log_error << log_module{client_module} << "tcp_client::send() : the message holds the delimiter and is not sent ["
                   << host_ << ":" << port_ << "]";
         return false;

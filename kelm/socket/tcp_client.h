@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,8 +62,6 @@ private:
     std::string host_;
     int32_t port_;
     std::string delimiter_;
-    // Skips by the delimiter's length where a payload does not match it; built once.
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> delimiter_searcher_;
     std::string client_name_;
     event_loop loop_;
     event_loop::watch_token socket_watch_ = 0;  // the client's thread only

@@ -82,6 +82,11 @@ bool change_directory(const std::string& path) {
 
 std::FILE* open_file(const std::string& path, const std::string& mode) { return std::fopen(path.c_str(), mode.c_str()); }
 
+bool is_same_file(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return !first.empty() && !second.empty() && std::filesystem::equivalent(first, second, error) && !error;
+}
+
 bool delete_file(const std::string& path) {
     std::error_code error;
     if (is_real_directory(path)) return false;

@@ -32,6 +32,9 @@ std::FILE* open_file(const std::string& path, const std::string& mode);
 // Removes a file or a link; never a folder.
 bool delete_file(const std::string& path);
 
+// Both paths lead to one existing file (links followed); false when either is missing or empty.
+bool is_same_file(const std::string& first, const std::string& second);
+
 // Creates the destination's parent folder (one level) when missing, then copies the bytes,
 // replacing an existing destination. True only when every byte arrived; a file is never copied
 // onto itself.

@@ -9,6 +9,7 @@
 
 #include "kelm/log.h"
 #include "kelm/string_utils.h"
+#include "kelm/system/admin_command_file.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/system/process_tools.h"
@@ -30,21 +31,29 @@ std::counting_semaphore<1024>& completion_semaphore() {
     return semaphore;
 }
 
+// An elevated run takes only a file that its user owns and nobody else may write.
+bool read_command_file(const std::string& path, std::string& content) {
+    if (kelm::system::is_process_elevated()) return kelm::system::read_admin_command_file(path, content);
+    // A folder opens as a stream on Linux, and would read as an empty file.
+    std::error_code not_checked;
+    std::ifstream file(path);
+    if (!file || std::filesystem::is_directory(path, not_checked)) return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    content = text.str();
+    return true;
+}
+
 option_outcome run_in_process(command_context& context, const std::string& option) {
     std::string path = default_command_file;
     context.take_optional_argument(path);
     kelm::log_info << "Loading config: " << path;
 
-    // A folder opens as a stream on Linux, and would read as an empty file.
-    std::error_code not_checked;
-    std::ifstream file(path);
-    if (!file || std::filesystem::is_directory(path, not_checked)) {
+    std::string content;
+    if (!read_command_file(path, content)) {
         kelm::log_error << "Failed to load config file: " << path;
         return option_outcome::failed_stop;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    file.close();
 
     if (ends_with_once(option)) {
         kelm::log_info << "Deleting config file: " << path;
@@ -59,7 +68,7 @@ option_outcome run_in_process(command_context& context, const std::string& optio
     }
     ++nesting_depth;
     // A failure inside ends only the nested walk; the outer walk goes on, but ends with 1.
-    const int32_t result = run_commands(parse_command_file(content.str()));
+    const int32_t result = run_commands(parse_command_file(content));
     --nesting_depth;
     return result == 0 ? option_outcome::success : option_outcome::failed_continue;
 }

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 
 #include "kelm/log.h"
 #include "kelm/string_utils.h"
@@ -17,6 +16,7 @@ namespace {
 using kelm::log_error;
 using kelm::log_info;
 using kelm::gl::nvapi_mosaic_info;
+using kelm::string_utils::join_numbers;
 
 option_outcome switch_mosaic(bool enable) {
     if (!kelm::gl::nvapi_wrapper::instance().enable_mosaic(enable)) {
@@ -85,12 +85,6 @@ bool parse_mosaic_parameter(const std::string& parameter, const kelm::system::di
     }
     log_error << "Unknown mosaic parameter: " << parameter;
     return false;
-}
-
-std::string join_numbers(const std::vector<uint32_t>& numbers) {
-    std::ostringstream text;
-    for (size_t i = 0; i < numbers.size(); ++i) text << (i ? "," : "") << numbers[i];
-    return text.str();
 }
 
 option_outcome set_mosaic_option(command_context& context) {

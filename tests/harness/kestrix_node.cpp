@@ -3,6 +3,9 @@
 // its working folder every 100 ms and takes commands to send from the file "inbox":
 //   send <system> <type> <value...>
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
+//   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
+//                                window sends it; the order is comma-separated display indices
+//   transfer <path> <system...>  sends the file to the systems
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
@@ -27,6 +30,7 @@
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/tcp_client.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
+#include "kelm/string_utils.h"
 #include "kelm/system/file_operations.h"
 
 namespace {
@@ -61,9 +65,42 @@ bool write_status(kestrix& agent) {
         text << "self " << agent.self_.name << " " << agent.self_.ip << "\n";
         for (const auto& [name, system] : agent.systems_)
             text << "system " << name << " " << system.ip << " " << system.target_args << "\n";
+        for (const auto& [name, system] : agent.systems_)
+            text << "mosaic " << name << " " << system.current_mosaic.topo_cols << "x"
+                 << system.current_mosaic.topo_rows << " " << system.current_mosaic.enabled << " "
+                 << kelm::string_utils::join_numbers(system.current_mosaic.display_order) << "\n";
+        text << "transfer " << agent.transfer_running_ << " " << agent.outgoing_transfer_.status_text << "\n";
+        text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
     std::ofstream("status.tmp") << text.str();
     return kelm::system::move_file("status.tmp", "status");
+}
+
+// The rest of a "set-mosaic" line: "<columns>x<rows> <order>".
+void set_mosaic_on(kestrix& agent, const std::string& system, std::istream& words) {
+    kelm::system::basic_mosaic_data layout;
+    layout.display_w = 1920;
+    layout.display_h = 1080;
+    layout.refresh_rate_mHz = 60000;
+    char times = 0;
+    std::string order;
+    words >> layout.topo_cols >> times >> layout.topo_rows >> order;
+    for (const auto& index : kelm::string_utils::split(order, ','))
+        layout.display_order.push_back(static_cast<uint32_t>(std::stoul(index)));
+    agent.get_mosaic_control().remote_set_mosaic(system, layout);
+}
+
+// "transfer <path> <system...>"
+void send_file(kestrix& agent, const std::string& line) {
+    std::istringstream words(line);
+    std::string path;
+    std::string word;
+    words >> word >> path;
+    std::lock_guard lock(agent.mutex_);
+    agent.settings_.selected_systems.clear();
+    while (words >> word) agent.settings_.selected_systems.insert(word);
+    agent.transfer_file_path_ = path;
+    agent.start_file_transfer();
 }
 
 void send_from_inbox(kestrix& agent) {
@@ -74,11 +111,17 @@ void send_from_inbox(kestrix& agent) {
         std::istringstream words(line);
         std::string verb;
         std::string system;
+        words >> verb >> system;
+        if (verb == "set-mosaic") {
+            set_mosaic_on(agent, system, words);
+            continue;
+        }
         int32_t number = -1;
-        words >> verb >> system >> number >> std::ws;
+        words >> number >> std::ws;
         std::string value;
         std::getline(words, value);
         if (verb == "send") send_to(agent, system, number, value);
+        if (verb == "transfer") send_file(agent, line);
         for (int32_t stamp = 0; verb == "stamps" && stamp < number; ++stamp) {
             send_to(agent, system, kelm::socket::command_set_target_arguments, std::to_string(now_us()));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

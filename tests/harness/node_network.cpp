@@ -93,6 +93,13 @@ bool node_network::add_address(size_t node) {
                prefix_ + "e" + std::to_string(node)});
 }
 
+bool node_network::use_machine(size_t node, const std::string& sample) {
+    std::error_code error;
+    std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/machines/" + sample + ".json",
+                               folder(node) + "/machine.json", std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
 bool node_network::start_node(size_t node, const std::vector<std::string>& options) {
     std::filesystem::remove(folder(node) + "/status");
     platform::process_start start;
@@ -142,6 +149,15 @@ node_status node_network::status(size_t node) const {
             words >> system_name >> system.ip >> std::ws;
             std::getline(words, system.target_args);
             result.systems[system_name] = system;
+        } else if (kind == "mosaic") {
+            std::string system_name;
+            words >> system_name >> std::ws;
+            std::getline(words, result.systems[system_name].mosaic);
+        } else if (kind == "transfer") {
+            words >> result.transfer_running >> std::ws;
+            std::getline(words, result.transfer_status);
+        } else if (kind == "incoming") {
+            words >> result.incoming_transfer_id >> result.incoming_bytes;
         }
     }
     return result;

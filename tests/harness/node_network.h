@@ -18,6 +18,8 @@ namespace kelm::test {
 struct node_system {
     std::string ip;
     std::string target_args;
+    // The announced Mosaic layout: "<columns>x<rows> <enabled> <display order, comma-separated>".
+    std::string mosaic;
 };
 
 // What a node last reported.
@@ -25,6 +27,10 @@ struct node_status {
     uint32_t pid = 0;
     std::string ip;
     std::map<std::string, node_system> systems;
+    bool transfer_running = false;
+    std::string transfer_status;
+    int32_t incoming_transfer_id = 0;
+    int64_t incoming_bytes = 0;
 };
 
 class node_network {
@@ -48,6 +54,9 @@ public:
     void kill_node(size_t node);
     // Gives the node's interface its address.
     bool add_address(size_t node);
+    // Gives the node the sample machine of tests/fixtures/machines (by default "none"); before
+    // its agent starts.
+    bool use_machine(size_t node, const std::string& sample);
 
     node_status status(size_t node) const;
     // Asks the node's agent to send a command to a system of its table.
@@ -63,6 +72,7 @@ public:
     std::string log_text(size_t node) const;
     // A file of the node's folder; empty when there is none.
     std::string file_text(size_t node, const std::string& name) const;
+    std::string file_path(size_t node, const std::string& name) const { return folder(node) + "/" + name; }
     // The process of the node's running agent; 0 when none runs.
     uint32_t pid(size_t node) const { return pids_[node]; }
 

@@ -93,7 +93,7 @@ TEST(jsonable, numbers_outside_the_integer_range_assert_and_read_as_zero) {
         EXPECT_EQ(jsonable::get_value_i32(key, json), 0) << key;
         const auto errors = capture.texts(log_level_error);
         ASSERT_EQ(errors.size(), 1u) << key;
-        EXPECT_NE(errors[0].find(std::string("Number out of range for key '") + key + "'"), std::string::npos);
+        EXPECT_NE(errors[0].find(std::string("Value for key '") + key + "' is out of range"), std::string::npos);
     }
     EXPECT_EQ(jsonable::get_value_u16("port", json), 0);
     // Inside the range a fraction is cut off, as before.

@@ -46,6 +46,13 @@ TEST(split, split_into_appends_to_the_list) {
     EXPECT_EQ(pieces, (string_list{"x", "a", "b"}));
 }
 
+TEST(join_numbers, separators_only_between_numbers) {
+    EXPECT_EQ(string_utils::join_numbers({}), "");
+    EXPECT_EQ(string_utils::join_numbers({7}), "7");
+    EXPECT_EQ(string_utils::join_numbers({0, 2, 4294967295u}), "0,2,4294967295");
+    EXPECT_EQ(string_utils::join_numbers({1, 0}, ' '), "1 0");
+}
+
 TEST(trim, white_space_and_custom_sets) {
     EXPECT_EQ(string_utils::trim(" \n\t a  b \r\f\v"), "a  b");
     EXPECT_EQ(string_utils::trim(" \n \n"), "");

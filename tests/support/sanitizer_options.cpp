@@ -3,3 +3,11 @@
 // libdbus, which SDL2 opens for its input-method support, keeps one allocation for the
 // process's life that SDL 2.26 has no way to release.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// Mesa's software rasteriser (llvmpipe) runs uninstrumented worker threads whose own locking the
+// race detector cannot see. libstdc++'s ctype<char>::narrow fills its cache from several threads
+// with the same bytes (std::regex compiles through it); the library is not instrumented either.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:swrast_dri.so\n"
+           "race:std::ctype<char>::narrow\n";
+}

@@ -2,12 +2,28 @@
 // Private to the Linux files: an owned file descriptor and errno as an error_code.
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
 namespace kelm::platform::linux_detail {
 
 inline std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Reads from the descriptor's position to the end of the file into content.
+inline std::error_code read_to_end(int fd, std::string& content) {
+    content.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (got == 0) return {};
+        content.append(chunk, static_cast<size_t>(got));
+    }
+}
 
 // Closes its descriptor when it goes; move-only.
 class file_descriptor {

@@ -12,20 +12,7 @@ namespace {
 
 using linux_detail::file_descriptor;
 using linux_detail::last_error;
-
-std::error_code read_all(int fd, std::string& content) {
-    content.clear();
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof(chunk));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        if (got == 0) return {};
-        content.append(chunk, static_cast<size_t>(got));
-    }
-}
+using linux_detail::read_to_end;
 
 std::error_code write_all(int fd, const std::string& content) {
     size_t done = 0;
@@ -48,12 +35,12 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 // Temporary file, sync, rename, then sync the folder so that the rename itself survives a crash.
-std::error_code replace_file(const std::string& path, const std::string& content) {
+std::error_code replace_file(const std::string& path, const std::string& content, file_access access) {
     std::string temp_path = path + ".XXXXXX";
-    file_descriptor temp(::mkstemp(temp_path.data()));
+    file_descriptor temp(::mkostemp(temp_path.data(), O_CLOEXEC));
     if (!temp.is_open()) return last_error();
     std::error_code error = write_all(temp.get(), content);
-    if (!error && ::fchmod(temp.get(), 0644) != 0) error = last_error();
+    if (!error && ::fchmod(temp.get(), access == file_access::owner_only ? 0600 : 0644) != 0) error = last_error();
     if (!error && ::fsync(temp.get()) != 0) error = last_error();
     temp.reset();
     if (!error && ::rename(temp_path.c_str(), path.c_str()) != 0) error = last_error();
@@ -75,7 +62,7 @@ std::error_code read_shared_file(const std::string& path, std::string& content, 
         return last_error();
     }
     exists = true;
-    return read_all(file.get(), content);
+    return read_to_end(file.get(), content);
 }
 
 std::error_code update_shared_file(const std::string& path,

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "kelm/log.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/startup_shortcut.h"
+#include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/installed_products_scan.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
@@ -30,8 +32,8 @@ std::string node_name(const kestrix_environment& environment) {
 kestrix::kestrix(kestrix_environment environment)
     : thread("QAV Kestrix"), environment_(std::move(environment)) {
     self_.is_edid_mosaic_control_allowed = true;
-    // Called at once by mosaic_control, and again below once the node has its name.
-    mosaic_control_.set_changed_callback([this] { copy_local_displays(); });
+    // The changed callback runs at once, and again below once the node has its name.
+    install_display_callbacks();
     for (size_t i = 0; i < ident_overlay_count; ++i)
         ident_overlays_.push_back(environment_.make_ident_overlay ? environment_.make_ident_overlay() : nullptr);
     {
@@ -43,9 +45,12 @@ kestrix::kestrix(kestrix_environment environment)
     self_.name = node_name(environment_);
     copy_local_displays();
     settings_.selected_systems.insert(self_.name);
+    software_update_ = std::make_unique<software_update>(
+        software_update_host{mutex_, self_, settings_.update_prefs, gui_id_, environment_.dispatch_gui_event});
 }
 
 kestrix::~kestrix() {
+    auto_run_launch_.stop();
     stop_requested_ = true;
     while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
     wait();
@@ -72,6 +77,8 @@ void kestrix::start() {
         discovery_socket_.reset();
         discovery_socket_ = std::make_unique<socket_udp>(1);
         discovery_socket_->set_socket_shared(true);
+        target_socket_ = std::make_unique<socket_udp>(1);
+        target_socket_->set_socket_shared(true);
     }
     {
         timer& refresh = network_adapter_manager::instance().get_refresh_timer();
@@ -80,6 +87,12 @@ void kestrix::start() {
         refresh.start_timer();
     }
     select_network(get_network_id());
+    std::string target_name;
+    {
+        std::lock_guard lock(mutex_);
+        target_name = get_product_display_name(self_.target_pvi);
+    }
+    set_target_product(target_name);
     running_ = true;
     stop_requested_ = false;
     thread::start(nullptr);
@@ -92,6 +105,7 @@ void kestrix::start() {
         }
         // Without the agent mutex: a check talks to the update server for seconds.
         if (environment_.update_step) environment_.update_step();
+        else software_update_->timer_step();
     };
     update_timer_.start_timer();
 }
@@ -177,11 +191,21 @@ void kestrix::kestrix_step() {
     const uint64_t now = get_time_ms();
     if (now - last_announce_ > announce_period_ms) {
         check_network_adapter();
+        send_to_target(command_target_status_request, {});
         send_system_info();
         last_announce_ = now;
     }
     receive_system_info();
     dispatch_tcp_commands();
+    receive_target_status();
+    run_pending_actions();
+    {
+        std::lock_guard lock(mutex_);
+        if (transfer_running_) {
+            file_transfer_worker();
+            gui_dirty_ = true;
+        }
+    }
     if (now - last_expiry_ > expiry_period_ms) {
         expire_systems();
         last_expiry_ = now;

@@ -12,24 +12,32 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kelm/invalid_id.h"
+#include "kelm/platform/process.h"
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
+#include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
 #include "kelm/socket/tcp_server.h"
 #include "kelm/system/display/mosaic_control.h"
+#include "kelm/system/ifile_stream.h"
+#include "kelm/system/ofile_stream.h"
+#include "kelm/threading/stoppable_task.h"
 #include "kelm/threading/thread.h"
 #include "kelm/timing/timer.h"
 
 namespace kelm::socket {
 
-inline constexpr int32_t invalid_id = -999999999;
 inline constexpr size_t ident_overlay_count = 32;
 
 class kestrix : public threading::thread {
@@ -93,6 +101,58 @@ public:
     // Scans the installed products again; unless forced, only while they are marked dirty.
     void refresh_installed_products(bool force);
 
+    // Where the agent starts programs: the environment's runner, else the system's.
+    system::process_runner& get_process_runner();
+    // Writes the text as the private command file "launch_admin.conf" and has a new copy of the
+    // program run it with administrator rights and open its GUI, once this process has ended; then
+    // ends this process at once. Returns only on failure: false, logged.
+    bool relaunch_with_admin_commands(const std::string& text);
+
+    // The node's display control, with the agent's callbacks installed: the display windows
+    // reach the local displays and the other systems through it.
+    system::mosaic_control& get_mosaic_control() { return mosaic_control_; }
+
+    // The local target application and the machine (kestrix_target.cpp, kestrix_target_settings.cpp).
+    // Whether a process runs under the file name of the identity the target reported last; hands
+    // out the identity and an open handle. Forgets the identity when none runs.
+    bool is_target_running(std::string& identity, platform::process_handle& process);
+    // Starts the installed target version with its arguments and the network's "-subnet", unless
+    // a process of its executable's name runs already.
+    void launch_target();
+    // launch_target on the agent's auto-run thread, after the delay and a wait of at most 20 s
+    // for the network; stopping the agent ends the waits.
+    void launch_target_async(int64_t delay_ms);
+    // Asks the target to quit; check_target_quit asks again each second and kills it once the
+    // quit time-out has passed. True when it is gone.
+    void quit_target();
+    bool check_target_quit();
+    // Terminates the target's process, when it is the installed target's executable, and waits
+    // for its end (10 s at most).
+    void kill_target();
+    // Command 10, and the value the GUI's check boxes and the node's time-outs make of it.
+    void apply_start_options(const std::string& value);
+    void send_start_options();
+    // Commands 3 and 19: by display name; a project name is cleaned of characters that paths and
+    // command lines do not take.
+    void set_target_product(const std::string& display_name);
+    void set_target_project(const std::string& name);
+    // Edits target_arguments_ (the GUI's argument line): see edit_target_arguments.
+    void set_target_argument(const std::string& option, const std::optional<std::string>& value, bool enabled);
+    // Command 4: runs the uninstaller of the installed version of that display name silently.
+    void uninstall_product_version(const std::string& display_name);
+    void hide_taskbar();
+    void show_taskbar();
+
+    // File transfer (kestrix_file_transfer.cpp). Start offers transfer_file_path_ to the selected
+    // systems; nothing happens for a file that cannot be opened, and an empty one is refused with
+    // a log line. Cancel tells every participant to drop its partial file. The worker sends the
+    // next packets, the end or finishes; the step runs it while transfer_running_ is set.
+    void start_file_transfer();
+    void cancel_file_transfer();
+    void file_transfer_worker();
+    // The update check, download and installation of this node.
+    software_update& get_software_update() { return *software_update_; }
+
     // Emitted, under the agent mutex, after each command that changes a persisted setting.
     signal<> configuration_changed_;
     std::recursive_mutex mutex_;
@@ -110,6 +170,15 @@ public:
     // The persisted settings beside those of self_. kx_network_id is the configured network,
     // which the adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
+    // The controller GUI's argument line and start-option check boxes, before they are sent.
+    std::string target_arguments_;
+    bool auto_run_kx_ui_state_ = true;
+    bool auto_run_target_ui_state_ = true;
+    // The file the operator chose to send, and the transfers this node masters and receives.
+    std::string transfer_file_path_;
+    bool transfer_running_ = false;
+    file_transfer_record outgoing_transfer_;
+    file_transfer_record incoming_transfer_;
 
 protected:
     void on_thread_start() override {}
@@ -139,10 +208,54 @@ private:
     // Only known systems on the selected network, and loopback for the node's own GUI.
     bool is_allowed_command_sender(const std::string& address);
 
+    // Commands 11 to 17; false for any other type.
+    bool execute_transfer_command(int32_t type, const std::string& value, const std::string& bin);
+    // A transfer command comes from its transfer's master (11, 13, 15, 17) or from the participant
+    // it names (12, 14, 16); true for any other type.
+    bool is_allowed_transfer_sender(int32_t type, const std::string& value, const std::string& address);
+    void handle_transfer_offer(const std::string& value);
+    void handle_transfer_accept(const std::string& value);
+    void handle_transfer_packet(const std::string& value, const std::string& bin);
+    void handle_transfer_packet_ack(const std::string& value);
+    void handle_transfer_end(const std::string& value);
+    void handle_transfer_end_ack(const std::string& value);
+    void handle_transfer_abort(const std::string& value);
+    // The bytes of the next packet, empty at the end of the file; nothing when the read failed.
+    std::optional<std::string_view> read_transfer_packet();
+    void send_transfer_packets(int32_t lowest_state);
+    void send_transfer_end();
+    void end_outgoing_transfer();
+    // The received file is complete: it is run when it was written whole and is a signed installer.
+    int32_t install_received_file(const std::string& path);
+
     // The first version of the first installed product becomes the target, when it has a version.
     void take_first_installed_version_as_target();
     // Into the node's own record and its entry of the table.
     void copy_local_displays();
+
+    // Display commands and the display windows' callbacks (kestrix_display.cpp).
+    void install_display_callbacks();
+    void handle_edid_command(const std::string& value);
+    void handle_set_mosaic_command(const std::string& value);
+    void handle_unset_mosaic_command(const std::string& value);
+    void handle_identify_command(const std::string& value);
+    void handle_resurrect_command(const std::string& value);
+    // Sends to a known system; nothing for a name the table does not hold.
+    void send_display_command(const std::string& system, int32_t type, const std::string& value);
+    void identify_local_displays(const system::basic_displays_ident_data& request);
+    void refresh_mosaic_window();
+    void send_to_target(int32_t type, const std::string& value);
+    void receive_target_status();
+    // Whether the identity names the executable of the node's target version.
+    bool is_target_identity(const std::string& identity);
+    void run_pending_actions();
+    void reboot_machine_command(const std::string& value);
+    void shutdown_machine_command(const std::string& value);
+    void restart_target_command(const std::string& value);
+    void quit_target_command(const std::string& value);
+    void kill_target_command(const std::string& value);
+    void hide_taskbar_command(const std::string& value);
+    void show_taskbar_command(const std::string& value);
 
     kestrix_environment environment_;
     std::atomic<bool> running_{false};
@@ -154,11 +267,32 @@ private:
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
+    system::ifile_stream transfer_input_;
+    system::ofile_stream transfer_output_;
+    std::vector<char> transfer_read_buffer_;  // made at the first read
+    std::optional<uint64_t> transfer_end_sent_at_;  // the last time the end was sent
+    // The incoming file is the master's own source file: it is counted, never reopened.
+    bool incoming_is_source_ = false;
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
+    // The target's status link and the quit in progress.
+    std::unique_ptr<socket_udp> target_socket_;
+    std::string target_identity_;
+    bool quitting_target_ = false;
+    uint64_t quit_started_ms_ = 0;
+    uint64_t last_quit_request_ms_ = 0;
+    // What to do once the target has quit; not kept across runs.
+    bool restart_pending_ = false;
+    bool reboot_pending_ = false;
+    bool shutdown_pending_ = false;
+    threading::stoppable_task auto_run_launch_;
+    // Last: it goes first, cancelling its download while the state it reports to still exists.
+    std::unique_ptr<software_update> software_update_;
 };
 
 // Polls the adapters until the agent's configured network (or, when none is configured, any
 // usable adapter) is selected: at most tries times, period ms apart. Blocks the caller.
-bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms);
+// A pause, when given, stands for the sleep between tries and ends the wait when it returns false.
+bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms,
+                              const threading::stoppable_task::pause_function& pause = {});
 
 }  // namespace kelm::socket

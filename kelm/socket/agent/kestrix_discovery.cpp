@@ -9,6 +9,7 @@
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
+#include "kelm/string_utils.h"
 #include "kelm/system/installed_products.h"
 #include "kelm/timing/clock.h"
 
@@ -38,6 +39,9 @@ bool runs_latest_installed(const system_info& self) {
 void kestrix::send_system_info() {
     std::lock_guard lock(mutex_);
     self_.exe.clear();
+    std::string identity;
+    platform::process_handle target;
+    if (is_target_running(identity, target)) self_.exe = get_file_name(identity);
     self_.project = "default";
     if (self_.target_pvi.has_version()) self_.project = system::get_current_project(self_.target_pvi.get_product_name());
     self_.auto_run = has_startup_shortcut();

@@ -46,14 +46,31 @@ const kestrix::command_entry& kestrix::find_command(int32_t type) {
         entries[command_set_multicast_enabled] = {&kestrix::set_multicast_enabled, true};
         entries[command_set_multicast_address] = {&kestrix::set_multicast_address, true};
         entries[command_set_network_id] = {&kestrix::set_network_from_command, true};
+        entries[command_edid] = {&kestrix::handle_edid_command, false};
+        entries[command_set_mosaic] = {&kestrix::handle_set_mosaic_command, false};
+        entries[command_unset_mosaic] = {&kestrix::handle_unset_mosaic_command, false};
+        entries[command_identify_displays] = {&kestrix::handle_identify_command, false};
+        entries[command_resurrect_displays] = {&kestrix::handle_resurrect_command, false};
+        entries[command_set_target_product] = {&kestrix::set_target_product, true};
+        entries[command_uninstall_product] = {&kestrix::uninstall_product_version, false};
+        entries[command_shutdown_machine] = {&kestrix::shutdown_machine_command, false};
+        entries[command_reboot_machine] = {&kestrix::reboot_machine_command, false};
+        entries[command_quit_target] = {&kestrix::quit_target_command, false};
+        entries[command_kill_target] = {&kestrix::kill_target_command, false};
+        entries[command_restart_target] = {&kestrix::restart_target_command, false};
+        entries[command_set_start_options] = {&kestrix::apply_start_options, true};
+        entries[command_set_target_project] = {&kestrix::set_target_project, true};
+        entries[command_hide_taskbar] = {&kestrix::hide_taskbar_command, false};
+        entries[command_show_taskbar] = {&kestrix::show_taskbar_command, false};
         return entries;
     }();
     if (type < 0 || type >= command_type_count) return nothing;
     return table[static_cast<size_t>(type)];
 }
 
-void kestrix::execute_command(int32_t type, const std::string& value, const std::string&) {
+void kestrix::execute_command(int32_t type, const std::string& value, const std::string& bin) {
     std::lock_guard lock(mutex_);
+    if (execute_transfer_command(type, value, bin)) return;
     const command_entry& entry = find_command(type);
     if (!entry.handler) return;
     (this->*entry.handler)(value);
@@ -68,7 +85,9 @@ void kestrix::dispatch_tcp_commands() {
         int32_t type = -1;
         std::string value;
         std::string bin;
-        if (kestrix_command::parse(message.text, type, value, bin)) execute_command(type, value, bin);
+        if (kestrix_command::parse(message.text, type, value, bin) &&
+            is_allowed_transfer_sender(type, value, message.sender))
+            execute_command(type, value, bin);
     }
 }
 

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "kelm/system/display/ident_overlay.h"
+#include "kelm/system/process_runner.h"
 
 namespace kelm::socket {
 
 struct kestrix_ports {
     int32_t command = 43434;    // TCP: commands from peers
     int32_t discovery = 43430;  // UDP: announcements
+    int32_t target_request = 56503;  // UDP on 127.0.0.1: where the target takes the agent's requests
+    int32_t target_status = 56504;   // UDP: where the agent takes the target's answers
 };
 
 struct kestrix_environment {
@@ -27,8 +30,19 @@ struct kestrix_environment {
     // Refreshes the GUI's systems table (rows kept), product, remote-installation and
     // target-product panels from the agent's state; called on the GUI thread.
     std::function<void()> refresh_panels;
-    // The update step, run by the 10000 ms timer once the GUI panel exists.
+    // The update step, run by the 10000 ms timer once the GUI panel exists; the agent's own
+    // software update when empty.
     std::function<void()> update_step;
+    // Starts the elevated copies, installers and uninstallers; the system's runner when empty.
+    std::shared_ptr<system::process_runner> process_runner;
+    // Refills the machine list of the Mosaic window, the velg item of that id, when it exists;
+    // called on the GUI thread.
+    std::function<void(int32_t window_id)> refresh_mosaic_window;
+    // Asks the operator whether to use the product that a transfer this node sent to itself has
+    // just installed; called on the GUI thread.
+    std::function<void()> ask_use_installed_product;
+    // Hands an event of type 2 with that id and text to the controller GUI, on the GUI thread.
+    std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
 };
 
 }  // namespace kelm::socket

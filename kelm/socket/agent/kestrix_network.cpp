@@ -55,7 +55,8 @@ void kestrix::check_network_adapter() {
         select_network(network_id);
 }
 
-bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms) {
+bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms,
+                              const threading::stoppable_task::pause_function& pause) {
     const uint32_t network_id = agent.get_network_id();
     for (; tries > 0; --tries) {
         Socket::Adapters(network_adapter_manager::instance());
@@ -68,7 +69,11 @@ bool wait_for_network_adapter(kestrix& agent, int32_t tries, int32_t period_ms) 
         }
         log_info_text("Polling Network Adapters : First Adapter (" + adapter_name +
                       ") is not ready. Try count left = " + std::to_string(tries - 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(period_ms));
+        if (!pause) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(period_ms));
+        } else if (!pause(std::chrono::milliseconds(period_ms))) {
+            return false;
+        }
     }
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A local HTTPS server for the HTTP client's tests and benchmark: tests/fixtures/https_test_server.py,
 // started with a certificate authority made on the spot, on an ephemeral loopback port. Its paths
-// are listed in the script. Run it only inside a network namespace.
+// are listed in the script. Another script of that folder built on it (the update server) starts
+// the same way. Run it only inside a network namespace.
 
 #include <chrono>
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace kelm::test {
 
 class https_test_server {
 public:
-    https_test_server() {
+    explicit https_test_server(const std::string& script = "https_test_server.py") {
         static int32_t count = 0;
         folder_ = (std::filesystem::temp_directory_path() /
                    ("kestrix-https-" + std::to_string(platform::process_id()) + "-" + std::to_string(count++)))
@@ -26,7 +27,7 @@ public:
         std::filesystem::remove_all(folder_, ignored);
         std::filesystem::create_directories(folder_, ignored);
         platform::process_start start;
-        start.arguments = {"python3", std::string(KESTRIX_FIXTURES_DIR) + "/https_test_server.py", folder_,
+        start.arguments = {"python3", std::string(KESTRIX_FIXTURES_DIR) + "/" + script, folder_,
                            std::to_string(platform::process_id())};
         if (platform::start_process(start, true)) return;
         // Making the certificates takes a moment; the script writes its file once it listens.
@@ -56,6 +57,8 @@ public:
     uint16_t port() const { return static_cast<uint16_t>(port_); }
     std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
     std::string ca_path() const { return folder_ + "/ca.pem"; }
+    // The server's work folder, where the script keeps its files.
+    const std::string& folder() const { return folder_; }
 
 private:
     std::string folder_;

@@ -84,6 +84,28 @@ TEST(tcp_client, a_killed_server_is_reconnected_when_it_comes_back) {
     EXPECT_EQ(take_texts(*server, 1), std::vector<std::string>{"after"});
 }
 
+TEST(tcp_client, large_binary_messages_arrive_whole_and_in_order) {
+    tcp_server server(0);
+    server.set_max_received_messages(1000);
+    auto client = make_client(server.get_listening_port());
+    ASSERT_TRUE(test::wait_until([&] { return client->is_connected(); }));
+    // Transfer packets of every byte value (never the delimiter: its bytes are no arithmetic
+    // progression), between small messages and empty ones, so that messages end at every offset
+    // of the reads.
+    std::vector<std::string> sent;
+    for (int i = 0; i < 40; ++i) {
+        std::string packet(63000 + static_cast<size_t>(i) * 977, '\0');
+        for (size_t k = 0; k < packet.size(); ++k) packet[k] = static_cast<char>((k * 31 + static_cast<size_t>(i)) & 0xFF);
+        sent.push_back(std::move(packet));
+        sent.push_back(i % 3 == 0 ? "" : "small " + std::to_string(i));
+    }
+    for (const auto& message : sent) ASSERT_TRUE(client->send(message));
+
+    const auto texts = take_texts(server, sent.size(), 10000);
+    ASSERT_EQ(texts.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(texts[i] == sent[i]) << "message " << i;
+}
+
 TEST(tcp_client, a_message_holding_the_delimiter_is_refused) {
     tcp_server server(0);
     auto client = make_client(server.get_listening_port());

@@ -85,5 +85,16 @@ TEST_F(command_file_run, the_admin_form_runs_in_process_when_elevated) {
     EXPECT_TRUE(capture_.contains("Sleeping for 1 ms"));
 }
 
+TEST_F(command_file_run, an_elevated_run_refuses_a_file_that_others_may_write) {
+    setenv("KESTRIX_ELEVATED", "1", 1);
+    const std::string path = write("admin.txt", "-sleep 1\n");
+    std::filesystem::permissions(path, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(run_commands({"-run-config-admin", path}), 1);
+    EXPECT_EQ(capture_.texts(kelm::log_level_error),
+              (strings{"Refused the command file " + path + ": others may write it",
+                       "Failed to load config file: " + path, "Aborting."}));
+    EXPECT_FALSE(capture_.contains("Sleeping"));
+}
+
 }  // namespace
 }  // namespace kestrix

@@ -371,7 +371,7 @@ void velg_interface::dispatch_event(event e) {
 }
 
 void velg_interface::process_event(const event& e) {
-    KELM_ASSERT(e.id != ::kelm::velg::invalid_id);
+    KELM_ASSERT(e.id != ::kelm::invalid_id);
     for (item* target : get_items(e.id, 0))
         if (target->get_str_id() == e.string_id) target->process_event(e);
     record_undo_action(e);

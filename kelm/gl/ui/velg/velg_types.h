@@ -1,14 +1,15 @@
 #pragma once
-// Small value types and constants shared by the whole toolkit: the id that means "none", pixel
-// pairs, colours, the class type ids that events carry and the two item kinds.
+// Small value types and constants shared by the whole toolkit: pixel pairs, colours, the class
+// type ids that events carry and the two item kinds.
 
 #include <array>
 #include <cstdint>
 
+#include "kelm/invalid_id.h"
+
 namespace kelm::velg {
 
-// The id of an item, event or binding that has none.
-inline constexpr int invalid_id = -999999999;
+using kelm::invalid_id;
 
 // A pair of pixels: a size (x width, y height) or a position (origin top left, y downwards).
 struct vec2i {

@@ -1,0 +1,26 @@
+#include "kelm/platform/memory.h"
+
+#include <malloc.h>
+#include <string.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kelm::platform {
+
+size_t find_bytes(std::string_view text, std::string_view pattern) {
+    if (pattern.empty()) return 0;  // memmem would give the text's pointer, null for an empty one
+    // glibc's memmem: two-way with a skip table, vectorised, linear in the worst case.
+    const void* found = memmem(text.data(), text.size(), pattern.data(), pattern.size());
+    return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+void keep_freed_memory(size_t bytes) {
+    // Setting either value ends glibc's own adjustment of both, so both are set: the trim
+    // threshold is what stays, the mmap threshold what the heap serves (glibc keeps the same 2:1).
+    const int kept = static_cast<int>(std::min<size_t>(bytes, INT_MAX));
+    mallopt(M_MMAP_THRESHOLD, kept / 2);
+    mallopt(M_TRIM_THRESHOLD, kept);
+}
+
+}  // namespace kelm::platform

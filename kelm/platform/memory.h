@@ -1,0 +1,19 @@
+#pragma once
+// What the C library offers for memory beyond the standard: a search for a byte pattern that stays
+// linear whatever the text holds, and the allocator's policy for returning freed memory to the OS.
+
+#include <cstddef>
+#include <string_view>
+
+namespace kelm::platform {
+
+// The offset of the first occurrence of pattern in text; npos when there is none. An empty
+// pattern is found at 0. Linear in the text's length, also for a text a peer chose to be slow.
+size_t find_bytes(std::string_view text, std::string_view pattern);
+
+// Freed heap memory stays with the process, up to about bytes, instead of going back to the OS at
+// every free; blocks up to half of it come from the heap rather than a mapping of their own.
+// Process-wide; repeating the call with the same size changes nothing.
+void keep_freed_memory(size_t bytes);
+
+}  // namespace kelm::platform

@@ -1,0 +1,107 @@
+#pragma once
+// The agent's software update: the check on its 10000 ms timer, the upgrade path it keeps in the
+// node's own record, the download of a newer installer of the local target's product with its
+// progress, the installer's validation, and what follows: a status line, or the installation
+// through the controller GUI. The questions to the server are in update_query.h; whether a check
+// is due, in software_update_preferences.h.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kelm/product_version_info.h"
+#include "kelm/socket/http_async_download.h"
+#include "kelm/socket/software_update_preferences.h"
+#include "kelm/socket/system_info.h"
+
+namespace kelm::socket {
+
+// Ids of the controller GUI's events, added to the agent's gui_id.
+inline constexpr int32_t gui_event_status_message = 3052;  // text: the status line
+inline constexpr int32_t gui_event_install_update = 3057;  // text: the installer to install
+inline constexpr int32_t gui_event_update_display = 3058;  // refresh the update display
+
+// What the update client uses of the agent. Everything behind the references is guarded by mutex.
+struct software_update_host {
+    std::recursive_mutex& mutex;
+    system_info& self;
+    software_update_preferences& prefs;
+    const int32_t& gui_id;
+    // Hands an event of type 2 with that id and text to the controller GUI. Posted through the
+    // main-thread task queue, so it runs on the GUI thread. Empty: there is no GUI.
+    std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
+};
+
+// The downloads folder, then the installer file name of the version.
+std::string installer_download_path(const product_version_info& version);
+// The same with 16 random letters and digits before the file name, different at each call.
+std::string temporary_download_path(const product_version_info& version);
+
+// The GUI's update state texts (codes 18, 46, 69, 126, 134); empty for another code.
+std::string update_status_text(int32_t code);
+
+// The operations that talk to the server block for seconds and are never called with the agent
+// mutex held: the transfer's own calls take it.
+class software_update : public http_async_download {
+public:
+    explicit software_update(software_update_host host);
+    // Cancels a running download and waits for its end. Not with the agent mutex held.
+    ~software_update() override;
+    software_update(const software_update&) = delete;
+    software_update& operator=(const software_update&) = delete;
+
+    // The timer's step: when a check is due and the server answers, check, then take the local
+    // target's newer version, if any, down the road of on_update_available.
+    void timer_step();
+
+    // When the gate lets it (frequency 0: always), asks the server for the latest version of the
+    // lowest installed version of every product line and replaces the upgrade path with the
+    // answers. Blocks for the questions, without the agent mutex.
+    void check_for_updates(software_update_preferences::check_frequency_t frequency);
+
+    // The upgrade path's newer version of current's product, unless it is installed already:
+    // announced, then the installer already downloaded is used or a download starts.
+    void on_update_available(const product_version_info& current);
+
+    bool is_installer_downloaded(const product_version_info& version) const;
+
+    // Asks for the version's download link and starts its download into a temporary file of the
+    // downloads folder. A download still running is cancelled first. Blocks for the questions.
+    void download_update(const product_version_info& version);
+
+    // On the transfer thread: at most one status line a second; non-zero stops the transfer when
+    // no download is pending.
+    int32_t on_progress(int64_t total, int64_t received) override;
+    // On the transfer thread: a failed download is reported; a complete one is validated and
+    // moved to its final name, or deleted.
+    status_t on_complete(const status_t& status) override;
+
+    // What follows a valid installer: the "ready to install" line, or with the update action
+    // "Download and Install", the installation event to the controller GUI.
+    void on_installer_downloaded(const std::string& path);
+
+    // The status line of the controller GUI, which also logs the text.
+    void show_status_message(const std::string& text);
+
+private:
+    struct pending_download {
+        std::string temporary_path;
+        std::string final_path;
+        uint64_t progress_time_ms = 0;  // of the last progress line
+    };
+
+    // Moves a completed download to its final name; a failure drops the pending record.
+    status_t finish_download();
+    void on_download_failed(const status_t& status);
+    // The update action's answer to a valid installer.
+    void offer_installer(const std::string& path);
+    void post_gui_event(int32_t offset, const std::string& text);
+
+    software_update_host host_;
+    std::unique_ptr<pending_download> pending_;  // under host_.mutex
+    std::mutex start_mutex_;                      // one download started at a time
+};
+
+}  // namespace kelm::socket
