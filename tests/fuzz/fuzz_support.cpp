@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "kelm/log_manager.h"
 
@@ -37,13 +38,12 @@ private:
 }  // namespace
 
 void quiet_log() {
-    // The log's own file goes to the scratch folder, not the working folder of the run.
-    static const bool stopped = [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The log's own file goes to the scratch folder, not the working folder of the run.
         log_manager::set_log_folder(scratch_folder());
         log_manager::instance().stop();
-        return true;
-    }();
-    (void)stopped;
+    });
 }
 
 std::string as_text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }

@@ -85,6 +85,22 @@ TEST(jsonable, missing_key_is_silent_and_wrong_type_asserts_once) {
     }
 }
 
+TEST(jsonable, numbers_outside_the_integer_range_assert_and_read_as_zero) {
+    const auto json = nlohmann::json::parse(
+        R"({"huge": 5.5e70, "below": -2147483649.0, "port": 65536.0, "fraction": 7.9, "edge": -2147483648.5})");
+    for (const char* key : {"huge", "below"}) {
+        test::log_capture capture;
+        EXPECT_EQ(jsonable::get_value_i32(key, json), 0) << key;
+        const auto errors = capture.texts(log_level_error);
+        ASSERT_EQ(errors.size(), 1u) << key;
+        EXPECT_NE(errors[0].find(std::string("Value for key '") + key + "' is out of range"), std::string::npos);
+    }
+    EXPECT_EQ(jsonable::get_value_u16("port", json), 0);
+    // Inside the range a fraction is cut off, as before.
+    EXPECT_EQ(jsonable::get_value_i32("fraction", json), 7);
+    EXPECT_EQ(jsonable::get_value_i32("edge", json), -2147483647 - 1);
+}
+
 TEST(bit_field, top_bit_and_out_of_range_bits) {
     bit_field<uint32_t> bits;
     bits.set_bit_value(31, true);
