@@ -185,6 +185,9 @@ protected:
     void run(void* argument) override;
 
 private:
+    // The thread's own start stays inside the agent: callers start the agent, not its thread.
+    using threading::thread::start;
+
     void kestrix_step();
     void check_network_adapter();
     // Drops the systems not heard from for more than 5000 ms, and those whose idle link fails
