@@ -45,7 +45,11 @@ constexpr rsa_steps rsa_table[] = {
 constexpr const rsa_steps& rsa_encrypt_steps = rsa_table[0];
 constexpr const rsa_steps& rsa_decrypt_steps = rsa_table[1];
 
-const EVP_CIPHER* aes_cipher() { return EVP_aes_256_cbc(); }
+// Fetched once: OpenSSL 3 looks a cipher up in its provider tables at each init otherwise.
+const EVP_CIPHER* aes_cipher() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher;
+}
 size_t aes_key_length() { return static_cast<size_t>(EVP_CIPHER_get_key_length(aes_cipher())); }
 size_t aes_iv_length() { return static_cast<size_t>(EVP_CIPHER_get_iv_length(aes_cipher())); }
 size_t aes_block_size() { return static_cast<size_t>(EVP_CIPHER_get_block_size(aes_cipher())); }
