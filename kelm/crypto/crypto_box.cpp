@@ -17,7 +17,6 @@ namespace {
 
 using cipher_context = openssl_ptr<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using key_context = openssl_ptr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
-using mac_algorithm = openssl_ptr<EVP_MAC, EVP_MAC_free>;
 using mac_context = openssl_ptr<EVP_MAC_CTX, EVP_MAC_CTX_free>;
 
 // One direction of AES: init, update, final. Both directions run through run_aes.
@@ -45,11 +44,17 @@ constexpr rsa_steps rsa_table[] = {
 constexpr const rsa_steps& rsa_encrypt_steps = rsa_table[0];
 constexpr const rsa_steps& rsa_decrypt_steps = rsa_table[1];
 
-// Fetched once: OpenSSL 3 looks a cipher up in its provider tables at each init otherwise.
+// Fetched once: OpenSSL 3 looks an algorithm up in its provider tables at each init otherwise.
 const EVP_CIPHER* aes_cipher() {
     static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     return cipher;
 }
+
+EVP_MAC* hmac_algorithm() {
+    static EVP_MAC* const algorithm = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return algorithm;
+}
+
 size_t aes_key_length() { return static_cast<size_t>(EVP_CIPHER_get_key_length(aes_cipher())); }
 size_t aes_iv_length() { return static_cast<size_t>(EVP_CIPHER_get_iv_length(aes_cipher())); }
 size_t aes_block_size() { return static_cast<size_t>(EVP_CIPHER_get_block_size(aes_cipher())); }
@@ -154,8 +159,7 @@ crypto_result hmac_sha256(const byte_vector& data, byte_vector& key, byte_vector
         return filled;
 
     ERR_clear_error();
-    mac_algorithm algorithm(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
-    mac_context context(algorithm ? EVP_MAC_CTX_new(algorithm.get()) : nullptr);
+    mac_context context(hmac_algorithm() ? EVP_MAC_CTX_new(hmac_algorithm()) : nullptr);
     char digest[] = "SHA2-256";
     const OSSL_PARAM parameters[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
