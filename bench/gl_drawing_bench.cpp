@@ -30,15 +30,15 @@ using namespace kelm::gl;
 
 // A picture of the given side with detail that compresses like artwork: gradients and noise.
 std::vector<uint8_t> png_bytes(uint32_t side) {
-    kelm::gl::test::png_spec spec{.width = side, .height = side, .color_type = PNG_COLOR_TYPE_RGBA};
-    spec.rows.resize(size_t{side} * side * 4);
+    kelm::gl::test::png_fixture image{.width = side, .height = side, .color_type = PNG_COLOR_TYPE_RGBA};
+    image.rows.resize(size_t{side} * side * 4);
     uint32_t noise = 12345;
-    for (size_t i = 0; i < spec.rows.size(); ++i) {
+    for (size_t i = 0; i < image.rows.size(); ++i) {
         noise = noise * 1103515245u + 12345u;
-        spec.rows[i] = static_cast<uint8_t>((i / 4 % side) * 255 / side + ((noise >> 16) & 15));
+        image.rows[i] = static_cast<uint8_t>((i / 4 % side) * 255 / side + ((noise >> 16) & 15));
     }
     const std::string path = (std::filesystem::temp_directory_path() / "kestrix_png_bench.png").string();
-    kelm::gl::test::write_png(path, spec);
+    kelm::gl::test::write_png(path, image);
     std::vector<uint8_t> bytes(std::filesystem::file_size(path));
     FILE* file = std::fopen(path.c_str(), "rb");
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);

@@ -67,9 +67,4 @@ std::string write_scratch_file(const std::string& name, const uint8_t* data, siz
     return path;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace kelm::fuzz

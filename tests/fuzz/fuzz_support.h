@@ -27,7 +27,4 @@ const std::string& scratch_folder();
 // Writes the bytes into the named file of the scratch folder, replacing it; returns its path.
 std::string write_scratch_file(const std::string& name, const uint8_t* data, size_t size);
 
-// The whole file; empty when it cannot be read.
-std::string read_file(const std::string& path);
-
 }  // namespace kelm::fuzz

@@ -13,6 +13,7 @@
 #include "kelm/platform/registry_store.h"
 #include "kelm/system/installed_products.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -77,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool readable = store.read_sub_keys(registry_hive::local_machine, "", root_keys) != std::errc::bad_message;
     for (size_t k = 0; k < walk.keys.size() && k < max_written_keys; ++k) require_value_written(store, walk.keys[k]);
     if (!readable)
-        fuzz::require(fuzz::read_file(hive) == fuzz::as_text(data, size), "a hive not in the store's form was overwritten");
+        fuzz::require(test::read_file(hive) == fuzz::as_text(data, size), "a hive not in the store's form was overwritten");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelm/log_message.h"
+#include "tests/support/test_files.h"
 
 namespace kelm::test {
 
@@ -37,8 +38,5 @@ public:
 private:
     int64_t first_id_;
 };
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& content);
 
 }  // namespace kelm::test

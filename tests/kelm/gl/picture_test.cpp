@@ -34,8 +34,8 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
-    std::string written(const std::string& name, const test::png_spec& spec) const {
-        EXPECT_TRUE(test::write_png(path(name), spec));
+    std::string written(const std::string& name, const test::png_fixture& image) const {
+        EXPECT_TRUE(test::write_png(path(name), image));
         return path(name);
     }
 

@@ -11,7 +11,7 @@
 
 namespace kelm::gl::test {
 
-struct png_spec {
+struct png_fixture {
     uint32_t width = 1;
     uint32_t height = 1;
     int bit_depth = 8;
@@ -21,7 +21,7 @@ struct png_spec {
     std::vector<uint8_t> transparency{};  // tRNS entries of a palette
 };
 
-inline bool write_png(const std::string& path, const png_spec& spec) {
+inline bool write_png(const std::string& path, const png_fixture& image) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -29,16 +29,16 @@ inline bool write_png(const std::string& path, const png_spec& spec) {
     bool written = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type, PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, image.width, image.height, image.bit_depth, image.color_type, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (!spec.palette.empty())
-            png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-        if (!spec.transparency.empty())
-            png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
+        if (!image.palette.empty())
+            png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+        if (!image.transparency.empty())
+            png_set_tRNS(png, info, image.transparency.data(), static_cast<int>(image.transparency.size()), nullptr);
         png_write_info(png, info);
-        const size_t row_bytes = spec.rows.size() / spec.height;
-        for (uint32_t row = 0; row < spec.height; ++row)
-            png_write_row(png, spec.rows.data() + row * row_bytes);
+        const size_t row_bytes = image.rows.size() / image.height;
+        for (uint32_t row = 0; row < image.height; ++row)
+            png_write_row(png, image.rows.data() + row * row_bytes);
         png_write_end(png, nullptr);
         written = true;
     }

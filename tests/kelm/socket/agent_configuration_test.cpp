@@ -18,9 +18,7 @@ product_version_info version(const std::string& name, version_number number, int
     return product_version_info(name, number, flags, timing::date_time(), "");
 }
 
-std::string element(const std::string& tag, const std::string& value) {
-    return "<" + tag + ">\n" + value + "\n</" + tag + ">\n";
-}
+using test::element;
 
 std::string file_text(const std::string& keys) {
     return "<nm>\n" + keys + "</nm>\n";

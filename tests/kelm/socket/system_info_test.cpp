@@ -32,9 +32,7 @@ system_info read(const std::string& text) {
     return record;
 }
 
-std::string element(const std::string& tag, const std::string& value) {
-    return "<" + tag + ">\n" + value + "\n</" + tag + ">\n";
-}
+using test::element;
 
 std::string record_text(const std::string& fields) {
     return "<system_info>\n" + fields + "</system_info>\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/kelm/system/display/edid_samples.h"
+#include "tests/support/test_files.h"
 
 namespace kelm::system {
 namespace {
@@ -17,9 +18,7 @@ std::string written(const record_type& record, writer write) {
     return out.str();
 }
 
-std::string element(const std::string& tag, const std::string& value) {
-    return "<" + tag + ">\n" + value + "\n</" + tag + ">\n";
-}
+using test::element;
 
 TEST(display_records, a_mosaic_layout_is_written_as_in_the_exchange_form) {
     basic_mosaic_data layout;
