@@ -1,5 +1,6 @@
 #include "kelm/socket/tcp_client.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "kelm/log.h"
@@ -88,11 +89,12 @@ bool tcp_client::send(const std::string& message) {
     }
     {
         std::lock_guard lock(state_mutex_);
-        // Small messages share a segment; a large one gets its own, allocated once at its size.
+        // Small messages share a segment, allocated once at its full size; a larger one gets its
+        // own, allocated once at its size.
         const size_t bytes = message.size() + delimiter_.size();
         if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
             outgoing_segments_.emplace_back();
-            outgoing_segments_.back().reserve(bytes);
+            outgoing_segments_.back().reserve(std::max(bytes, segment_size));
         }
         outgoing_segments_.back().append(message).append(delimiter_);
         ++outgoing_count_;
