@@ -33,7 +33,8 @@ char* read_buffer() {
 // a search reads (and a checked build verifies) about as far as the next delimiter rather than
 // always to the end of the read: a read may hold thousands of small messages.
 size_t find_delimiter(std::string_view text, size_t from, std::string_view delimiter) {
-    for (size_t window = 256; from < text.size(); from += window, window *= 2) {
+    constexpr size_t first_window = 256;  // a small message and its delimiter
+    for (size_t window = first_window; from < text.size(); from += window, window *= 2) {
         // Each window reaches into the next by a delimiter less one byte, which is searched again.
         const std::string_view part = text.substr(from, window + delimiter.size() - 1);
         if (const size_t found = platform::find_bytes(part, delimiter); found != std::string_view::npos)

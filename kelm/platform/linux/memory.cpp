@@ -10,7 +10,7 @@ namespace kelm::platform {
 
 size_t find_bytes(std::string_view text, std::string_view pattern) {
     if (pattern.empty()) return 0;  // memmem would give the text's pointer, null for an empty one
-    // glibc's memmem: two-way with a skip table, vectorised, linear in the worst case.
+    // glibc's memmem: a skip table over pairs of bytes, and two-way where that makes no progress.
     const void* found = memmem(text.data(), text.size(), pattern.data(), pattern.size());
     return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
 }
