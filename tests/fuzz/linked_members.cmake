@@ -1,0 +1,18 @@
+# cmake -DMAP=<linker map> -DOUT=<file> -P linked_members.cmake
+# Writes one line "<library> <member>" for every archive member the link took (a map names no
+# other), and removes the map: the clang fuzz build compiles only these (see linked_sources.cmake).
+set(member_pattern "lib([^/ \t(]+)\\.a\\(([^)]+)\\)")
+file(STRINGS ${MAP} lines REGEX "${member_pattern}")
+set(members "")
+foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "${member_pattern}" found "${line}")
+    foreach(item IN LISTS found)
+        string(REGEX REPLACE "${member_pattern}" "\\1 \\2" member "${item}")
+        list(APPEND members "${member}")
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES members)
+list(SORT members)
+list(JOIN members "\n" text)
+file(WRITE ${OUT} "${text}\n")
+file(REMOVE ${MAP})
