@@ -1,13 +1,14 @@
 # cmake -DMAP=<linker map> -DOUT=<file> -P linked_members.cmake
-# Writes one line "<library> <member>" for every archive member the link took (a map names no
-# other), and removes the map: the clang fuzz build compiles only these (see linked_sources.cmake).
-set(member_pattern "lib([^/ \t(]+)\\.a\\(([^)]+)\\)")
+# Writes one line "<target> <object>" for every object the link took (a map names no other) and
+# removes the map: the clang fuzz build compiles only these (see linked_sources.cmake). The static
+# libraries are thin archives, so every object is named by its path, CMakeFiles/<target>.dir/...
+set(member_pattern "CMakeFiles/([^/ \t()]+)\\.dir/([^ \t()]*/)?([^/ \t()]+\\.o)")
 file(STRINGS ${MAP} lines REGEX "${member_pattern}")
 set(members "")
 foreach(line IN LISTS lines)
     string(REGEX MATCHALL "${member_pattern}" found "${line}")
     foreach(item IN LISTS found)
-        string(REGEX REPLACE "${member_pattern}" "\\1 \\2" member "${item}")
+        string(REGEX REPLACE "${member_pattern}" "\\1 \\3" member "${item}")
         list(APPEND members "${member}")
     endforeach()
 endforeach()

@@ -1,7 +1,7 @@
 # The fuzz build compiles every library again, with clang and coverage, and a target links only
 # the archive members it uses: nearly half the sources would be compiled for nothing. The test
 # build links the same targets and writes next to each program the members its link took
-# (<target>.linked, lines "<library> <member>"); from these lists each library of the fuzz build
+# (<target>.linked, lines "<library> <object>"); from these lists each library of the fuzz build
 # keeps only the sources some target links.
 
 # The project's own static libraries that the given targets link, directly or through others.
