@@ -315,7 +315,7 @@ void draw_check_box(canvas& c, const tone& t) {
 
 void draw_resize_grip(canvas& c, const tone& t) {
     for (const float offset : {6.0f, 9.5f, 13.0f}) {
-        const shape line = segment({15 - offset + 15 - 14, 15}, {15, 15 - offset + 15 - 14}, 1.2f);
+        const shape line = segment({16 - offset, 15}, {15, 16 - offset}, 1.2f);
         c.fill([&line](point p) { return line({p.x - 0.6f, p.y - 0.6f}); }, shadow);
         c.fill(line, t.hover() ? accent : ink);
     }
