@@ -17,6 +17,8 @@
 #include "kelm/gl/ui/velg/backend.h"
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/key_binding.h"
+#include "kelm/gl/ui/velg/skin.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/undo_manager.h"
 
@@ -124,6 +126,15 @@ public:
     const font_description& get_default_font() const { return default_font_; }
     uint64_t get_frame_count() const { return frame_count_; }
 
+    skin& get_skin() { return skin_; }
+
+    // The global key bindings, and the bindings a menu entry shows as its shortcut.
+    void add_key_binding(const key_binding& binding) { key_bindings_.add_key_binding(binding); }
+    std::vector<key_binding> get_key_bindings_for_target(int id) const {
+        return key_bindings_.get_key_bindings_for_target(id);
+    }
+    const key_binding_table& get_key_bindings() const { return key_bindings_; }
+
     void set_event_callback(std::function<void(event&)> callback) { event_callback_ = std::move(callback); }
 
     // Queue a copy for the application or for a
@@ -183,6 +194,8 @@ private:
     std::vector<callback_event> internal_events_;
     std::vector<event> events_;
     font_description default_font_;
+    skin skin_;
+    key_binding_table key_bindings_;
 };
 
 }  // namespace kelm::velg
