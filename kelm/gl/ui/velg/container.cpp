@@ -125,7 +125,7 @@ void container::send_container_event(int kind) {
 
 void container::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
     if (!overwrite && !str_id_.empty()) return;
-    str_id_ = str_id;
+    item::set_str_id(str_id);
     if (!recursive) return;
     for (item* child : items_) {
         if (child->get_kind() == kind_container)
@@ -292,12 +292,21 @@ void container::set_scroll_policy(int horizontal, int vertical) {
     update_size();
 }
 
-void container::register_item(item* child) {
-    if (is_registered_id(*child)) {
-        const auto [first, last] = id_index_.equal_range(child->get_id());
-        if (std::none_of(first, last, [child](const auto& entry) { return entry.second == child; }))
-            id_index_.emplace_hint(last, child->get_id(), child);
+void container::index_insert(item* entry) {
+    // An item already held elsewhere keeps its key; a fresh one takes its current ids.
+    if (entry->index_count_ == 0) {
+        if (!is_registered_id(*entry)) return;
+        entry->index_id_ = entry->id_;
     }
+    if (id_index_.emplace(entry->index_id_, entry).second) ++entry->index_count_;
+}
+
+void container::index_erase(item* entry) {
+    if (entry->index_count_ > 0 && id_index_.erase({entry->index_id_, entry}) > 0) --entry->index_count_;
+}
+
+void container::register_item(item* child) {
+    index_insert(child);
     if (child->get_kind() != kind_container) return;
     for (item* grandchild : static_cast<container*>(child)->items_) register_item(grandchild);
 }
@@ -307,10 +316,13 @@ void container::unregister_item(item* child) {
         const std::vector<item*>& below = static_cast<container*>(child)->items_;
         for (auto at = below.rbegin(); at != below.rend(); ++at) unregister_item(*at);
     }
-    if (!is_registered_id(*child)) return;
-    const auto [first, last] = id_index_.equal_range(child->get_id());
-    const auto found = std::find_if(first, last, [child](const auto& entry) { return entry.second == child; });
-    if (found != last) id_index_.erase(found);
+    index_erase(child);
+}
+
+bool container::is_self_or_ancestor(const item* candidate) const {
+    for (const container* at = this; at; at = at->parent_)
+        if (at == candidate) return true;
+    return false;
 }
 
 void container::detach_child_at(size_t index, bool destroy) {
@@ -320,6 +332,11 @@ void container::detach_child_at(size_t index, bool destroy) {
     for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->unregister_item(child);
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Folding must never reach an item that is no longer here.
+    std::erase_if(fold_items_, [child](const item* fold_item) {
+        return fold_item == child ||
+               (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(fold_item));
+    });
     child->parent_ = nullptr;
     if (destroy) delete child;
 }
@@ -333,6 +350,7 @@ void container::clear(bool update) {
 void container::insert_item_at(int index, item* child) {
     // Reported under the name the callers know the argument by.
     if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr)) return;
+    if (!accepts_child(child)) return;
     child->set_parent(this);
     if (index < 0 || index >= get_item_count())
         items_.push_back(child);
@@ -342,9 +360,14 @@ void container::insert_item_at(int index, item* child) {
     update_size();
 }
 
+bool container::accepts_child(const item* child) const {
+    return KELM_ASSERT(!is_self_or_ancestor(child),
+                       "container::insert_item_at : a container cannot hold itself or one of its ancestors");
+}
+
 void container::insert_items(std::vector<item*> children) {
     for (item* child : children) {
-        if (!child) continue;
+        if (!child || !accepts_child(child)) continue;
         child->set_parent(this);
         items_.push_back(child);
         for (container* at = this; at; at = at->parent_) at->register_item(child);

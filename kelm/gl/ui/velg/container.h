@@ -5,9 +5,10 @@
 // margin with a spacing, scrolls them with two scroll sliders when they do not fit, reserves a
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,6 @@ public:
     int get_type() const override;
     vec2i get_size() const override;  // the title bar size while minimised
     void set_visible(bool visible) override;
-    void update_size() override;
     void update_display() override;
     bool focus_out(item* gaining) override;
     void process_event(const event& e) override;
@@ -126,6 +126,8 @@ public:
     void set_minimize_allowed(bool allowed);
     bool is_minimized() const { return minimised_; }
     bool is_maximized() const { return maximised_; }
+    bool has_maximise_button() const { return maximise_button_; }
+    void set_maximise_button(bool shown) { maximise_button_ = shown; }
     void set_maximized(bool maximised) { maximised_ = maximised; }
     bool is_resizable() const { return resizable_; }
     void set_resizable(bool resizable) { resizable_ = resizable; }
@@ -163,6 +165,12 @@ public:
     // Saves the size and content size of every nested container without automatic size, to
     // return to after a maximised window is restored.
     void store_child_sizes();
+    // What maximising saves of the container itself: position, size and content size.
+    void save_size_for_restore();
+    // Back to the saved position (absolute) and, for this container and every nested container
+    // without automatic size, the saved sizes; none stays maximised.
+    void restore_saved_sizes();
+    std::optional<vec2i> get_saved_position() const { return old_position_; }
     std::optional<vec2i> get_saved_size() const { return old_size_; }
     std::optional<vec2i> get_saved_content_size() const { return old_container_size_; }
 
@@ -170,13 +178,35 @@ public:
     bool is_on_resize_grip(vec2i point) const;
 
 protected:
-    // Index entries keep the order in which the items were registered among equal ids.
-    using id_index = std::multimap<int, item*>;
+    friend class item;
+
+    // Lays the children out, then offsets them by the scroll sliders.
+    void compute_size() override;
+
+    // Ordered by id, then by address: insertion and removal are logarithmic however many items
+    // share an id (items with only a string id all have invalid_id).
+    struct index_order {
+        using is_transparent = void;
+        bool operator()(const std::pair<int, item*>& a, const std::pair<int, item*>& b) const {
+            return a.first != b.first ? a.first < b.first : std::less<item*>()(a.second, b.second);
+        }
+        bool operator()(const std::pair<int, item*>& a, int id) const { return a.first < id; }
+        bool operator()(int id, const std::pair<int, item*>& b) const { return id < b.first; }
+    };
+    using id_index = std::set<std::pair<int, item*>, index_order>;
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
+    // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);
+    // The one entry of an item, under the key it is registered with.
+    void index_insert(item* entry);
+    void index_erase(item* entry);
+    // The candidate is this container or one of its ancestors: inserting it here makes a cycle.
+    bool is_self_or_ancestor(const item* candidate) const;
+    // Refuses, with an assertion, an item whose insertion would make a cycle.
+    bool accepts_child(const item* child) const;
     // Unlinks a child at a position: unregistered, parent cleared, deleted when asked.
     void detach_child_at(size_t index, bool destroy);
     std::unique_ptr<slider> make_scroll_slider(bool vertical);

@@ -32,14 +32,9 @@ int anchor_row(int placement) {
 
 }  // namespace
 
-void container::update_size() {
-    if (size_locked_) return;
-    size_locked_ = true;
+void container::compute_size() {
     layout_children();
     compute_scroll_offsets();
-    update_display();
-    if (parent_) parent_->update_size();
-    size_locked_ = false;
 }
 
 int container::menu_height() const {
@@ -251,6 +246,32 @@ void container::store_child_sizes() {
         }
         inner->store_child_sizes();
     }
+}
+
+void container::save_size_for_restore() {
+    old_position_ = position_;
+    old_size_ = size_;
+    old_container_size_ = content_size_;
+}
+
+void container::restore_saved_sizes() {
+    if (old_position_) set_position(old_position_->x, old_position_->y);
+    const auto restore_one = [](container& at) {
+        if (at.old_size_) at.size_ = *at.old_size_;
+        if (at.old_container_size_) at.content_size_ = *at.old_container_size_;
+        at.maximised_ = false;
+        at.vertices_dirty_ = true;
+    };
+    restore_one(*this);
+    const std::function<void(container&)> restore_nested = [&](container& parent) {
+        for (item* child : parent.items_) {
+            if (child->get_kind() != kind_container) continue;
+            auto& inner = static_cast<container&>(*child);
+            if (!inner.auto_size_) restore_one(inner);
+            restore_nested(inner);
+        }
+    };
+    restore_nested(*this);
 }
 
 void container::compute_title_width() {

@@ -117,14 +117,19 @@ TEST_F(item_test, skin_type_sizes_the_item_to_its_image) {
 
 TEST_F(item_test, copies_share_the_menu_and_the_texture) {
     auto menu = std::make_shared<contextual_menu>(nullptr);
-    // The GL layer's textures are out of reach here: a shared owner stands for one.
-    const std::shared_ptr<gl::texture> texture(static_cast<gl::texture*>(nullptr), [](gl::texture*) {});
+    // The GL layer's textures are out of reach here: addresses and a shared owner stand for the
+    // image and its clone.
+    int image_storage = 0;
+    const auto* image = static_cast<const gl::texture*>(static_cast<const void*>(&image_storage));
+    const std::shared_ptr<gl::texture> clone(static_cast<gl::texture*>(nullptr), [](gl::texture*) {});
+    metrics_->set_texture_clone(clone);
     test_item original("original", 5);
     original.set_contextual_menu(menu);
-    original.set_ui_texture(texture);
+    original.set_ui_texture(image);
+    EXPECT_EQ(metrics_->get_cloned_image(), image);  // the item keeps a clone, not the caller's image
     const test_item copy(original);
     EXPECT_EQ(copy.get_contextual_menu(), menu);
-    EXPECT_EQ(texture.use_count(), 3);
+    EXPECT_EQ(clone.use_count(), 4);  // here, the back end, the item and its copy
     original.release_contextual_menu();
     EXPECT_FALSE(original.get_contextual_menu());
     EXPECT_EQ(copy.get_contextual_menu(), menu);

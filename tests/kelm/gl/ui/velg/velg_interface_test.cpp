@@ -262,9 +262,9 @@ TEST_F(interface_test, callback_events_go_to_their_callback_only) {
     ui().queue_event(event(0, 5));
     ui().queue_event_with_callback(event(0, 1), [this, &order](event& e) {
         order.push_back(e.id);
-        ui().queue_event_with_callback(event(0, 3), [&order](event& inner) { order.push_back(inner.id); });
-    });
-    ui().queue_event_with_callback(event(0, 2), [&order](event& e) { order.push_back(e.id); });
+        ui().queue_event_with_callback(event(0, 3), [&order](event& inner) { order.push_back(inner.id); }, nullptr);
+    }, nullptr);
+    ui().queue_event_with_callback(event(0, 2), [&order](event& e) { order.push_back(e.id); }, nullptr);
     ui().process_events();
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2}));
     EXPECT_EQ(ids_of(seen), std::vector<int>{5});
