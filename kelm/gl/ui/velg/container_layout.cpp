@@ -101,8 +101,10 @@ void container::place_grid(int top, int menu_h, const std::vector<item*>& placed
     for (const item* child : placed) cell = max_of(cell, child->get_size());
     const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
     const int64_t available = int64_t{auto_size_ ? max_size_.x : size_.x} - 2 * int64_t{margin_} - slider_room;
-    // The most columns with columns x cell + (columns - 1) x spacing within the width.
-    int64_t columns = cell.x + spacing_ > 0 ? (available + spacing_) / (cell.x + spacing_) : available / cell.x;
+    // As many columns as cells fit, fewer while the gaps between them do not; also for a
+    // negative spacing, which never adds a column.
+    int64_t columns = available / cell.x;
+    while (columns > 1 && columns * cell.x + (columns - 1) * spacing_ > available) --columns;
     const int64_t count = static_cast<int64_t>(placed.size());
     const int64_t per_row = std::min(std::max<int64_t>(columns, 1), count);
     const int64_t rows = (count + per_row - 1) / per_row;
@@ -166,11 +168,12 @@ void container::place_scroll_sliders(int menu_h) {
 std::unique_ptr<slider> container::make_scroll_slider(bool vertical) {
     auto bar = std::make_unique<slider>("", invalid_id, 0.0, 0.0, 1.0);
     bar->set_wheel_changes_value(true);
-    bar->assign_skin_type(6);
     bar->set_vertical(vertical);
     // Held by the container beside its children: not among them, not in the index.
     bar->set_parent(this);
+    // The scroll-bar thickness is a fallback: the skin's scroll-bar image gives the real one.
     bar->set_size(vertical ? scroll_bar_size_.x : size_.x, vertical ? size_.y : scroll_bar_size_.y);
+    bar->set_skin_type(skin_scroll_bar);
     bar->set_callback([this](event&) { compute_scroll_offsets(); });
     return bar;
 }
