@@ -45,6 +45,8 @@ public:
     virtual key_modifier_state modifier_keys() const = 0;
     // A new handle on the same GL texture, owned by the caller; null for null and without GL.
     virtual std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const = 0;
+    // The texture holds an image (false for null and without GL).
+    virtual bool is_texture_loaded(const gl::texture* image) const = 0;
 };
 
 // No font, no skin image, no pointer, no key down.
@@ -57,6 +59,7 @@ public:
     void set_cursor_shape(int) override {}
     key_modifier_state modifier_keys() const override { return {}; }
     std::shared_ptr<gl::texture> clone_texture(const gl::texture*) const override { return nullptr; }
+    bool is_texture_loaded(const gl::texture*) const override { return false; }
 };
 
 // The back end in use; the null back end until one is installed.

@@ -75,9 +75,11 @@ void container::set_visible(bool visible) {
 }
 
 bool container::focus_out(item* gaining) {
-    item::focus_out(gaining);
-    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) hide();
-    return true;
+    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) {
+        hide();
+        send_container_event(event_kind::pop_up_closed);
+    }
+    return item::focus_out(gaining);
 }
 
 bool container::is_in_own_pop_up(const item* candidate) const {
@@ -121,6 +123,32 @@ void container::send_container_event(int kind) {
     e.a_data = get_width();
     e.b_data = get_height();
     send_event(std::move(e));
+}
+
+void container::open_label_editor() {
+    if (!title_editable_) return;
+    if (!KELM_ASSERT(label_editor_w_ == 0)) return;
+    title_editor_open_ = true;
+    previous_label_ = label_;
+    label_editor_w_ = std::make_unique<pop_up_widget>(this);
+    label_editor_w_->set_margin(0);
+    label_editor_w_->set_callback([this](event& e) { on_label_editor_event(e); });
+    const vec2i at = get_absolute_position();
+    label_editor_w_->set_position(at.x, at.y);
+    velg_interface::instance().set_active_popup(label_editor_w_.get());
+}
+
+void container::on_label_editor_event(event& e) {
+    if (e.event_type != event_kind::text_changed && e.event_type != event_kind::pop_up_closed) return;
+    velg_interface& ui = velg_interface::instance();
+    ui.set_active_popup(nullptr);
+    // The editor may be the sender of this very event: forgetting it drops what it still has queued.
+    label_editor_w_.reset();
+    if (!ui.get_focused_item()) ui.give_focus_directly(this);
+    title_editor_open_ = false;
+    if (e.event_type != event_kind::text_changed) return;
+    set_label(e.s_value);
+    send_container_event(event_kind::text_changed);
 }
 
 void container::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {

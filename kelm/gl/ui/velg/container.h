@@ -17,6 +17,7 @@
 namespace kelm::velg {
 
 class menu;
+class pop_up_widget;
 class slider;
 
 // Placement codes 2 to 10: anchored to a corner, an edge or the centre; above 10 as top left.
@@ -39,6 +40,15 @@ struct hit_test_options {
     bool containers_only = false;          // skip plain children, the menu bar and the scroll sliders
     bool descend = true;                   // search child containers; false tests them as plain items
     bool accept_all_buttons_only = false;  // skip items whose accept-all-buttons flag is off
+};
+
+// Which title-bar button a left press went down on and is not yet released.
+struct title_button_flags {
+    bool minimise = false;
+    bool maximise = false;
+    bool help = false;
+    bool close = false;
+    bool fold = false;
 };
 
 class container : public item {
@@ -109,6 +119,17 @@ public:
     // An event of that kind with the container's type, ids, label and size, through send_event.
     void send_container_event(int kind);
 
+    // Opens the in-place editor of the title in a pop-up that the container owns, when the
+    // title is editable and no editor is open.
+    void open_label_editor();
+    // The editor's events: kinds 7 and 23 close it (7 also takes its text as the title and
+    // tells the application with kind 7); the focus comes back when nothing holds it.
+    void on_label_editor_event(event& e);
+    bool is_title_editable() const { return title_editable_; }
+    void set_title_editable(bool editable) { title_editable_ = editable; }
+    bool is_title_editor_open() const { return title_editor_open_; }
+    pop_up_widget* get_label_editor() const { return label_editor_w_.get(); }
+
     int get_item_count() const { return static_cast<int>(items_.size()); }
     std::shared_ptr<menu> get_menu() const { return menu_; }
     vec2i get_content_size() const { return content_size_; }
@@ -136,6 +157,13 @@ public:
     void set_alpha(float alpha) { alpha_ = alpha; }
     void set_hide_on_focus_loss(bool hide) { hide_on_focus_loss_ = hide; }
     void set_unclipped(bool unclipped) { unclipped_ = unclipped; }
+    // Drawn before the title; a loaded icon widens the title bar by the label height + 5.
+    void set_title_icon(std::shared_ptr<gl::texture> icon);
+    std::shared_ptr<gl::texture> get_title_icon() const { return title_icon_; }
+    void set_background_image(std::shared_ptr<gl::texture> image) { background_image_ = std::move(image); }
+    std::shared_ptr<gl::texture> get_background_image() const { return background_image_; }
+    // A left press on a title-bar button sets its flag, the release clears it.
+    title_button_flags& get_title_button_flags() { return title_button_pressed_; }
     slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
     slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
     bool is_h_scrolling() const { return h_scrolling_; }
@@ -214,6 +242,8 @@ protected:
     void place_scroll_sliders(int menu_height);
     void place_grid(int top, int menu_height, const std::vector<item*>& placed);
     int menu_height() const;
+    // The room a loaded title icon takes: the label height + 5, else 0.
+    int title_icon_room() const;
 
     std::vector<item*> items_;
     std::shared_ptr<menu> menu_;
@@ -245,6 +275,7 @@ protected:
     bool h_scrolling_ = false;
     std::unique_ptr<slider> v_scroll_slider_;
     bool v_scrolling_ = false;
+    title_button_flags title_button_pressed_;
     bool folded_ = false;
     bool foldable_ = false;
     bool draw_frame_ = false;
@@ -252,9 +283,12 @@ protected:
     int layout_mode_ = layout_vertical;
     vec2i child_alignment_{0, 1};
     int resize_grip_corner_ = placement_bottom_right;
+    std::shared_ptr<gl::texture> title_icon_;
+    std::shared_ptr<gl::texture> background_image_;
     bool unclipped_ = false;
     bool title_editable_ = false;
     bool title_editor_open_ = false;
+    std::unique_ptr<pop_up_widget> label_editor_w_;
     bool hide_on_focus_loss_ = false;
     std::vector<item*> fold_items_;
     bool flat_title_bar_ = false;

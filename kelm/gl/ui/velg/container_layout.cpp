@@ -277,9 +277,18 @@ void container::restore_saved_sizes() {
     restore_nested(*this);
 }
 
+int container::title_icon_room() const {
+    return get_backend().is_texture_loaded(title_icon_.get()) ? label_size_.y + 5 : 0;
+}
+
 void container::compute_title_width() {
     if (!title_bar_visible_) return;
-    title_bar_size_.x = std::max(0, label_size_.x + 40);
+    title_bar_size_.x = std::max(0, label_size_.x + 40) + title_icon_room();
+}
+
+void container::set_title_icon(std::shared_ptr<gl::texture> icon) {
+    title_icon_ = std::move(icon);
+    update_size();
 }
 
 void container::update_display() {
@@ -289,7 +298,8 @@ void container::update_display() {
         return;
     }
     const int buttons = (close_button_ ? 1 : 0) + (minimise_button_ ? 1 : 0) + (help_button_ ? 1 : 0);
-    const fitted_text fitted = fit_text(label_, size_.x - buttons * scroll_bar_size_.x - 10, font_);
+    const int room = size_.x - buttons * scroll_bar_size_.x - title_icon_room() - 10;
+    const fitted_text fitted = fit_text(label_, room, font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};
 }

@@ -23,6 +23,8 @@ public:
     key_modifier_state modifier_keys() const override { return modifiers_; }
     // Answers with the clone set for the next call, remembering which image it was asked for.
     std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const override;
+    // Any texture other than null counts as loaded.
+    bool is_texture_loaded(const gl::texture* image) const override { return image != nullptr; }
 
     void set_skin_image_size(int skin_type, int state, vec2i size) { skin_images_[{skin_type, state}] = size; }
     void set_modifier_keys(key_modifier_state modifiers) { modifiers_ = modifiers; }

@@ -304,6 +304,22 @@ TEST_F(layout_test, title_text_is_fitted_between_the_buttons) {
     EXPECT_EQ(untitled.get_title_bar_size(), (vec2i{0, 0}));
 }
 
+TEST_F(layout_test, a_loaded_title_icon_widens_the_title_and_narrows_its_text) {
+    widget window("abcdefghij", 1, true, true, false, {0, 0});
+    window.set_min_size(0, 0);
+    window.set_size(42 + 70, 100);
+    EXPECT_EQ(window.get_display_label(), "abcdefghij");
+    // The fake back end counts any texture as loaded; the address stands for one.
+    int icon_storage = 0;
+    window.set_title_icon(std::shared_ptr<gl::texture>(static_cast<gl::texture*>(static_cast<void*>(&icon_storage)),
+                                                       [](gl::texture*) {}));
+    EXPECT_EQ(window.get_display_label(), "abcd...");  // 70 - (13 + 5) = 52 pixels for the text
+    widget titled("abcdefghij", 2, true, true, false, {0, 0});
+    titled.set_title_icon(window.get_title_icon());
+    titled.compute_title_width();
+    EXPECT_EQ(titled.get_title_bar_size().x, titled.get_label_size().x + 40 + 13 + 5);
+}
+
 TEST_F(layout_test, widget_minimum_is_its_title_bar) {
     const widget window("abcd", 1, true, true, false, {0, 0});
     EXPECT_EQ(window.get_title_bar_size().y, default_item_height);

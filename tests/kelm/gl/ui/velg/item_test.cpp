@@ -94,6 +94,26 @@ TEST_F(item_test, labels_lose_their_newlines_but_the_tooltip_keeps_them) {
     subject.set_label("two\nlines");
     EXPECT_EQ(subject.get_label(), "two lines");
     EXPECT_EQ(subject.get_tooltip(), "two\nlines");
+    subject.set_tooltip("");
+    subject.set_label("two\nlines");  // the same label: compared as given, so the tooltip follows
+    EXPECT_EQ(subject.get_tooltip(), "two\nlines");
+    subject.set_tooltip("");
+    subject.set_label("two lines");  // equal to the stored label: nothing
+    EXPECT_EQ(subject.get_tooltip(), "");
+}
+
+TEST_F(item_test, the_same_contextual_menu_again_changes_nothing) {
+    widget holder("holder", 2, true, false, true, {0, 0});
+    auto menu = std::make_shared<contextual_menu>(nullptr);
+    holder.insert_item(menu.get());
+    test_item subject("", 1);
+    const kelm::test::log_capture log;
+    subject.set_contextual_menu(menu);  // has a parent: reported, shared all the same
+    subject.set_contextual_menu(menu);
+    EXPECT_EQ(log.texts(kelm::log_level_error).size(), 1u);
+    EXPECT_TRUE(log.contains("c_menu.get() == 0 || c_menu->get_parent() == 0", kelm::log_level_error));
+    EXPECT_EQ(subject.get_contextual_menu(), menu);
+    holder.remove_item(menu.get(), false);
 }
 
 TEST_F(item_test, display_label_is_cut_with_an_ellipsis) {
