@@ -322,15 +322,15 @@ void container::set_scroll_policy(int horizontal, int vertical) {
 
 void container::index_insert(item* entry) {
     // An item already held elsewhere keeps its key; a fresh one takes its current ids.
-    if (entry->index_count_ == 0) {
+    if (entry->index_key_.count == 0) {
         if (!is_registered_id(*entry)) return;
-        entry->index_id_ = entry->id_;
+        entry->index_key_.id = entry->id_;
     }
-    if (id_index_.emplace(entry->index_id_, entry).second) ++entry->index_count_;
+    if (id_index_.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
-    if (entry->index_count_ > 0 && id_index_.erase({entry->index_id_, entry}) > 0) --entry->index_count_;
+    if (entry->index_key_.count > 0 && id_index_.erase({entry->index_key_.id, entry}) > 0) --entry->index_key_.count;
 }
 
 void container::register_item(item* child) {

@@ -277,9 +277,16 @@ protected:
 
 private:
     // The key under which the ancestors' indexes hold the item, and how many of them do: an id
-    // changed behind the indexes' back still finds its entries when the item leaves.
-    int index_id_ = 0;
-    int index_count_ = 0;
+    // changed behind the indexes' back still finds its entries when the item leaves. A copy is
+    // in no index.
+    struct index_key {
+        index_key() = default;
+        index_key(const index_key&) {}
+        index_key& operator=(const index_key&) = delete;
+        int id = 0;
+        int count = 0;
+    };
+    index_key index_key_;
 };
 
 // Fits text into `room` pixels: when it is wider and "..." fits, characters go from the end

@@ -76,7 +76,8 @@ public:
     // takes its modal flag and, with `centre`, places it in the middle of the workspace. A box
     // already on the stack moves to the top.
     void push_message_box(message_box* box, bool centre);
-    // Takes a box off the stack, deleting it when `destroy` is set. When it was the top box while
+    // Takes a box off the stack, deleting it when `destroy` is set (a box that is not on the
+    // stack is not the interface's: nothing happens to it). When it was the top box while
     // a modal box was up, the box below takes over: the modal flag becomes its flag (false when
     // none is left) and it receives the focus. The one way off the stack: the frame pass, a box
     // deleted directly and a box pushed again all go through it.

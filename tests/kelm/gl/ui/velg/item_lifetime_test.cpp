@@ -223,5 +223,22 @@ TEST_F(lifetime_test, a_box_deleted_directly_hands_the_modal_flag_and_focus_down
     EXPECT_TRUE(ui().set_focus(nullptr));  // no modal box is up any more
 }
 
+TEST_F(lifetime_test, removing_boxes_hands_over_only_from_the_top) {
+    auto* bottom = new message_box("bottom", 20, true);
+    auto* middle = new message_box("middle", 21, false);
+    auto* top = new message_box("top", 22, true);
+    for (message_box* box : {bottom, middle, top}) ui().push_message_box(box, false);
+    ui().remove_pop_up(middle, true);  // below the top: nothing changes hands
+    EXPECT_TRUE(ui().is_modal());
+    EXPECT_EQ(ui().get_focused_item(), top);
+    ui().remove_pop_up(top, true);  // as the frame pass does once a box has faded out
+    EXPECT_EQ(ui().get_pop_ups(), std::vector<message_box*>{bottom});
+    EXPECT_TRUE(ui().is_modal());  // the box below is modal too
+    EXPECT_EQ(ui().get_focused_item(), bottom);
+    message_box stranger("stranger", 23, false);
+    ui().remove_pop_up(&stranger, true);  // not on the stack: not the interface's to delete
+    EXPECT_EQ(ui().get_pop_ups().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelm::velg::test

@@ -170,6 +170,11 @@ TEST_F(item_test, a_copy_starts_outside_any_container) {
     other.insert_item(inserted);
     EXPECT_EQ(inserted->get_parent(), &other);
     EXPECT_EQ(other.get_item(4, 0), inserted);
+    auto* twin = new test_item(*inserted);  // copied while its original is indexed
+    other.insert_item(twin);
+    twin->set_id(5);
+    EXPECT_EQ(other.get_item(5, 0), twin);
+    EXPECT_EQ(other.get_items_by_id(4, 0), std::vector<item*>{inserted});
 }
 
 TEST_F(item_test, drops_need_the_flag_but_drag_enter_does_not) {
