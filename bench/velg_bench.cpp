@@ -1,12 +1,14 @@
 // The toolkit core's costs on trees of the controller's size and beyond: building 10,000 items
 // in 100 containers, lookups by id through the interface (items per second), one layout pass
-// of the whole tree, and a systems table of 64 rows of 8 cells, which must lay out well under
-// a millisecond. Fixed font metrics stand in for the font manager.
+// of the whole tree, a systems table of 64 rows of 8 cells, which must lay out well under a
+// millisecond, and 16,000 rows by string id inserted and deleted within twice the time of rows
+// by int id. Fixed font metrics stand in for the font manager.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
@@ -88,30 +90,76 @@ void layout_pass_of_the_whole_tree(benchmark::State& state) {
 }
 BENCHMARK(layout_pass_of_the_whole_tree)->Unit(benchmark::kMicrosecond);
 
-// Like the controller's systems table: a scrolled body of 64 rows, each a row of 8 cells.
+class icon : public item {
+public:
+    icon() : item("", invalid_id) {}
+    int get_type() const override { return type_id::icon; }
+};
+
+// A table cell as the table builds it: horizontal, never scrolled, no minimum; its icon first,
+// then a text container holding its label.
+widget* make_cell(const std::string& text, int id) {
+    auto* table_cell = new widget("", id, true, false, true, {0, 0});
+    table_cell->lock_size();
+    table_cell->set_layout_mode(layout_horizontal);
+    table_cell->set_scroll_policy(scroll_never, scroll_never);
+    table_cell->set_min_size(0, 0);
+    auto* image = new icon();
+    image->set_size(0, 0);
+    table_cell->insert_item(image);
+    auto* text_container = new widget("", invalid_id, true, false, true, {0, 0});
+    text_container->insert_item(new cell(text, invalid_id));
+    table_cell->insert_item(text_container);
+    table_cell->unlock_size(true);
+    return table_cell;
+}
+
+// The controller's systems table: a body of 64 rows of 8 such cells, laid out once per pass.
 void systems_table_of_64_rows(benchmark::State& state) {
     use_fixed_metrics();
     auto body = std::make_unique<widget>("systems", 1, true, false, true, vec2i{0, 0});
     body->set_size(900, 400);
+    body->set_margin(0);
     body->set_spacing(0);
     body->lock_size();
     for (int row = 0; row < 64; ++row) {
-        auto* line = new widget("", invalid_id, true, false, true, {0, 0});
-        line->set_layout_mode(layout_horizontal);
-        line->lock_size();
-        for (int column = 0; column < 8; ++column) line->insert_item(new cell("192.168.1.100", 100 + row * 8 + column));
-        line->unlock_size(true);
-        body->insert_item(line);
+        auto* table_row = new widget("", invalid_id, true, false, true, {0, 0});
+        table_row->set_layout_mode(layout_horizontal);
+        table_row->lock_size();
+        for (int column = 0; column < 8; ++column) table_row->insert_item(make_cell("192.168.1.100", 100 + row * 8 + column));
+        table_row->unlock_size(true);
+        body->insert_item(table_row);
     }
     body->unlock_size(true);
     const std::vector<item*> rows = body->get_items();
     for (auto _ : state) {
         body->lock_size();
-        for (item* line : rows) line->update_size();
+        for (item* table_row : rows) table_row->update_size();
         body->unlock_size(true);
     }
 }
 BENCHMARK(systems_table_of_64_rows)->Unit(benchmark::kMicrosecond);
+
+// 16,000 rows inserted into a list body and deleted again, found by a string id each (all with
+// invalid_id, as list rows are) or by an int id each: both must stay logarithmic per row.
+void insert_and_delete_16000_rows(benchmark::State& state, bool string_ids) {
+    use_fixed_metrics();
+    constexpr int row_count = 16000;
+    widget body("body", 1, true, false, true, {0, 0});
+    for (auto _ : state) {
+        body.lock_size();
+        for (int n = 0; n < row_count; ++n) {
+            auto* row = new cell("row", string_ids ? invalid_id : 10 + n);
+            if (string_ids) row->set_str_id("row_" + std::to_string(n));
+            body.insert_item(row);
+        }
+        body.clear(false);
+        body.unlock_size(false);
+    }
+    state.SetItemsProcessed(state.iterations() * row_count);
+}
+BENCHMARK_CAPTURE(insert_and_delete_16000_rows, string_ids, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(insert_and_delete_16000_rows, int_ids, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the toolkit core needs from the GL layer and the platform, as one narrow seam: font
-// metrics, the sizes of skin images, the pointer shape and the live modifier keys. The GUI
+// metrics, the sizes of skin images, the pointer shape, the live modifier keys and texture clones. The GUI
 // installs a back end over the font manager, the skin and the window; unit tests install a
 // fixed-metric fake; without either the null back end answers "no font, no image, no keys".
 // The clock is the framework's (kelm/timing/clock.h, with the platform's fake clock in tests).
@@ -12,6 +12,10 @@
 
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/key_modifier_state.h"
+
+namespace kelm::gl {
+class texture;
+}
 
 namespace kelm::velg {
 
@@ -39,6 +43,10 @@ public:
     virtual void set_cursor_shape(int cursor_id) = 0;
     // The keyboard's modifiers at the moment of the call, not a tracked state.
     virtual key_modifier_state modifier_keys() const = 0;
+    // A new handle on the same GL texture, owned by the caller; null for null and without GL.
+    virtual std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const = 0;
+    // The texture holds an image (false for null and without GL).
+    virtual bool is_texture_loaded(const gl::texture* image) const = 0;
 };
 
 // No font, no skin image, no pointer, no key down.
@@ -50,6 +58,8 @@ public:
     std::optional<vec2i> skin_image_size(int, int) const override { return std::nullopt; }
     void set_cursor_shape(int) override {}
     key_modifier_state modifier_keys() const override { return {}; }
+    std::shared_ptr<gl::texture> clone_texture(const gl::texture*) const override { return nullptr; }
+    bool is_texture_loaded(const gl::texture*) const override { return false; }
 };
 
 // The back end in use; the null back end until one is installed.

@@ -75,9 +75,11 @@ void container::set_visible(bool visible) {
 }
 
 bool container::focus_out(item* gaining) {
-    item::focus_out(gaining);
-    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) hide();
-    return true;
+    if (hide_on_focus_loss_ && !contains_item(gaining) && !is_in_own_pop_up(gaining)) {
+        hide();
+        send_container_event(event_kind::pop_up_closed);
+    }
+    return item::focus_out(gaining);
 }
 
 bool container::is_in_own_pop_up(const item* candidate) const {
@@ -123,9 +125,35 @@ void container::send_container_event(int kind) {
     send_event(std::move(e));
 }
 
+void container::open_label_editor() {
+    if (!title_editable_) return;
+    if (!KELM_ASSERT(label_editor_w_ == 0)) return;
+    title_editor_open_ = true;
+    previous_label_ = label_;
+    label_editor_w_ = std::make_unique<pop_up_widget>(this);
+    label_editor_w_->set_margin(0);
+    label_editor_w_->set_callback([this](event& e) { on_label_editor_event(e); });
+    const vec2i at = get_absolute_position();
+    label_editor_w_->set_position(at.x, at.y);
+    velg_interface::instance().set_active_popup(label_editor_w_.get());
+}
+
+void container::on_label_editor_event(event& e) {
+    if (e.event_type != event_kind::text_changed && e.event_type != event_kind::pop_up_closed) return;
+    velg_interface& ui = velg_interface::instance();
+    ui.set_active_popup(nullptr);
+    // The editor may be the sender of this very event: forgetting it drops what it still has queued.
+    label_editor_w_.reset();
+    if (!ui.get_focused_item()) ui.give_focus_directly(this);
+    title_editor_open_ = false;
+    if (e.event_type != event_kind::text_changed) return;
+    set_label(e.s_value);
+    send_container_event(event_kind::text_changed);
+}
+
 void container::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
     if (!overwrite && !str_id_.empty()) return;
-    str_id_ = str_id;
+    item::set_str_id(str_id);
     if (!recursive) return;
     for (item* child : items_) {
         if (child->get_kind() == kind_container)
@@ -292,12 +320,21 @@ void container::set_scroll_policy(int horizontal, int vertical) {
     update_size();
 }
 
-void container::register_item(item* child) {
-    if (is_registered_id(*child)) {
-        const auto [first, last] = id_index_.equal_range(child->get_id());
-        if (std::none_of(first, last, [child](const auto& entry) { return entry.second == child; }))
-            id_index_.emplace_hint(last, child->get_id(), child);
+void container::index_insert(item* entry) {
+    // An item already held elsewhere keeps its key; a fresh one takes its current ids.
+    if (entry->index_key_.count == 0) {
+        if (!is_registered_id(*entry)) return;
+        entry->index_key_.id = entry->id_;
     }
+    if (id_index_.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
+}
+
+void container::index_erase(item* entry) {
+    if (entry->index_key_.count > 0 && id_index_.erase({entry->index_key_.id, entry}) > 0) --entry->index_key_.count;
+}
+
+void container::register_item(item* child) {
+    index_insert(child);
     if (child->get_kind() != kind_container) return;
     for (item* grandchild : static_cast<container*>(child)->items_) register_item(grandchild);
 }
@@ -307,10 +344,13 @@ void container::unregister_item(item* child) {
         const std::vector<item*>& below = static_cast<container*>(child)->items_;
         for (auto at = below.rbegin(); at != below.rend(); ++at) unregister_item(*at);
     }
-    if (!is_registered_id(*child)) return;
-    const auto [first, last] = id_index_.equal_range(child->get_id());
-    const auto found = std::find_if(first, last, [child](const auto& entry) { return entry.second == child; });
-    if (found != last) id_index_.erase(found);
+    index_erase(child);
+}
+
+bool container::is_self_or_ancestor(const item* candidate) const {
+    for (const container* at = this; at; at = at->parent_)
+        if (at == candidate) return true;
+    return false;
 }
 
 void container::detach_child_at(size_t index, bool destroy) {
@@ -320,6 +360,11 @@ void container::detach_child_at(size_t index, bool destroy) {
     for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->unregister_item(child);
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Folding must never reach an item that is no longer here.
+    std::erase_if(fold_items_, [child](const item* fold_item) {
+        return fold_item == child ||
+               (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(fold_item));
+    });
     child->parent_ = nullptr;
     if (destroy) delete child;
 }
@@ -333,6 +378,7 @@ void container::clear(bool update) {
 void container::insert_item_at(int index, item* child) {
     // Reported under the name the callers know the argument by.
     if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr)) return;
+    if (!accepts_child(child)) return;
     child->set_parent(this);
     if (index < 0 || index >= get_item_count())
         items_.push_back(child);
@@ -342,9 +388,14 @@ void container::insert_item_at(int index, item* child) {
     update_size();
 }
 
+bool container::accepts_child(const item* child) const {
+    return KELM_ASSERT(!is_self_or_ancestor(child),
+                       "container::insert_item_at : a container cannot hold itself or one of its ancestors");
+}
+
 void container::insert_items(std::vector<item*> children) {
     for (item* child : children) {
-        if (!child) continue;
+        if (!child || !accepts_child(child)) continue;
         child->set_parent(this);
         items_.push_back(child);
         for (container* at = this; at; at = at->parent_) at->register_item(child);

@@ -5,9 +5,10 @@
 // margin with a spacing, scrolls them with two scroll sliders when they do not fit, reserves a
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace kelm::velg {
 
 class menu;
+class pop_up_widget;
 class slider;
 
 // Placement codes 2 to 10: anchored to a corner, an edge or the centre; above 10 as top left.
@@ -40,6 +42,15 @@ struct hit_test_options {
     bool accept_all_buttons_only = false;  // skip items whose accept-all-buttons flag is off
 };
 
+// Which title-bar button a left press went down on and is not yet released.
+struct title_button_flags {
+    bool minimise = false;
+    bool maximise = false;
+    bool help = false;
+    bool close = false;
+    bool fold = false;
+};
+
 class container : public item {
 public:
     container(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
@@ -52,7 +63,6 @@ public:
     int get_type() const override;
     vec2i get_size() const override;  // the title bar size while minimised
     void set_visible(bool visible) override;
-    void update_size() override;
     void update_display() override;
     bool focus_out(item* gaining) override;
     void process_event(const event& e) override;
@@ -109,6 +119,17 @@ public:
     // An event of that kind with the container's type, ids, label and size, through send_event.
     void send_container_event(int kind);
 
+    // Opens the in-place editor of the title in a pop-up that the container owns, when the
+    // title is editable and no editor is open.
+    void open_label_editor();
+    // The editor's events: kinds 7 and 23 close it (7 also takes its text as the title and
+    // tells the application with kind 7); the focus comes back when nothing holds it.
+    void on_label_editor_event(event& e);
+    bool is_title_editable() const { return title_editable_; }
+    void set_title_editable(bool editable) { title_editable_ = editable; }
+    bool is_title_editor_open() const { return title_editor_open_; }
+    pop_up_widget* get_label_editor() const { return label_editor_w_.get(); }
+
     int get_item_count() const { return static_cast<int>(items_.size()); }
     std::shared_ptr<menu> get_menu() const { return menu_; }
     vec2i get_content_size() const { return content_size_; }
@@ -126,6 +147,8 @@ public:
     void set_minimize_allowed(bool allowed);
     bool is_minimized() const { return minimised_; }
     bool is_maximized() const { return maximised_; }
+    bool has_maximise_button() const { return maximise_button_; }
+    void set_maximise_button(bool shown) { maximise_button_ = shown; }
     void set_maximized(bool maximised) { maximised_ = maximised; }
     bool is_resizable() const { return resizable_; }
     void set_resizable(bool resizable) { resizable_ = resizable; }
@@ -134,6 +157,13 @@ public:
     void set_alpha(float alpha) { alpha_ = alpha; }
     void set_hide_on_focus_loss(bool hide) { hide_on_focus_loss_ = hide; }
     void set_unclipped(bool unclipped) { unclipped_ = unclipped; }
+    // Drawn before the title; a loaded icon widens the title bar by the label height + 5.
+    void set_title_icon(std::shared_ptr<gl::texture> icon);
+    std::shared_ptr<gl::texture> get_title_icon() const { return title_icon_; }
+    void set_background_image(std::shared_ptr<gl::texture> image) { background_image_ = std::move(image); }
+    std::shared_ptr<gl::texture> get_background_image() const { return background_image_; }
+    // A left press on a title-bar button sets its flag, the release clears it.
+    title_button_flags& get_title_button_flags() { return title_button_pressed_; }
     slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
     slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
     bool is_h_scrolling() const { return h_scrolling_; }
@@ -163,6 +193,12 @@ public:
     // Saves the size and content size of every nested container without automatic size, to
     // return to after a maximised window is restored.
     void store_child_sizes();
+    // What maximising saves of the container itself: position, size and content size.
+    void save_size_for_restore();
+    // Back to the saved position (absolute) and, for this container and every nested container
+    // without automatic size, the saved sizes; none stays maximised.
+    void restore_saved_sizes();
+    std::optional<vec2i> get_saved_position() const { return old_position_; }
     std::optional<vec2i> get_saved_size() const { return old_size_; }
     std::optional<vec2i> get_saved_content_size() const { return old_container_size_; }
 
@@ -170,13 +206,35 @@ public:
     bool is_on_resize_grip(vec2i point) const;
 
 protected:
-    // Index entries keep the order in which the items were registered among equal ids.
-    using id_index = std::multimap<int, item*>;
+    friend class item;
+
+    // Lays the children out, then offsets them by the scroll sliders.
+    void compute_size() override;
+
+    // Ordered by id, then by address: insertion and removal are logarithmic however many items
+    // share an id (items with only a string id all have invalid_id).
+    struct index_order {
+        using is_transparent = void;
+        bool operator()(const std::pair<int, item*>& a, const std::pair<int, item*>& b) const {
+            return a.first != b.first ? a.first < b.first : std::less<item*>()(a.second, b.second);
+        }
+        bool operator()(const std::pair<int, item*>& a, int id) const { return a.first < id; }
+        bool operator()(int id, const std::pair<int, item*>& b) const { return id < b.first; }
+    };
+    using id_index = std::set<std::pair<int, item*>, index_order>;
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
+    // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);
+    // The one entry of an item, under the key it is registered with.
+    void index_insert(item* entry);
+    void index_erase(item* entry);
+    // The candidate is this container or one of its ancestors: inserting it here makes a cycle.
+    bool is_self_or_ancestor(const item* candidate) const;
+    // Refuses, with an assertion, an item whose insertion would make a cycle.
+    bool accepts_child(const item* child) const;
     // Unlinks a child at a position: unregistered, parent cleared, deleted when asked.
     void detach_child_at(size_t index, bool destroy);
     std::unique_ptr<slider> make_scroll_slider(bool vertical);
@@ -184,6 +242,8 @@ protected:
     void place_scroll_sliders(int menu_height);
     void place_grid(int top, int menu_height, const std::vector<item*>& placed);
     int menu_height() const;
+    // The room a loaded title icon takes: the label height + 5, else 0.
+    int title_icon_room() const;
 
     std::vector<item*> items_;
     std::shared_ptr<menu> menu_;
@@ -215,6 +275,7 @@ protected:
     bool h_scrolling_ = false;
     std::unique_ptr<slider> v_scroll_slider_;
     bool v_scrolling_ = false;
+    title_button_flags title_button_pressed_;
     bool folded_ = false;
     bool foldable_ = false;
     bool draw_frame_ = false;
@@ -222,9 +283,12 @@ protected:
     int layout_mode_ = layout_vertical;
     vec2i child_alignment_{0, 1};
     int resize_grip_corner_ = placement_bottom_right;
+    std::shared_ptr<gl::texture> title_icon_;
+    std::shared_ptr<gl::texture> background_image_;
     bool unclipped_ = false;
     bool title_editable_ = false;
     bool title_editor_open_ = false;
+    std::unique_ptr<pop_up_widget> label_editor_w_;
     bool hide_on_focus_loss_ = false;
     std::vector<item*> fold_items_;
     bool flat_title_bar_ = false;

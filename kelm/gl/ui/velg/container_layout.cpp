@@ -32,14 +32,9 @@ int anchor_row(int placement) {
 
 }  // namespace
 
-void container::update_size() {
-    if (size_locked_) return;
-    size_locked_ = true;
+void container::compute_size() {
     layout_children();
     compute_scroll_offsets();
-    update_display();
-    if (parent_) parent_->update_size();
-    size_locked_ = false;
 }
 
 int container::menu_height() const {
@@ -106,8 +101,10 @@ void container::place_grid(int top, int menu_h, const std::vector<item*>& placed
     for (const item* child : placed) cell = max_of(cell, child->get_size());
     const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
     const int64_t available = int64_t{auto_size_ ? max_size_.x : size_.x} - 2 * int64_t{margin_} - slider_room;
-    // The most columns with columns x cell + (columns - 1) x spacing within the width.
-    int64_t columns = cell.x + spacing_ > 0 ? (available + spacing_) / (cell.x + spacing_) : available / cell.x;
+    // As many columns as cells fit, fewer while the gaps between them do not; also for a
+    // negative spacing, which never adds a column.
+    int64_t columns = available / cell.x;
+    while (columns > 1 && columns * cell.x + (columns - 1) * spacing_ > available) --columns;
     const int64_t count = static_cast<int64_t>(placed.size());
     const int64_t per_row = std::min(std::max<int64_t>(columns, 1), count);
     const int64_t rows = (count + per_row - 1) / per_row;
@@ -171,11 +168,12 @@ void container::place_scroll_sliders(int menu_h) {
 std::unique_ptr<slider> container::make_scroll_slider(bool vertical) {
     auto bar = std::make_unique<slider>("", invalid_id, 0.0, 0.0, 1.0);
     bar->set_wheel_changes_value(true);
-    bar->assign_skin_type(6);
     bar->set_vertical(vertical);
     // Held by the container beside its children: not among them, not in the index.
     bar->set_parent(this);
+    // The scroll-bar thickness is a fallback: the skin's scroll-bar image gives the real one.
     bar->set_size(vertical ? scroll_bar_size_.x : size_.x, vertical ? size_.y : scroll_bar_size_.y);
+    bar->set_skin_type(skin_scroll_bar);
     bar->set_callback([this](event&) { compute_scroll_offsets(); });
     return bar;
 }
@@ -253,9 +251,44 @@ void container::store_child_sizes() {
     }
 }
 
+void container::save_size_for_restore() {
+    old_position_ = position_;
+    old_size_ = size_;
+    old_container_size_ = content_size_;
+}
+
+void container::restore_saved_sizes() {
+    if (old_position_) set_position(old_position_->x, old_position_->y);
+    const auto restore_one = [](container& at) {
+        if (at.old_size_) at.size_ = *at.old_size_;
+        if (at.old_container_size_) at.content_size_ = *at.old_container_size_;
+        at.maximised_ = false;
+        at.vertices_dirty_ = true;
+    };
+    restore_one(*this);
+    const std::function<void(container&)> restore_nested = [&](container& parent) {
+        for (item* child : parent.items_) {
+            if (child->get_kind() != kind_container) continue;
+            auto& inner = static_cast<container&>(*child);
+            if (!inner.auto_size_) restore_one(inner);
+            restore_nested(inner);
+        }
+    };
+    restore_nested(*this);
+}
+
+int container::title_icon_room() const {
+    return get_backend().is_texture_loaded(title_icon_.get()) ? label_size_.y + 5 : 0;
+}
+
 void container::compute_title_width() {
     if (!title_bar_visible_) return;
-    title_bar_size_.x = std::max(0, label_size_.x + 40);
+    title_bar_size_.x = std::max(0, label_size_.x + 40) + title_icon_room();
+}
+
+void container::set_title_icon(std::shared_ptr<gl::texture> icon) {
+    title_icon_ = std::move(icon);
+    update_size();
 }
 
 void container::update_display() {
@@ -265,7 +298,8 @@ void container::update_display() {
         return;
     }
     const int buttons = (close_button_ ? 1 : 0) + (minimise_button_ ? 1 : 0) + (help_button_ ? 1 : 0);
-    const fitted_text fitted = fit_text(label_, size_.x - buttons * scroll_bar_size_.x - 10, font_);
+    const int room = size_.x - buttons * scroll_bar_size_.x - title_icon_room() - 10;
+    const fitted_text fitted = fit_text(label_, room, font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};
 }

@@ -1,5 +1,6 @@
 #include "kelm/gl/ui/velg/event_xml.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -36,6 +37,26 @@ void write_nested(std::ostream& stream, const char* tag, const event& nested) {
     write_xml_tag(stream, tag, [&nested](std::ostream& s) { write_event_xml(s, nested); });
 }
 
+// A double as the writer writes it, "inf", "-inf" and "nan" included (a plain stream read stops
+// at those and fails every later field). Unreadable text fails the stream, as a stream read does.
+void read_double(std::istream& stream, double& value) {
+    std::string text;
+    stream >> std::ws;
+    while (stream.good()) {
+        const int next = stream.peek();
+        if (next == std::char_traits<char>::eof() || std::isspace(next) || next == '<') break;
+        text += static_cast<char>(stream.get());
+        if (text.size() > 64) break;
+    }
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        stream.setstate(std::ios::failbit);
+        return;
+    }
+    value = parsed;
+}
+
 std::unique_ptr<event>& ensure_nested(std::unique_ptr<event>& nested) {
     if (!nested) nested = std::make_unique<event>();
     return nested;
@@ -54,13 +75,19 @@ std::string peek_word(std::istream& stream) {
 
 void bind_short_form(xml_tag_reader& reader, event& e) {
     std::istream& stream = reader.stream();
+    const auto number = [&reader, &stream](const char* tag, double& field) {
+        reader.bind(tag, [&stream, &field] { read_double(stream, field); });
+    };
+    // Text values drop every raw newline: the writer adds one after the open tag and one before
+    // the close tag, and writes a newline inside the text as "&#xA;", so a string reads back
+    // exactly as it was written.
     reader.bind("type", e.type);
     reader.bind("id", e.id);
     reader.bind("s_id", e.string_id);
     reader.bind("c_id", e.caller_id);
     reader.bind("cs_id", e.caller_string_id);
     reader.bind("v_type", e.value_type);
-    reader.bind("d", e.d_value);
+    number("d", e.d_value);
     reader.bind("i", e.i_value);
     reader.bind("b", e.b_value);
     reader.bind("s", e.s_value);
@@ -69,10 +96,10 @@ void bind_short_form(xml_tag_reader& reader, event& e) {
     reader.bind("eet", e.external_trigger);
     reader.bind("ct", e.cue_trigger);
     reader.bind("nru", e.need_remote_update);
-    reader.bind("ad", e.a_data);
-    reader.bind("bd", e.b_data);
-    reader.bind("cd", e.c_data);
-    reader.bind("dd", e.d_data);
+    number("ad", e.a_data);
+    number("bd", e.b_data);
+    number("cd", e.c_data);
+    number("dd", e.d_data);
     reader.bind("sd", e.s_data);
     reader.bind("et", e.event_type);
     reader.bind("en", e.event_name);
@@ -126,6 +153,12 @@ private:
             return false;
         };
     }
+    void number(const char* tag, double& field) {
+        readers_[tag] = [this, &field] {
+            read_double(stream_, field);
+            return false;
+        };
+    }
     void flag(const char* tag, bool& field) {
         readers_[tag] = [this, &field] {
             int32_t number = 0;
@@ -167,7 +200,7 @@ private:
         value("<caller_id>", e_.caller_id);
         text("<caller_string_id>", e_.caller_string_id);
         value("<velg_value_type>", e_.value_type);
-        value("<velg_d_value>", e_.d_value);
+        number("<velg_d_value>", e_.d_value);
         value("<velg_i_value>", e_.i_value);
         flag("<velg_b_value>", e_.b_value);
         text("<velg_s_value>", e_.s_value);
@@ -177,10 +210,10 @@ private:
         flag("<velg_cue_trigger>", e_.cue_trigger);
         flag("<velg_remote_event>", e_.remote_event);
         flag("<velg_need_remote_update>", e_.need_remote_update);
-        value("<velg_a_data>", e_.a_data);
-        value("<velg_b_data>", e_.b_data);
-        value("<velg_c_data>", e_.c_data);
-        value("<velg_d_data>", e_.d_data);
+        number("<velg_a_data>", e_.a_data);
+        number("<velg_b_data>", e_.b_data);
+        number("<velg_c_data>", e_.c_data);
+        number("<velg_d_data>", e_.d_data);
         text("<velg_s_data>", e_.s_data);
         value("<velg_event_type>", e_.event_type);
         text("<velg_event_name>", e_.event_name);

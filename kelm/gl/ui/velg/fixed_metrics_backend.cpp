@@ -16,4 +16,9 @@ std::optional<vec2i> fixed_metrics_backend::skin_image_size(int skin_type, int s
     return found->second;
 }
 
+std::shared_ptr<gl::texture> fixed_metrics_backend::clone_texture(const gl::texture* image) const {
+    cloned_image_ = image;
+    return image ? texture_clone_ : nullptr;
+}
+
 }  // namespace kelm::velg

@@ -1,7 +1,8 @@
 #pragma once
 // A back end with fixed metrics: every byte of a text is the same number of pixels wide and
 // every font the same height. Unit tests and benchmarks lay out with it; it also records the
-// last cursor shape asked for and answers with settable modifier keys and skin image sizes.
+// last cursor shape asked for and answers with settable modifier keys, skin image sizes and
+// texture clones.
 
 #include <map>
 #include <utility>
@@ -20,10 +21,16 @@ public:
     std::optional<vec2i> skin_image_size(int skin_type, int state) const override;
     void set_cursor_shape(int cursor_id) override { cursor_id_ = cursor_id; }
     key_modifier_state modifier_keys() const override { return modifiers_; }
+    // Answers with the clone set for the next call, remembering which image it was asked for.
+    std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const override;
+    // Any texture other than null counts as loaded.
+    bool is_texture_loaded(const gl::texture* image) const override { return image != nullptr; }
 
     void set_skin_image_size(int skin_type, int state, vec2i size) { skin_images_[{skin_type, state}] = size; }
     void set_modifier_keys(key_modifier_state modifiers) { modifiers_ = modifiers; }
     int get_cursor_shape() const { return cursor_id_; }
+    void set_texture_clone(std::shared_ptr<gl::texture> clone) { texture_clone_ = std::move(clone); }
+    const gl::texture* get_cloned_image() const { return cloned_image_; }
 
 private:
     int char_width_;
@@ -31,6 +38,8 @@ private:
     std::map<std::pair<int, int>, vec2i> skin_images_;
     key_modifier_state modifiers_;
     int cursor_id_ = cursor_arrow;
+    std::shared_ptr<gl::texture> texture_clone_;
+    mutable const gl::texture* cloned_image_ = nullptr;
 };
 
 }  // namespace kelm::velg

@@ -60,9 +60,10 @@ item::~item() {
 }
 
 void item::set_label(const std::string& label) {
+    // Compared as given: a text with newlines always passes, so its tooltip follows it.
+    if (label == label_) return;
     std::string one_line = label;
     std::replace(one_line.begin(), one_line.end(), '\n', ' ');
-    if (one_line == label_) return;
     label_ = one_line;
     display_label_ = one_line;
     if (auto_size_)
@@ -110,7 +111,7 @@ void item::set_auto_size(bool auto_size) {
 }
 
 void item::unlock_size(bool update) {
-    size_locked_ = false;
+    if (size_lock_depth_ > 0) --size_lock_depth_;
     if (update) update_size();
 }
 
@@ -127,13 +128,18 @@ void item::compute_auto_size() {
     size_.x = clamp_to(size_.x, min_size_.x, max_size_.x);
 }
 
-void item::update_size() {
-    if (size_locked_) return;
-    size_locked_ = true;
+void item::compute_size() {
     if (auto_size_) compute_auto_size();
-    update_display();
+}
+
+void item::update_size() {
+    // The guard also stops the re-entry of a container that resizes a child in its layout.
+    if (size_lock_depth_ > 0) return;
+    ++size_lock_depth_;
+    compute_size();
+    if (fits_label_after_size()) update_display();
     if (parent_) parent_->update_size();
-    size_locked_ = false;
+    --size_lock_depth_;
 }
 
 void item::update_display() {
@@ -156,8 +162,9 @@ bool item::accept_drop(const drag_data& drag) const {
 }
 
 void item::set_contextual_menu(std::shared_ptr<contextual_menu> menu) {
-    KELM_ASSERT(menu.get() == 0 || menu->get_parent() == 0,
-                "item::set_contextual_menu : contextual menu already have a parent");
+    if (menu == contextual_menu_) return;
+    assert_handler(menu.get() == 0 || menu->get_parent() == 0, "c_menu.get() == 0 || c_menu->get_parent() == 0",
+                   KELM_FILE_TEXT, __LINE__, "item::set_contextual_menu : contextual menu already have a parent");
     contextual_menu_ = std::move(menu);
 }
 
@@ -205,6 +212,23 @@ void item::drag_enter(const drag_data& drag, vec2i point) {
 
 void item::process_event(const event&) {}
 
+void item::set_str_id(const std::string& str_id) {
+    if (str_id == str_id_) return;
+    str_id_ = str_id;
+    reindex();
+}
+
+void item::set_id(int id) {
+    if (id == id_) return;
+    id_ = id;
+    reindex();
+}
+
+void item::reindex() {
+    for (container* at = parent_; at; at = at->parent_) at->index_erase(this);
+    for (container* at = parent_; at; at = at->parent_) at->index_insert(this);
+}
+
 void item::set_position(int x, int y) {
     position_ = {x, y};
     placement_ = placement_absolute;
@@ -241,7 +265,8 @@ void item::set_font(const font_description& font) {
 bool item::is_shown() const {
     for (const item* at = this; at; at = at->parent_)
         if (!at->visible_) return false;
-    return true;
+    const velg_interface* ui = velg_interface::existing();
+    return !ui || ui->is_shown();
 }
 
 vec2i item::get_absolute_position() const {
@@ -265,7 +290,7 @@ void item::send_event(event e) {
     if (e.string_id.empty()) e.string_id = str_id_;
     e.key_modifiers_state = get_backend().modifier_keys();
     if (callback_)
-        velg_interface::instance().queue_event_with_callback(e, callback_);
+        velg_interface::instance().queue_event_with_callback(e, callback_, this);
     else
         velg_interface::instance().queue_event(e);
 }

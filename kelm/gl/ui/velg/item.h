@@ -97,10 +97,12 @@ public:
     virtual void set_max_height(int h) { set_max_size(get_max_size().x, h); }
     virtual bool get_auto_size() const { return auto_size_; }
     virtual void set_auto_size(bool auto_size);
-    // Recomputes the automatic size, then the parent's: a change climbs to the top container.
+    // Recomputes the size by the class's rule, then the parent's: a change climbs to the top
+    // container. Returns at once while the size is locked.
     virtual void update_size();
-    // Several changes, one update: lock, change, unlock_size(true).
-    virtual void lock_size() { size_locked_ = true; }
+    // Several changes, one update: lock, change, unlock_size(true). Locks nest: the size stays
+    // locked until every lock_size has its unlock_size.
+    virtual void lock_size() { ++size_lock_depth_; }
     virtual void unlock_size(bool update);
     // Fits the label into the width with "..." and measures it.
     virtual void update_display();
@@ -111,10 +113,13 @@ public:
     virtual bool accept_drop(const drag_data& drag) const;
     virtual void set_tooltip(const std::string& tooltip) { tooltip_ = tooltip; }
     virtual std::string get_tooltip() const { return tooltip_; }
-    // The GL layer hands over its clone of the image; the item shares it with its copies.
-    virtual void set_ui_texture(std::shared_ptr<gl::texture> texture) { ui_texture_ = std::move(texture); }
+    // The item keeps its own clone of the image, made by the back end (the GL half's
+    // texture::clone, sharing the GL texture); the caller keeps its texture. The item shares its
+    // clone with its copies.
+    virtual void set_ui_texture(const gl::texture* image) { ui_texture_ = get_backend().clone_texture(image); }
     virtual std::shared_ptr<gl::texture> get_ui_texture() const { return ui_texture_; }
-    // A menu that already has a parent is reported and shared all the same.
+    // Nothing for the menu it has; a menu that already has a parent is reported and shared all
+    // the same.
     virtual void set_contextual_menu(std::shared_ptr<contextual_menu> menu);
     virtual void release_contextual_menu() { contextual_menu_.reset(); }
     virtual void set_accept_all_buttons(bool accept) { accept_all_buttons_ = accept; }
@@ -138,8 +143,9 @@ public:
     container* get_parent() const { return parent_; }
     int get_id() const { return id_; }
     const std::string& get_str_id() const { return str_id_; }
-    // Registries read the ids at insertion: set them before inserting the item.
-    void set_str_id(const std::string& str_id) { str_id_ = str_id; }
+    // An item inside a container moves to its new key in every ancestor's index.
+    void set_str_id(const std::string& str_id);
+    void set_id(int id);
     const std::string& get_label() const { return label_; }
     const std::string& get_display_label() const { return display_label_; }
     vec2i get_label_size() const { return label_size_; }
@@ -162,7 +168,7 @@ public:
     void set_font(const font_description& font);
     bool is_enabled() const { return enabled_; }
     bool is_visible() const { return visible_; }
-    // The item and all its ancestors are visible.
+    // The item and all its ancestors are visible and the interface shows its user interface.
     bool is_shown() const;
     uint64_t get_visibility_time() const { return visibility_time_; }
     bool is_hovered() const { return hovered_; }
@@ -200,8 +206,15 @@ protected:
     // The owner unlinks its children without the re-parenting that set_parent does.
     friend class container;
 
+    // The class's size rule, run by update_size inside the size guard.
+    virtual void compute_size();
+    // Whether update_size fits the label after the size rule (menu entries and labels fit their
+    // own text).
+    virtual bool fits_label_after_size() const { return true; }
     // Label width + 8, font height x 1.25; only the width is clamped.
     void compute_auto_size();
+    // Moves the item to its current ids in the index of every ancestor.
+    void reindex();
     static int clamp_to(int value, int minimum, int maximum);
 
     bool vertex_arrays_ready_ = false;
@@ -223,7 +236,7 @@ protected:
     vec2i scroll_offset_;
     int placement_ = placement_layout;
     bool auto_size_ = true;
-    bool size_locked_ = false;
+    int size_lock_depth_ = 0;
     vec2i size_{default_item_width, default_item_height};
     vec2i min_size_{0, 0};
     vec2i max_size_{2147483647, 2147483647};
@@ -261,6 +274,19 @@ protected:
     int h_alignment_ = 0;
     int v_alignment_ = 0;
     std::vector<std::vector<draw_range>> draw_ranges_;
+
+private:
+    // The key under which the ancestors' indexes hold the item, and how many of them do: an id
+    // changed behind the indexes' back still finds its entries when the item leaves. A copy is
+    // in no index.
+    struct index_key {
+        index_key() = default;
+        index_key(const index_key&) {}
+        index_key& operator=(const index_key&) = delete;
+        int id = 0;
+        int count = 0;
+    };
+    index_key index_key_;
 };
 
 // Fits text into `room` pixels: when it is wider and "..." fits, characters go from the end

@@ -9,6 +9,8 @@
 #include "kelm/config_singleton.h"
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/event_xml.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
+#include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/log.h"
 #include "kelm/platform/thread_info.h"
@@ -28,10 +30,9 @@ bool is_dev_mode_debug() {
     return config_singleton::instance().check_menu_id(dev_mode_debug_setting);
 }
 
-template <typename element>
-void erase_first(std::vector<element*>& list, const void* target) {
-    const auto found = std::ranges::find(list, target);
-    if (found != list.end()) list.erase(found);
+void drop_sent_by(std::vector<callback_event>& queue, const item* dying) {
+    for (callback_event& entry : queue)
+        if (entry.sender == dying) entry.dropped = true;
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ void velg_interface::destroy_instance() {
     instance_.store(nullptr);
 }
 
-velg_interface::velg_interface() : owner_thread_(platform::current_thread_id()) {}
+velg_interface::velg_interface()
+    : owner_thread_(platform::current_thread_id()), loader_(std::make_unique<velg_loader>()) {}
 
 velg_interface::~velg_interface() {
     // Taken out first: a dying top container would otherwise look for itself in the lists.
@@ -108,6 +110,10 @@ void velg_interface::add_top_container(container* top) {
     top_containers_.push_back(top);
 }
 
+void velg_interface::set_loader(std::unique_ptr<velg_loader> loader) {
+    loader_ = loader ? std::move(loader) : std::make_unique<velg_loader>();
+}
+
 void velg_interface::remove_top_container(container* top, bool destroy) {
     const auto found = std::ranges::find(top_containers_, top);
     if (found == top_containers_.end()) return;
@@ -116,7 +122,8 @@ void velg_interface::remove_top_container(container* top, bool destroy) {
 }
 
 void velg_interface::set_foreground_container(container* top) {
-    KELM_ASSERT(top != 0, "velg_interface::set_foreground_container : invalid top container");
+    assert_handler(top != 0, "top_container != 0", KELM_FILE_TEXT, __LINE__,
+                   "velg_interface::set_foreground_container : invalid top container");
     if (!top || (!top_containers_.empty() && top_containers_.back() == top)) return;
     const auto found = std::find(top_containers_.rbegin(), top_containers_.rend(), top);
     if (found == top_containers_.rend()) return;
@@ -142,12 +149,27 @@ int velg_interface::get_top_container_id(int item_id) {
 void velg_interface::push_message_box(message_box* box, bool centre) {
     check_gui_thread();
     if (!box) return;
+    menu_mode_ = false;
+    if (menu* open = std::exchange(open_menu_, nullptr)) open->show();
+    // Twice on the stack, a box would be deleted twice when it closes: it moves to the top.
+    remove_pop_up(box, false);
     give_focus_directly(box);
     set_active_popup(nullptr);
     modal_ = box->is_modal();
     if (centre) place_message_box(box);
-    // Twice on the stack, a box would be deleted twice when it closes.
-    if (std::ranges::find(pop_ups_, box) == pop_ups_.end()) pop_ups_.push_back(box);
+    pop_ups_.push_back(box);
+}
+
+void velg_interface::remove_pop_up(message_box* box, bool destroy) {
+    const auto found = std::ranges::find(pop_ups_, box);
+    if (found == pop_ups_.end()) return;
+    const bool was_top = found + 1 == pop_ups_.end();
+    pop_ups_.erase(found);
+    if (was_top && modal_) {
+        modal_ = !pop_ups_.empty() && pop_ups_.back()->is_modal();
+        if (!pop_ups_.empty()) give_focus_directly(pop_ups_.back());
+    }
+    if (destroy) delete box;
 }
 
 void velg_interface::set_active_popup(pop_up_widget* pop_up) {
@@ -168,7 +190,7 @@ item* velg_interface::found_or_null(item* candidate, int type) const {
 }
 
 item* velg_interface::search_item(int id, int type, const item_query& ask, const top_match& is_match,
-                                 bool cache_any_id) {
+                                 bool cache_any_id, log_throttle& warning_limit) {
     const auto cached = id == invalid_id ? top_container_of_id_.end() : top_container_of_id_.find(id);
     if (cached != top_container_of_id_.end()) {
         for (container* top : top_containers_) {
@@ -191,10 +213,9 @@ item* velg_interface::search_item(int id, int type, const item_query& ask, const
         if (answer && (cache_any_id || (id != invalid_id && (*at)->get_id() != invalid_id)))
             top_container_of_id_[id] = (*at)->get_id();
     }
-    if (is_dev_mode_debug()) {
-        KELM_LOG_EVERY_MS(1000, log_warning) << "VELG - looking for an item the long way, ID : " << id
-                                             << " | type : " << type
-                                             << (answer ? " | name : " + answer->get_label() : "");
+    if (is_dev_mode_debug() && warning_limit.pass()) {
+        log_warning.repeated() << "VELG - looking for an item the long way, ID : " << id << " | type : " << type
+                               << (answer ? " | name : " + answer->get_label() : "");
     }
     return answer ? found_or_null(answer, type) : nullptr;
 }
@@ -202,16 +223,19 @@ item* velg_interface::search_item(int id, int type, const item_query& ask, const
 item* velg_interface::get_item(int id, int type) {
     check_gui_thread();
     if (id == invalid_id) return nullptr;
+    static log_throttle warning_limit(1000);
     return search_item(
         id, type, [id, type](container* source) { return source->get_item(id, type); },
-        [id](const container* top) { return top->get_id() == id; }, false);
+        [id](const container* top) { return top->get_id() == id; }, false, warning_limit);
 }
 
 item* velg_interface::get_item_by_str_id(int id, const std::string& str_id, int type) {
     check_gui_thread();
+    static log_throttle warning_limit(1000);
     return search_item(
         id, type, [&](container* source) { return source->get_item_by_str_id(id, str_id, type); },
-        [&](const container* top) { return top->get_id() == id && top->get_str_id() == str_id; }, true);
+        [&](const container* top) { return top->get_id() == id && top->get_str_id() == str_id; }, true,
+        warning_limit);
 }
 
 std::vector<item*> velg_interface::get_items(int id, int type) {
@@ -243,18 +267,21 @@ bool velg_interface::check_item_type(const item* candidate, int type) const {
 bool velg_interface::set_focus(item* target) {
     check_gui_thread();
     if (target == focused_item_ || (modal_ && !target)) return false;
-    item* previous = std::exchange(focused_item_, target);
-    bool result = false;
-    if (previous) result = previous->focus_out(target);
-    if (target) result = target->focus_in(target);
-    return result;
+    return move_focus(target);
 }
 
 void velg_interface::give_focus_directly(item* target) {
-    if (target == focused_item_) return;
+    if (target != focused_item_) move_focus(target);
+}
+
+bool velg_interface::move_focus(item* target) {
     item* previous = std::exchange(focused_item_, target);
-    if (previous) previous->focus_out(target);
-    if (target) target->focus_in(target);
+    // The losing item's handlers may delete the gaining one.
+    const item_watch_list gaining({target});
+    bool result = false;
+    if (previous) result = previous->focus_out(target);
+    if (item* alive = gaining.at(0)) result = alive->focus_in(alive);
+    return result;
 }
 
 bool velg_interface::begin_drag(const drag_data& drag) {
@@ -273,12 +300,25 @@ bool velg_interface::forget_item(const item* dying) {
     // A drag whose target or source dies must not reach it when it ends.
     if (drop_target_ == dying) drop_target_ = nullptr;
     if (drag_data_.source == dying) drag_data_.source = nullptr;
+    if (open_menu_ == dying) open_menu_ = nullptr;
+    drop_sent_by(internal_events_, dying);
+    for (std::vector<callback_event>* delivering : delivering_) drop_sent_by(*delivering, dying);
+    for (item_watch_list* list : watch_lists_) list->forget(dying);
     return had_focus;
 }
 
+void velg_interface::unwatch(const item_watch_list* list) {
+    const auto found = std::ranges::find(watch_lists_, list);
+    if (found != watch_lists_.end()) watch_lists_.erase(found);
+}
+
 void velg_interface::forget_top_container(const container* dying) {
-    erase_first(top_containers_, dying);
-    erase_first(pop_ups_, dying);
+    // Forgotten first: the box below must not hand the focus over through the dying box.
+    forget_item(dying);
+    const auto top = std::ranges::find(top_containers_, dying);
+    if (top != top_containers_.end()) top_containers_.erase(top);
+    const auto box = std::ranges::find_if(pop_ups_, [dying](const message_box* b) { return b == dying; });
+    if (box != pop_ups_.end()) remove_pop_up(*box, false);
 }
 
 void velg_interface::set_workspace_size(int width, int height) {
@@ -337,25 +377,41 @@ void velg_interface::set_opacity(float opacity) {
 void velg_interface::queue_event(const event& e) {
     check_gui_thread();
     events_.push_back(e);
+    events_.back().mouse_state = mouse_info_.action;
 }
 
-void velg_interface::queue_event_with_callback(const event& e, const std::function<void(event&)>& callback) {
+void velg_interface::queue_event_with_callback(const event& e, const std::function<void(event&)>& callback,
+                                               const item* sender) {
     check_gui_thread();
-    internal_events_.push_back({e, callback});
+    internal_events_.push_back({e, callback, sender, false});
+    internal_events_.back().e.mouse_state = mouse_info_.action;
 }
 
 void velg_interface::process_events() {
     check_gui_thread();
-    std::vector<callback_event> waiting_callbacks = std::exchange(internal_events_, {});
-    for (callback_event& entry : waiting_callbacks) {
-        if (entry.callback) entry.callback(entry.e);
-        // Callbacks may queue more while this runs: copies, since the vector can grow.
-        for (size_t n = 0; n < internal_events_.size(); ++n) {
-            callback_event queued = internal_events_[n];
-            if (queued.callback) queued.callback(queued.e);
-        }
+    process_callback_events();
+    process_ordinary_events();
+}
+
+void velg_interface::run_callback_event(const callback_event& entry) {
+    if (entry.dropped || !entry.callback) return;
+    // A copy runs: the queue may grow under it, and the closure must outlive its own call.
+    callback_event running = entry;
+    running.callback(running.e);
+}
+
+void velg_interface::process_callback_events() {
+    std::vector<callback_event> waiting = std::exchange(internal_events_, {});
+    delivering_.push_back(&waiting);
+    for (const callback_event& entry : waiting) {
+        run_callback_event(entry);
+        for (size_t n = 0; n < internal_events_.size(); ++n) run_callback_event(internal_events_[n]);
         internal_events_.clear();
     }
+    delivering_.pop_back();
+}
+
+void velg_interface::process_ordinary_events() {
     std::vector<event> waiting = std::exchange(events_, {});
     for (const event& e : waiting) {
         dispatch_event(e);
@@ -366,14 +422,25 @@ void velg_interface::process_events() {
 
 void velg_interface::dispatch_event(event e) {
     if (e.id == invalid_id) return;
-    if (event_callback_) event_callback_(e);
+    if (e.event_type == event_kind::maximise || e.event_type == event_kind::restore_maximised)
+        apply_window_state_event(e);
+    if (event_callback_) {
+        // A copy runs: the callback may replace itself while it runs.
+        const std::function<void(event&)> callback = event_callback_;
+        callback(e);
+    }
     record_undo_action(e);
 }
 
 void velg_interface::process_event(const event& e) {
-    KELM_ASSERT(e.id != ::kelm::invalid_id);
-    for (item* target : get_items(e.id, 0))
-        if (target->get_str_id() == e.string_id) target->process_event(e);
+    assert_handler(e.id != ::kelm::invalid_id, "e.id != ::kelm::velg::invalid_id", KELM_FILE_TEXT, __LINE__,
+                   nullptr);
+    // A target's handler may rebuild a tree and delete the targets after it.
+    const item_watch_list targets(get_items(e.id, 0));
+    for (size_t n = 0; n < targets.size(); ++n) {
+        item* target = targets.at(n);
+        if (target && target->get_str_id() == e.string_id) target->process_event(e);
+    }
     record_undo_action(e);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +19,31 @@
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/key_binding.h"
+#include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/skin.h"
+#include "kelm/gl/ui/velg/velg_loader.h"
 #include "kelm/gl/ui/velg/velg_types.h"
+#include "kelm/log.h"
+#include "kelm/signal.h"
 #include "kelm/undo_manager.h"
 
 namespace kelm::velg {
 
 class container;
 class item;
+class item_watch_list;
+class menu;
 class message_box;
 class pop_up_widget;
+
+// A display's rectangle in window pixels, or its image in the workspace.
+struct display_area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const display_area&) const = default;
+};
 
 class velg_interface : public undoable_object {
 public:
@@ -58,10 +74,16 @@ public:
     int get_top_container_id(int item_id);
     const std::vector<container*>& get_top_containers() const { return top_containers_; }
 
-    // Takes ownership. Gives the box the focus, closes the open pop-up, takes its modal flag
-    // and, with `centre`, places it in the middle of the workspace. A box already on the stack
-    // stays there once.
+    // Takes ownership. Closes the open menu, gives the box the focus, closes the open pop-up,
+    // takes its modal flag and, with `centre`, places it in the middle of the workspace. A box
+    // already on the stack moves to the top.
     void push_message_box(message_box* box, bool centre);
+    // Takes a box off the stack, deleting it when `destroy` is set (a box that is not on the
+    // stack is not the interface's: nothing happens to it). When it was the top box while
+    // a modal box was up, the box below takes over: the modal flag becomes its flag (false when
+    // none is left) and it receives the focus. The one way off the stack: the frame pass, a box
+    // deleted directly and a box pushed again all go through it.
+    void remove_pop_up(message_box* box, bool destroy);
     const std::vector<message_box*>& get_pop_ups() const { return pop_ups_; }
     bool is_modal() const { return modal_; }
     // Hides the open pop-up (telling its owner with kind 23), then opens this one (or none).
@@ -89,8 +111,12 @@ public:
     bool is_drag_active() const { return drag_active_; }
     const drag_data& get_drag_data() const { return drag_data_; }
 
-    // Called by dying items: clears every pointer to the item; true when it had the focus.
+    // Called by dying items: clears every pointer to the item, drops the callback events it sent
+    // and clears it from every watch list; true when it had the focus.
     bool forget_item(const item* dying);
+    // Watch lists register themselves while they live (item_watch_list).
+    void watch(item_watch_list* list) { watch_lists_.push_back(list); }
+    void unwatch(const item_watch_list* list);
     // Called by a dying top container: it leaves the lists without being deleted again.
     void forget_top_container(const container* dying);
 
@@ -110,8 +136,21 @@ public:
     bool is_navigation_enabled() const { return navigation_enabled_; }
     void set_snap_distance(int pixels) { snap_distance_ = pixels; }
     int get_snap_distance() const { return snap_distance_; }
-    // Where a workspace point shows in the window.
+    // Where a workspace point shows in the window, and the way back (truncated).
     vec2i workspace_to_window(vec2i point) const;
+    vec2i window_to_workspace(vec2i point) const;
+
+    // Display areas the windows can be maximised onto, in window pixels.
+    void set_display_areas(std::vector<display_area> areas) { display_areas_ = std::move(areas); }
+    // The display area for a top container in the workspace: direction 0 the largest one, -1 and
+    // +1 the one before or after the area nearest to the container. None without areas.
+    std::optional<display_area> get_widget_display_rect(const container* top, int direction) const;
+    // Fits a top container with a maximise button onto a display area, saving what restores it,
+    // and dispatches its resize event at once.
+    void maximize(container* top, int direction);
+    // Gives a maximised container (and its nested fixed-size containers) back their saved
+    // position and sizes, and dispatches its resize event at once.
+    void restore_maximized(container* top, int direction);
     // Centres a box on the workspace (on its left quarter for the widest workspaces).
     void place_message_box(message_box* box) const;
 
@@ -136,16 +175,44 @@ public:
     const key_binding_table& get_key_bindings() const { return key_bindings_; }
 
     void set_event_callback(std::function<void(event&)> callback) { event_callback_ = std::move(callback); }
+    void set_mouse_callback(std::function<void(mouse_data&)> callback) { mouse_callback_ = std::move(callback); }
 
-    // Queue a copy for the application or for a
-    // private callback. Both queues are drained by process_events.
+    // The raw record of every mouse entry, and every key entry (virtual key, key state); each
+    // signal locks its own mutex while it calls its listeners.
+    signal<const mouse_data&>& get_mouse_signal() { return mouse_signal_; }
+    signal<int, int>& get_key_signal() { return key_signal_; }
+    const mouse_info& get_mouse_info() const { return mouse_info_; }
+    mouse_info& get_mouse_info() { return mouse_info_; }
+
+    // Makes items for widget-state tags the toolkit does not know; never null.
+    velg_loader& get_loader() { return *loader_; }
+    // Null puts the default loader back.
+    void set_loader(std::unique_ptr<velg_loader> loader);
+
+    // A contextual menu or a menu bar's drop-down is open; `open_menu` is that menu bar (null for a
+    // contextual menu). Not owning: a dying menu is forgotten.
+    bool is_menu_mode() const { return menu_mode_; }
+    void set_menu_mode(bool menu_mode) { menu_mode_ = menu_mode; }
+    menu* get_open_menu() const { return open_menu_; }
+    void set_open_menu(menu* open) { open_menu_ = open; }
+
+    // The interface shows its user interface; nothing clears it.
+    bool is_shown() const { return shown_; }
+
+    // Zoom steps by the wheel with alt held; the application switches it directly.
+    bool wheel_zoom_enabled_ = true;
+
+    // Queue a copy, stamped with the current pointer action, for the application or for a
+    // private callback. Both queues are drained by process_events. A callback event dies with
+    // its sender (null: it never does).
     void queue_event(const event& e);
-    void queue_event_with_callback(const event& e, const std::function<void(event&)>& callback);
+    void queue_event_with_callback(const event& e, const std::function<void(event&)>& callback,
+                                   const item* sender);
     // Delivers what waits, callback events first; an event queued while another is delivered
     // follows it at once, before those that were already waiting.
     void process_events();
-    // Hands the event to the application and records its undo action; events without an id are
-    // dropped.
+    // Maximises (kind 37) or restores (kind 46) the top container it names, hands the event to
+    // the application and records its undo action; events without an id are dropped.
     void dispatch_event(event e);
     // Applies the event to every item with its id and string id, and records its undo action.
     void process_event(const event& e);
@@ -156,13 +223,24 @@ private:
 
     // The undo action of an event that carries undo and redo copies (not for cue triggers).
     void record_undo_action(const event& e);
+    // Runs one callback event unless its sender has died.
+    static void run_callback_event(const callback_event& entry);
+    // The focus goes to the target (or nowhere), whatever the losing item's handlers delete.
+    bool move_focus(item* target);
+    // Kinds 37 and 46: the top container named by the event is maximised or restored.
+    void apply_window_state_event(const event& e);
+    // Kind 9 with the container's ids and size, dispatched at once, not queued.
+    void dispatch_resize_event(const container& top);
+    void process_callback_events();
+    void process_ordinary_events();
     void check_gui_thread() const;
     item* found_or_null(item* candidate, int type) const;
     using item_query = std::function<item*(container*)>;
     using top_match = std::function<bool(const container*)>;
     // The search shared by the lookups by id and by string id: the cached top container, then
     // a top container that is the item, the pop-ups, and every top container from the front.
-    item* search_item(int id, int type, const item_query& ask, const top_match& is_match, bool cache_any_id);
+    item* search_item(int id, int type, const item_query& ask, const top_match& is_match, bool cache_any_id,
+                      log_throttle& warning_limit);
 
     static std::atomic<velg_interface*> instance_;
 
@@ -190,9 +268,21 @@ private:
     float zoom_ = 1.0f;
     vec2i centre_offset_;
     float scale_ = 1.0f;
+    mouse_info mouse_info_;
+    bool menu_mode_ = false;
+    menu* open_menu_ = nullptr;
+    bool shown_ = true;
+    std::unique_ptr<velg_loader> loader_;
     std::function<void(event&)> event_callback_;
+    std::function<void(mouse_data&)> mouse_callback_;
+    signal<const mouse_data&> mouse_signal_;
+    signal<int, int> key_signal_;
     std::vector<callback_event> internal_events_;
+    // The callback events being delivered: forgetting a sender reaches them too.
+    std::vector<std::vector<callback_event>*> delivering_;
     std::vector<event> events_;
+    std::vector<item_watch_list*> watch_lists_;
+    std::vector<display_area> display_areas_;
     font_description default_font_;
     skin skin_;
     key_binding_table key_bindings_;

@@ -13,6 +13,16 @@ void widget::insert_item(item* child) {
     if (child) container::insert_item(child);
 }
 
-pop_up_widget::pop_up_widget(item* owner) : widget("", invalid_id, true, false, true, {0, 0}), owner_item_(owner) {}
+pop_up_widget::pop_up_widget(item* owner)
+    : widget("", invalid_id, true, false, true, {0, 0}), owner_item_(std::vector<item*>{owner}) {}
+
+bool pop_up_widget::focus_out(item* gaining) {
+    // The container rule may end this pop-up (a handler closing it).
+    const item_watch_list self({this});
+    widget::focus_out(gaining);
+    if (!self.at(0)) return true;
+    if (item* owner = get_owner_item()) owner->focus_out(gaining);
+    return true;
+}
 
 }  // namespace kelm::velg

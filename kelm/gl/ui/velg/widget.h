@@ -3,6 +3,7 @@
 // bar and keeps the item on whose behalf it is shown (keys climb from a widget to its owner).
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
 
 namespace kelm::velg {
 
@@ -29,10 +30,14 @@ public:
     explicit pop_up_widget(item* owner);
 
     int get_type() const override { return type_id::pop_up_widget; }
-    item* get_owner_item() const { return owner_item_; }
+    // The container rule, then the owner loses the focus too (and its ancestors with it).
+    bool focus_out(item* gaining) override;
+    // Null once the owner has died.
+    item* get_owner_item() const { return owner_item_.at(0); }
 
 private:
-    item* owner_item_;
+    // Not owning: the item that opened the pop-up may die first.
+    item_watch_list owner_item_;
 };
 
 }  // namespace kelm::velg

@@ -46,6 +46,18 @@ TEST_F(hit_test, nested_containers_answer_with_the_deepest_item) {
     EXPECT_EQ(leaf->get_top_container(), &top);
 }
 
+// The bounds test counts the right and bottom edges in, the item's own test does not: a point on
+// a child's far edge falls through to what lies under it.
+TEST_F(hit_test, a_point_on_a_childs_right_or_bottom_edge_does_not_hit_it) {
+    widget top("", 1, true, false, true, {0, 0});
+    top.set_size(100, 100);
+    test_item* child = at(top, {10, 10}, {20, 20}, 2);
+    EXPECT_EQ(top.get_item_at({10, 10}, {}), child);
+    EXPECT_EQ(top.get_item_at({29, 29}, {}), child);
+    EXPECT_EQ(top.get_item_at({30, 15}, {}), &top);
+    EXPECT_EQ(top.get_item_at({15, 30}, {}), &top);
+}
+
 TEST_F(hit_test, later_children_win_and_hidden_ones_are_passed_over) {
     widget top("", 1, true, false, true, {0, 0});
     top.set_size(100, 100);

@@ -85,6 +85,40 @@ TEST_F(layout_test, grid_fills_rows_of_equal_cells) {
     EXPECT_EQ(automatic->get_content_size(), (vec2i{3 * 30 + 2 * 2 + 2 + 2, needed_height + 2}));
 }
 
+TEST_F(layout_test, grid_columns_never_grow_for_a_negative_spacing) {
+    auto box = panel();
+    box->set_layout_mode(layout_grid);
+    box->set_spacing(-10);
+    box->set_size(100, 200);
+    std::vector<test_item*> cells;
+    for (int n = 0; n < 7; ++n) cells.push_back(sized(*box, 30, 10));
+    // W = 96 holds 96 / 30 = 3 cells; the overlap of the gaps would make room for a fourth.
+    EXPECT_EQ(cells[2]->get_position(), (vec2i{2 + 2 * 20, 2}));
+    EXPECT_EQ(cells[3]->get_position(), (vec2i{2, 2}));
+}
+
+TEST_F(layout_test, scroll_bars_take_their_thickness_from_the_skin) {
+    auto unskinned = panel();
+    unskinned->set_size(100, 100);
+    unskinned->set_scroll_policy(scroll_always, scroll_always);
+    EXPECT_EQ(unskinned->get_horizontal_scroll_slider()->get_height(), 16);
+    EXPECT_EQ(unskinned->get_vertical_scroll_slider()->get_width(), 16);
+
+    metrics_->set_skin_image_size(skin_scroll_bar, 1, {40, 12});
+    auto skinned = panel();
+    skinned->set_size(100, 100);
+    skinned->set_scroll_policy(scroll_always, scroll_always);
+    EXPECT_EQ(skinned->get_horizontal_scroll_slider()->get_height(), 12);
+    EXPECT_EQ(skinned->get_vertical_scroll_slider()->get_width(), 12);
+    EXPECT_EQ(skinned->get_vertical_scroll_slider()->get_position().x, 100 - 12);
+
+    metrics_->set_skin_image_size(skin_slider, 1, {40, 10});
+    slider plain("", invalid_id, 0.0, 0.0, 1.0);
+    plain.set_size(80, 30);
+    plain.set_skin_type(skin_slider);
+    EXPECT_EQ(plain.get_size(), (vec2i{80, 14}));  // at least 14 for the plain slider
+}
+
 TEST_F(layout_test, anchored_children) {
     auto box = panel();
     box->set_margin(10);
@@ -268,6 +302,22 @@ TEST_F(layout_test, title_text_is_fitted_between_the_buttons) {
     widget untitled("abcdefghij", 1, true, false, false, {0, 0});
     EXPECT_EQ(untitled.get_display_label(), "");
     EXPECT_EQ(untitled.get_title_bar_size(), (vec2i{0, 0}));
+}
+
+TEST_F(layout_test, a_loaded_title_icon_widens_the_title_and_narrows_its_text) {
+    widget window("abcdefghij", 1, true, true, false, {0, 0});
+    window.set_min_size(0, 0);
+    window.set_size(42 + 70, 100);
+    EXPECT_EQ(window.get_display_label(), "abcdefghij");
+    // The fake back end counts any texture as loaded; the address stands for one.
+    int icon_storage = 0;
+    window.set_title_icon(std::shared_ptr<gl::texture>(static_cast<gl::texture*>(static_cast<void*>(&icon_storage)),
+                                                       [](gl::texture*) {}));
+    EXPECT_EQ(window.get_display_label(), "abcd...");  // 70 - (13 + 5) = 52 pixels for the text
+    widget titled("abcdefghij", 2, true, true, false, {0, 0});
+    titled.set_title_icon(window.get_title_icon());
+    titled.compute_title_width();
+    EXPECT_EQ(titled.get_title_bar_size().x, titled.get_label_size().x + 40 + 13 + 5);
 }
 
 TEST_F(layout_test, widget_minimum_is_its_title_bar) {

@@ -55,11 +55,13 @@ TEST_F(container_test, descendants_are_found_on_every_ancestor_until_they_leave)
     EXPECT_EQ(top_->get_item(3, 0), nullptr);
 }
 
-TEST_F(container_test, equal_ids_answer_in_registration_order) {
+TEST_F(container_test, equal_ids_answer_in_address_order) {
     auto* second = new test_item("second", 3);
     top_->insert_item(second);
-    EXPECT_EQ(top_->get_item(3, 0), leaf_);
-    EXPECT_EQ(top_->get_items_by_id(3, 0), (std::vector<item*>{leaf_, second}));
+    const std::vector<item*> by_address =
+        std::less<item*>()(leaf_, second) ? std::vector<item*>{leaf_, second} : std::vector<item*>{second, leaf_};
+    EXPECT_EQ(top_->get_item(3, 0), by_address[0]);
+    EXPECT_EQ(top_->get_items_by_id(3, 0), by_address);
     EXPECT_EQ(top_->get_items_by_id(invalid_id, 0), std::vector<item*>{});
 }
 
@@ -78,6 +80,24 @@ TEST_F(container_test, items_with_only_a_string_id_are_found_by_it) {
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "by_name", 0), named);
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "", 0), nullptr);
     EXPECT_EQ(top_->get_item(invalid_id, 0), nullptr);
+}
+
+TEST_F(container_test, changed_ids_move_the_item_in_every_index_above) {
+    leaf_->set_id(30);
+    EXPECT_EQ(top_->get_item(3, 0), nullptr);
+    EXPECT_EQ(top_->get_item(30, 0), leaf_);
+    leaf_->set_str_id("leaf");
+    EXPECT_EQ(middle_->get_item_by_str_id(30, "leaf", 0), leaf_);
+    auto* named = new test_item("named", invalid_id);
+    middle_->insert_item(named);
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
+    named->set_str_id("late");  // registered only now that it has an id
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), named);
+    named->set_str_id("");
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
+    middle_->set_id(20);  // a container moves alone; its children keep their entries
+    EXPECT_EQ(top_->get_item(20, 0), middle_);
+    EXPECT_EQ(top_->get_item(30, 0), leaf_);
 }
 
 TEST_F(container_test, moving_an_item_leaves_it_registered_only_in_its_new_branch) {
@@ -106,6 +126,34 @@ TEST_F(container_test, a_null_item_is_refused) {
     EXPECT_TRUE(log.contains("item != 0", kelm::log_level_error));
     top_->insert_item(nullptr);  // a widget ignores it quietly
     EXPECT_EQ(top_->get_item_count(), 2);
+}
+
+TEST_F(container_test, a_container_inserted_into_its_own_subtree_is_refused) {
+    const kelm::test::log_capture log;
+    middle_->insert_item(top_.get());
+    middle_->insert_item(middle_);
+    EXPECT_TRUE(log.contains("insert_item_at", kelm::log_level_error));
+    EXPECT_EQ(top_->get_parent(), nullptr);
+    EXPECT_EQ(middle_->get_parent(), top_.get());
+    EXPECT_EQ(middle_->get_items(), std::vector<item*>{leaf_});
+    EXPECT_EQ(middle_->get_item(1, 0), nullptr);
+    middle_->insert_items({top_.get()});
+    EXPECT_EQ(middle_->get_items(), std::vector<item*>{leaf_});
+}
+
+TEST_F(container_test, delete_items_keeps_the_callers_size_lock) {
+    counting_widget box;
+    box.insert_item(new test_item("", 10));
+    const std::vector<item*> children = box.get_items();
+    const int updates = box.updates;
+    box.lock_size();
+    const vec2i size = box.get_size();
+    box.delete_items(children, true);
+    box.insert_item(new test_item("a much longer label than before", 11));
+    EXPECT_EQ(box.get_size(), size);  // still locked: nothing laid out yet
+    box.unlock_size(true);
+    EXPECT_NE(box.get_size(), size);
+    EXPECT_GT(box.updates, updates);
 }
 
 TEST_F(container_test, clear_deletes_the_subtree_and_empties_every_index_above) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -204,6 +205,21 @@ TEST(event_xml, round_trips) {
     EXPECT_TRUE(back.remote_event);
     EXPECT_TRUE(back.redo_event->remote_event);
     expect_same(read_back(text_of(event())), event());
+}
+
+TEST(event_xml, non_finite_numbers_read_back_with_every_later_field) {
+    event e(4, 9, std::numeric_limits<double>::infinity());
+    e.a_data = -std::numeric_limits<double>::infinity();
+    e.b_data = std::numeric_limits<double>::quiet_NaN();
+    e.event_name = "after the numbers";
+    e.mouse_state = 2;
+    const event back = read_back(text_of(e));
+    EXPECT_EQ(back.d_value, e.d_value);
+    EXPECT_EQ(back.a_data, e.a_data);
+    EXPECT_TRUE(std::isnan(back.b_data));
+    EXPECT_EQ(back.event_name, "after the numbers");
+    EXPECT_EQ(back.mouse_state, 2);
+    expect_same(back, e);
 }
 
 TEST(event_xml, reads_the_long_tag_form) {

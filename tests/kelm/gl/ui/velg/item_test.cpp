@@ -94,6 +94,26 @@ TEST_F(item_test, labels_lose_their_newlines_but_the_tooltip_keeps_them) {
     subject.set_label("two\nlines");
     EXPECT_EQ(subject.get_label(), "two lines");
     EXPECT_EQ(subject.get_tooltip(), "two\nlines");
+    subject.set_tooltip("");
+    subject.set_label("two\nlines");  // the same label: compared as given, so the tooltip follows
+    EXPECT_EQ(subject.get_tooltip(), "two\nlines");
+    subject.set_tooltip("");
+    subject.set_label("two lines");  // equal to the stored label: nothing
+    EXPECT_EQ(subject.get_tooltip(), "");
+}
+
+TEST_F(item_test, the_same_contextual_menu_again_changes_nothing) {
+    widget holder("holder", 2, true, false, true, {0, 0});
+    auto menu = std::make_shared<contextual_menu>(nullptr);
+    holder.insert_item(menu.get());
+    test_item subject("", 1);
+    const kelm::test::log_capture log;
+    subject.set_contextual_menu(menu);  // has a parent: reported, shared all the same
+    subject.set_contextual_menu(menu);
+    EXPECT_EQ(log.texts(kelm::log_level_error).size(), 1u);
+    EXPECT_TRUE(log.contains("c_menu.get() == 0 || c_menu->get_parent() == 0", kelm::log_level_error));
+    EXPECT_EQ(subject.get_contextual_menu(), menu);
+    holder.remove_item(menu.get(), false);
 }
 
 TEST_F(item_test, display_label_is_cut_with_an_ellipsis) {
@@ -117,14 +137,19 @@ TEST_F(item_test, skin_type_sizes_the_item_to_its_image) {
 
 TEST_F(item_test, copies_share_the_menu_and_the_texture) {
     auto menu = std::make_shared<contextual_menu>(nullptr);
-    // The GL layer's textures are out of reach here: a shared owner stands for one.
-    const std::shared_ptr<gl::texture> texture(static_cast<gl::texture*>(nullptr), [](gl::texture*) {});
+    // The GL layer's textures are out of reach here: addresses and a shared owner stand for the
+    // image and its clone.
+    int image_storage = 0;
+    const auto* image = static_cast<const gl::texture*>(static_cast<const void*>(&image_storage));
+    const std::shared_ptr<gl::texture> clone(static_cast<gl::texture*>(nullptr), [](gl::texture*) {});
+    metrics_->set_texture_clone(clone);
     test_item original("original", 5);
     original.set_contextual_menu(menu);
-    original.set_ui_texture(texture);
+    original.set_ui_texture(image);
+    EXPECT_EQ(metrics_->get_cloned_image(), image);  // the item keeps a clone, not the caller's image
     const test_item copy(original);
     EXPECT_EQ(copy.get_contextual_menu(), menu);
-    EXPECT_EQ(texture.use_count(), 3);
+    EXPECT_EQ(clone.use_count(), 4);  // here, the back end, the item and its copy
     original.release_contextual_menu();
     EXPECT_FALSE(original.get_contextual_menu());
     EXPECT_EQ(copy.get_contextual_menu(), menu);
@@ -145,6 +170,11 @@ TEST_F(item_test, a_copy_starts_outside_any_container) {
     other.insert_item(inserted);
     EXPECT_EQ(inserted->get_parent(), &other);
     EXPECT_EQ(other.get_item(4, 0), inserted);
+    auto* twin = new test_item(*inserted);  // copied while its original is indexed
+    other.insert_item(twin);
+    twin->set_id(5);
+    EXPECT_EQ(other.get_item(5, 0), twin);
+    EXPECT_EQ(other.get_items_by_id(4, 0), std::vector<item*>{inserted});
 }
 
 TEST_F(item_test, drops_need_the_flag_but_drag_enter_does_not) {

@@ -7,6 +7,7 @@
 
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/event_xml.h"
+#include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
@@ -262,9 +263,9 @@ TEST_F(interface_test, callback_events_go_to_their_callback_only) {
     ui().queue_event(event(0, 5));
     ui().queue_event_with_callback(event(0, 1), [this, &order](event& e) {
         order.push_back(e.id);
-        ui().queue_event_with_callback(event(0, 3), [&order](event& inner) { order.push_back(inner.id); });
-    });
-    ui().queue_event_with_callback(event(0, 2), [&order](event& e) { order.push_back(e.id); });
+        ui().queue_event_with_callback(event(0, 3), [&order](event& inner) { order.push_back(inner.id); }, nullptr);
+    }, nullptr);
+    ui().queue_event_with_callback(event(0, 2), [&order](event& e) { order.push_back(e.id); }, nullptr);
     ui().process_events();
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2}));
     EXPECT_EQ(ids_of(seen), std::vector<int>{5});
@@ -427,6 +428,168 @@ TEST_F(interface_test, a_centred_box_sits_in_the_middle_of_the_workspace) {
     wide->set_size(100, 50);
     ui().push_message_box(wide, true);
     EXPECT_EQ(wide->get_position(), (vec2i{750, 425}));
+}
+
+TEST_F(interface_test, queued_events_carry_the_pointer_action_of_the_moment) {
+    std::vector<event> seen;
+    std::vector<event> private_seen;
+    ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
+    ui().get_mouse_info().action = mouse_drag_move;
+    ui().queue_event(event(0, 1));
+    ui().queue_event_with_callback(event(0, 2), [&private_seen](event& e) { private_seen.push_back(e); }, nullptr);
+    ui().get_mouse_info().action = mouse_press;
+    ui().process_events();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(private_seen.size(), 1u);
+    EXPECT_EQ(seen[0].mouse_state, mouse_drag_move);
+    EXPECT_EQ(private_seen[0].mouse_state, mouse_drag_move);
+}
+
+TEST_F(interface_test, kinds_37_and_46_maximise_and_restore_the_named_top_container) {
+    ui().set_workspace_size(1000, 500);
+    ui().set_display_areas({{0, 0, 400, 300}, {400, 0, 600, 500}});
+    widget* window = add_window(1);
+    window->set_maximise_button(true);
+    window->set_size(200, 100);
+    window->set_position(30, 40);
+    std::vector<event> seen;
+    ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
+
+    event maximise(type_id::widget, 1);
+    maximise.event_type = event_kind::maximise;
+    ui().dispatch_event(maximise);
+    EXPECT_TRUE(window->is_maximized());
+    EXPECT_EQ(window->get_position(), (vec2i{400, 0}));  // the largest area
+    EXPECT_EQ(window->get_size(), (vec2i{600, 500}));
+    ASSERT_EQ(seen.size(), 2u);  // the resize, dispatched at once, then the event itself
+    EXPECT_EQ(seen[0].event_type, event_kind::resized);
+    EXPECT_EQ(seen[0].a_data, 600);
+
+    event restore(type_id::widget, 1);
+    restore.event_type = event_kind::restore_maximised;
+    ui().dispatch_event(restore);
+    EXPECT_FALSE(window->is_maximized());
+    EXPECT_EQ(window->get_position(), (vec2i{30, 40}));
+    EXPECT_EQ(window->get_size(), (vec2i{200, 100}));
+
+    widget* plain = add_window(2);  // without a maximise button nothing happens
+    maximise.id = 2;
+    ui().dispatch_event(maximise);
+    EXPECT_FALSE(plain->is_maximized());
+}
+
+TEST_F(interface_test, nearest_display_area_and_its_neighbours) {
+    ui().set_workspace_size(1000, 500);
+    widget* window = add_window(1);
+    EXPECT_FALSE(ui().get_widget_display_rect(window, 0));  // no areas
+    ui().set_display_areas({{0, 0, 500, 500}, {500, 0, 500, 500}});
+    window->set_size(100, 100);
+    window->set_position(600, 100);
+    EXPECT_EQ(ui().get_widget_display_rect(window, -1), (display_area{0, 0, 500, 500}));
+    EXPECT_FALSE(ui().get_widget_display_rect(window, 1));  // nearest is the last one
+}
+
+TEST_F(interface_test, pushing_a_box_leaves_menu_mode_and_shows_the_open_menu_bar) {
+    auto bar = std::make_shared<menu>("bar", 5);
+    bar->hide();
+    ui().set_menu_mode(true);
+    ui().set_open_menu(bar.get());
+    ui().push_message_box(new message_box("box", 20, false), false);
+    EXPECT_FALSE(ui().is_menu_mode());
+    EXPECT_EQ(ui().get_open_menu(), nullptr);
+    EXPECT_TRUE(bar->is_visible());
+
+    ui().set_open_menu(bar.get());
+    bar.reset();  // a dying menu bar is forgotten
+    EXPECT_EQ(ui().get_open_menu(), nullptr);
+}
+
+class named_loader : public velg_loader {
+public:
+    std::unique_ptr<item> create_item(const std::string& tag) override {
+        return tag == "mine" ? std::make_unique<test_item>("made", 7) : nullptr;
+    }
+};
+
+TEST_F(interface_test, the_loader_knows_no_tag_until_the_application_installs_one) {
+    EXPECT_EQ(ui().get_loader().create_item("mine"), nullptr);
+    ui().set_loader(std::make_unique<named_loader>());
+    EXPECT_EQ(ui().get_loader().create_item("mine")->get_id(), 7);
+    ui().set_loader(nullptr);
+    EXPECT_EQ(ui().get_loader().create_item("mine"), nullptr);
+    EXPECT_TRUE(ui().is_shown());
+    EXPECT_TRUE(ui().wheel_zoom_enabled_);
+}
+
+TEST_F(interface_test, a_pop_up_losing_the_focus_takes_it_from_its_owner_too) {
+    widget* window = add_window(1);
+    test_item* opener = add_item(window, 10);
+    ui().set_focus(opener);
+    auto* pop_up = new pop_up_widget(opener);
+    ui().set_active_popup(pop_up);
+    EXPECT_FALSE(opener->is_focused());
+    opener->focus_in(opener);  // the owner marked focused, as an editor's owner stays
+    ui().set_focus(window);
+    EXPECT_FALSE(opener->is_focused());
+    delete opener;  // the pop-up outlives its owner
+    EXPECT_EQ(pop_up->get_owner_item(), nullptr);
+    ui().set_focus(pop_up);
+    ui().set_focus(window);  // no owner to tell any more
+    ui().set_active_popup(nullptr);
+    delete pop_up;
+}
+
+TEST_F(interface_test, a_container_hidden_by_focus_loss_tells_with_kind_23) {
+    widget* panel = add_window(1);
+    widget* other = add_window(2);
+    panel->set_hide_on_focus_loss(true);
+    std::vector<event> seen;
+    ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
+    ui().set_focus(panel);
+    ui().set_focus(other);
+    ui().process_events();
+    EXPECT_FALSE(panel->is_visible());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event_type, event_kind::pop_up_closed);
+    EXPECT_EQ(seen[0].id, 1);
+}
+
+TEST_F(interface_test, the_title_editor_takes_the_text_of_kind_7_and_drops_it_on_kind_23) {
+    widget* window = add_window(1, "title");
+    std::vector<event> seen;
+    ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
+    window->open_label_editor();  // not editable: nothing
+    EXPECT_EQ(window->get_label_editor(), nullptr);
+    window->set_title_editable(true);
+    window->open_label_editor();
+    pop_up_widget* editor = window->get_label_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(window->is_title_editor_open());
+    EXPECT_EQ(ui().get_active_popup(), editor);
+    EXPECT_EQ(editor->get_owner_item(), window);
+    const kelm::test::log_capture log;
+    window->open_label_editor();  // one at a time
+    EXPECT_TRUE(log.contains("label_editor_w_ == 0", kelm::log_level_error));
+
+    event typed(type_id::label, invalid_id);
+    typed.event_type = event_kind::text_changed;
+    typed.s_value = "renamed";
+    editor->send_event(typed);
+    ui().process_events();
+    EXPECT_EQ(window->get_label(), "renamed");
+    EXPECT_EQ(window->get_label_editor(), nullptr);
+    EXPECT_FALSE(window->is_title_editor_open());
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event_type, event_kind::text_changed);
+    EXPECT_EQ(seen[0].s_value, "renamed");
+
+    window->open_label_editor();
+    ui().set_active_popup(nullptr);  // closed from outside: kind 23 from the editor
+    ui().process_events();
+    EXPECT_EQ(window->get_label_editor(), nullptr);
+    EXPECT_EQ(window->get_label(), "renamed");
+    EXPECT_EQ(ui().get_focused_item(), window);
 }
 
 TEST_F(interface_test, destroying_the_interface_deletes_what_it_owns) {
