@@ -8,6 +8,7 @@
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/installed_products_scan.h"
+#include "kelm/socket/installer_file.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/string_utils.h"
@@ -131,6 +132,7 @@ void kestrix::write_configuration(std::ostream& stream) {
 void kestrix::read_configuration(std::istream& stream) {
     std::lock_guard lock(mutex_);
     kelm::socket::read_configuration(stream, self_, settings_);
+    use_signature_ca_file(settings_.signature_ca_file);
     if (!self_.name.empty()) get_or_add_system(self_.name) = self_;
     if (environment_.refresh_panels) environment_.refresh_panels();
 }
