@@ -112,7 +112,8 @@ void kestrix::start() {
 }
 
 void kestrix::refresh_installed_products(bool force) {
-    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_, gui_dirty_);
+    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_,
+                                             installed_products_rescans_left_, gui_dirty_);
 }
 
 void kestrix::take_first_installed_version_as_target() {
