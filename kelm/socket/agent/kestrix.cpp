@@ -51,6 +51,8 @@ kestrix::kestrix(kestrix_environment environment)
 }
 
 kestrix::~kestrix() {
+    // Its requests in flight end now rather than at their time-outs.
+    software_update_->stop();
     auto_run_launch_.stop();
     stop_requested_ = true;
     while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
