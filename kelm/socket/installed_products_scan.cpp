@@ -65,9 +65,11 @@ bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, s
     product_version_info target;
     {
         const std::lock_guard lock(agent_mutex);
+        // Whichever refresh sees the flag first starts the rescans: a forced one may come between
+        // an uninstall and the timer's next step.
+        if (installed_products_dirty) rescans_left = installed_products_rescan_limit;
+        installed_products_dirty = false;
         if (!force) {
-            if (installed_products_dirty) rescans_left = installed_products_rescan_limit;
-            installed_products_dirty = false;
             if (rescans_left <= 0) return false;
             --rescans_left;
         }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "kelm/crypto/file_signature.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/log.h"
+#include "kelm/platform/host.h"
+#include "kelm/platform/process.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/scoped_environment.h"
@@ -114,6 +117,31 @@ TEST_F(installer_file_test, the_setting_stands_in_for_the_configured_ca_file) {
         EXPECT_TRUE(is_valid_installer_file(path, true));
     }
     use_signature_ca_file(root.certificate);
+    EXPECT_TRUE(is_valid_installer_file(path, true));
+}
+
+constexpr const char* signed_file_variable = "KESTRIX_TEST_SIGNED_FILE";
+
+// The setting is read when the process first checks a signature, so the test runs itself again
+// as the child that checks.
+TEST_F(installer_file_test, a_process_started_with_the_setting_trusts_its_roots) {
+    const std::string path = write(pki.sign("#!/bin/sh\nexit 0\n", maker));
+    for (const bool configured : {true, false}) {
+        SCOPED_TRACE(configured);
+        platform::process_start start;
+        start.arguments = {platform::executable_path(), "--gtest_filter=installer_file_child.*"};
+        start.environment = platform::environment_snapshot();
+        start.environment.push_back(std::string(signed_file_variable) + "=" + path);
+        if (configured) start.environment.push_back("KESTRIX_SIGNATURE_CA_FILE=" + root.certificate);
+        int32_t status = -1;
+        ASSERT_FALSE(platform::run_process(start, status));
+        EXPECT_EQ(status == 0, configured);
+    }
+}
+
+TEST(installer_file_child, checks_with_the_settings_the_process_started_with) {
+    const char* path = std::getenv(signed_file_variable);
+    if (!path) GTEST_SKIP() << "runs as the child of a_process_started_with_the_setting_trusts_its_roots";
     EXPECT_TRUE(is_valid_installer_file(path, true));
 }
 
