@@ -9,10 +9,9 @@
 #include "kelm/crypto/file_signature.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/log.h"
-#include "kelm/platform/host.h"
-#include "kelm/platform/process.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/child_test_run.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
@@ -128,13 +127,10 @@ TEST_F(installer_file_test, a_process_started_with_the_setting_trusts_its_roots)
     const std::string path = write(pki.sign("#!/bin/sh\nexit 0\n", maker));
     for (const bool configured : {true, false}) {
         SCOPED_TRACE(configured);
-        platform::process_start start;
-        start.arguments = {platform::executable_path(), "--gtest_filter=installer_file_child.*"};
-        start.environment = platform::environment_snapshot();
-        start.environment.push_back(std::string(signed_file_variable) + "=" + path);
-        if (configured) start.environment.push_back("KESTRIX_SIGNATURE_CA_FILE=" + root.certificate);
-        int32_t status = -1;
-        ASSERT_FALSE(platform::run_process(start, status));
+        std::vector<std::string> settings = {std::string(signed_file_variable) + "=" + path};
+        if (configured) settings.push_back("KESTRIX_SIGNATURE_CA_FILE=" + root.certificate);
+        const int32_t status = test::run_child_tests("installer_file_child.*", settings);
+        ASSERT_NE(status, -1);
         EXPECT_EQ(status == 0, configured);
     }
 }
