@@ -65,9 +65,9 @@ bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, s
     product_version_info target;
     {
         const std::lock_guard lock(agent_mutex);
-        // Whichever refresh sees the flag first starts the rescans: a forced one may come between
-        // an uninstall and the timer's next step.
-        if (installed_products_dirty) rescans_left = installed_products_rescan_limit;
+        // A forced refresh takes the flag without starting rescans: at the agent's construction
+        // the flag is set for it, and rescans there would replace a map the start-up keeps.
+        if (installed_products_dirty && !force) rescans_left = installed_products_rescan_limit;
         installed_products_dirty = false;
         if (!force) {
             if (rescans_left <= 0) return false;

@@ -30,10 +30,10 @@ std::string find_target_workspace(const product_version_info& target_pvi);
 // number of versions. The versions themselves and the projects are not compared.
 bool installed_products_differ(const installed_product_map& held, const installed_product_map& found);
 
-// The agent's refresh over its state, all of which agent_mutex guards. A call that finds
-// installed_products_dirty set clears it and owes installed_products_rescan_limit rescans (so a
-// change made meanwhile starts the count again). A call that is not forced scans only while
-// rescans are owed, using one. The scan runs without the lock and sets the target workspace;
+// The agent's refresh over its state, all of which agent_mutex guards. Every call clears
+// installed_products_dirty; one that is not forced and finds it set owes
+// installed_products_rescan_limit rescans from then on (so a change made meanwhile starts the
+// count again), and scans only while rescans are owed, using one. The scan runs without the lock and sets the target workspace;
 // when forced or when the scan differs from the held map, the new map is stored and gui_dirty
 // set. A scan that differs ends the rescans. True when a new map was stored.
 bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, system_info& self,

@@ -115,10 +115,8 @@ TEST_F(installed_products_scan_test, a_change_of_the_software_is_scanned_for_unt
     EXPECT_TRUE(gui_dirty);
     EXPECT_FALSE(step_scans());
 
-    // Nothing ever changes, and the GUI's forced refresh sees the change first: the timer's scans
-    // go on all the same, and stop after the limit.
+    // Nothing ever changes: the scans stop after the limit.
     dirty = true;
-    EXPECT_TRUE(refresh_installed_products(true, mutex, self, dirty, rescans, gui_dirty));
     for (int32_t i = 0; i < installed_products_rescan_limit; ++i) ASSERT_TRUE(step_scans()) << i;
     EXPECT_FALSE(step_scans());
 }
