@@ -65,4 +65,8 @@ std::string config_singleton::get_update_server_url() const {
 
 std::string config_singleton::get_https_ca_file() const { return environment_or("KESTRIX_HTTPS_CA_FILE", ""); }
 
+std::string config_singleton::get_signature_ca_file() const {
+    return environment_or("KESTRIX_SIGNATURE_CA_FILE", "");
+}
+
 }  // namespace kelm

@@ -52,6 +52,9 @@ public:
     // The PEM file of the authorities that HTTPS servers must chain to; empty: the system's.
     // KESTRIX_HTTPS_CA_FILE, when set, stands in for the built-in value.
     std::string get_https_ca_file() const;
+    // The PEM file of the roots that installer signatures must chain to; empty: none is
+    // configured here. KESTRIX_SIGNATURE_CA_FILE, when set, stands in for the built-in value.
+    std::string get_signature_ca_file() const;
 
 private:
     config_singleton() = default;

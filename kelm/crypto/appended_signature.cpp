@@ -93,14 +93,12 @@ std::string read_at(std::istream& file, uint64_t offset, uint64_t size) {
     return bytes;
 }
 
-// The roots to chain to; a CA file that cannot be read leaves the store empty, so that every
+// The roots to chain to, never the system's: those vouch for any code-signing certificate in the
+// maker's name. No CA file, or one that cannot be read, leaves the store empty, so that every
 // chain fails as untrusted.
 store_ptr trust_store(const std::string& ca_file) {
     store_ptr store(X509_STORE_new());
-    if (store) {
-        if (ca_file.empty()) X509_STORE_set_default_paths(store.get());
-        else X509_STORE_load_file(store.get(), ca_file.c_str());
-    }
+    if (store && !ca_file.empty()) X509_STORE_load_file(store.get(), ca_file.c_str());
     ERR_clear_error();
     return store;
 }

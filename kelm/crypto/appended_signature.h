@@ -63,7 +63,7 @@ public:
     bool is_readable() const { return cms_ != nullptr; }
 
     // The content's digest and signature for every signer, then each signer's chain to a root of
-    // the PEM CA file (empty: the system's roots) and its use for code signing. Revocation is not
+    // the PEM CA file (empty: no root, every chain fails) and its use for code signing. Revocation is not
     // checked. The content is read from the file as it is now, through this object's own reader:
     // one check at a time per object.
     signature_verdict verify(const std::string& ca_file) const;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
+#include "kelm/config_singleton.h"
 #include "kelm/crypto/appended_signature.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/file_version.h"
@@ -12,7 +14,7 @@ namespace kelm::crypto {
 namespace {
 
 std::mutex ca_file_lock;
-std::string ca_file;
+std::optional<std::string> ca_file;  // under ca_file_lock
 
 void set_reason(std::string* reason, std::string text) {
     if (reason) *reason = std::move(text);
@@ -70,7 +72,8 @@ void set_signature_ca_file(const std::string& path) {
 
 std::string get_signature_ca_file() {
     const std::lock_guard lock(ca_file_lock);
-    return ca_file;
+    if (!ca_file) ca_file = config_singleton::instance().get_signature_ca_file();
+    return *ca_file;
 }
 
 bool verify_file_signature(const std::string& path, std::string* reason) {

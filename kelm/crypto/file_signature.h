@@ -9,8 +9,8 @@
 
 namespace kelm::crypto {
 
-// The PEM file of the roots that signatures must chain to; empty (the default): the system's
-// roots. Any thread.
+// The PEM file of the roots that signatures must chain to, never the system's; empty: no
+// signature is valid. Until it is set, the configuration's (config_singleton). Any thread.
 void set_signature_ca_file(const std::string& path);
 std::string get_signature_ca_file();
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kelm/log.h"
 #include "kelm/platform/file_chooser.h"
 #include "kelm/string_utils.h"
 
@@ -33,11 +34,21 @@ std::vector<platform::file_chooser_filter> parse_filter(std::string_view filter)
     return filters;
 }
 
+// Without a chooser every dialog ends as if cancelled; the log says why, once.
+void report_missing_chooser() {
+    static log_once reported;
+    if (reported.pass())
+        log_warning << "No file dialog can open: the desktop's file chooser (zenity) is not installed.";
+}
+
 std::string show_dialog(bool save, std::string_view filter, const std::string& initial_folder,
                         platform::window* owner) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    const std::string chosen = platform::run_file_chooser({save, initial_folder, parse_filter(filter)});
+    const platform::file_chooser_answer answer =
+        platform::run_file_chooser({save, initial_folder, parse_filter(filter)});
+    if (!answer.has_chooser) report_missing_chooser();
+    const std::string& chosen = answer.path;
     if (!folder.empty()) std::filesystem::current_path(folder, error);
     if (owner) {
         owner->bring_to_foreground();

@@ -11,7 +11,8 @@
 
 namespace kelm::gl {
 
-// The chosen existing file; empty when cancelled.
+// The chosen existing file; empty when cancelled, or when the desktop has no file chooser (which
+// the first such dialog logs).
 std::string show_open_file_dialog(std::string_view filter, const std::string& initial_folder,
                                   platform::window* owner);
 // The chosen path, which may not exist yet; empty when cancelled.

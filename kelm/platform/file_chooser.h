@@ -18,7 +18,11 @@ struct file_chooser_request {
     std::vector<file_chooser_filter> filters;  // the first is preselected
 };
 
-// The chosen path; empty when the user cancelled or no chooser is installed.
-std::string run_file_chooser(const file_chooser_request& request);
+struct file_chooser_answer {
+    std::string path;         // the chosen path; empty when cancelled or there is no chooser
+    bool has_chooser = true;  // false: no chooser program could be started
+};
+
+file_chooser_answer run_file_chooser(const file_chooser_request& request);
 
 }  // namespace kelm::platform

@@ -79,7 +79,8 @@ std::ostream& write_agent_configuration(std::ostream& stream, const system_info&
     write_xml_tag(stream, "auto_run_target_ui_state", settings.auto_run_target_ui_state);
     write_xml_tag(stream, "kx_network_id", settings.kx_network_id);
     write_xml_tag(stream, "kx_use_multicast_ui_state", settings.kx_use_multicast_ui_state);
-    return write_xml_tag(stream, "kx_multicast_address", std::string_view(settings.kx_multicast_address));
+    write_xml_tag(stream, "kx_multicast_address", std::string_view(settings.kx_multicast_address));
+    return write_xml_tag(stream, "signature_ca_file", std::string_view(settings.signature_ca_file));
 }
 
 void register_agent_configuration_fields(xml_tag_reader& reader, system_info& self, agent_settings& settings) {
@@ -110,6 +111,7 @@ void register_agent_configuration_fields(xml_tag_reader& reader, system_info& se
     bind_number(reader, record_name, "kx_network_id", settings.kx_network_id);
     bind_flag(reader, record_name, "kx_use_multicast_ui_state", settings.kx_use_multicast_ui_state);
     bind_text(reader, record_name, "kx_multicast_address", settings.kx_multicast_address);
+    bind_text(reader, record_name, "signature_ca_file", settings.signature_ca_file);
     register_legacy_fields(reader, self, settings);
 }
 

@@ -30,6 +30,8 @@ struct agent_settings {
     uint32_t kx_network_id = 0;  // 0: no adapter chosen
     bool kx_use_multicast_ui_state = true;
     std::string kx_multicast_address = "236.10.10.10";
+    // The roots of installer signatures (PEM); KESTRIX_SIGNATURE_CA_FILE stands in for it.
+    std::string signature_ca_file;
 
     bool operator==(const agent_settings&) const = default;
 };

@@ -28,6 +28,8 @@ http_settings settings = initial_settings();
 constexpr const char* allowed_protocols = "https";
 // libcurl before 8.3 follows redirects without limit, so a redirect loop would never end.
 constexpr long max_redirects = 30;
+// How long a request waits for its socket before it looks at its cancel flag again.
+constexpr int cancel_poll_ms = 100;
 
 // A handle without a text of its own takes the bytes and drops them.
 size_t append_to_text(char* data, size_t size, size_t count, void* text) {
@@ -56,6 +58,31 @@ struct easy_cleanup {
 struct slist_cleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct multi_cleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+bool is_cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+// The transfer on a multi handle rather than curl_easy_perform, which would not look at the flag
+// while it resolves, connects or waits for an answer.
+CURLcode perform(CURL* handle, const std::atomic<bool>* cancel) {
+    const std::unique_ptr<CURLM, multi_cleanup> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (int running = 1; running && !is_cancelled(cancel);) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running) curl_multi_poll(multi.get(), nullptr, 0, cancel_poll_ms, nullptr);
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
+}
 
 std::string now_text() {
     const timing::date_time now = timing::date_time::now();
@@ -138,9 +165,13 @@ int32_t http_client::set_default_options(void* handle) {
     return code;
 }
 
-http_client::http_response http_client::get(const std::string& url) {
+http_client::http_response http_client::get(const std::string& url, const std::atomic<bool>* cancel) {
     const libcurl_use use;
     http_response response;
+    if (is_cancelled(cancel)) {
+        response.set_code(0);
+        return response;
+    }
     const std::unique_ptr<CURL, easy_cleanup> handle(curl_easy_init());
     const int32_t setup = handle ? set_default_options(handle.get()) : CURLE_FAILED_INIT;
     if (setup != CURLE_OK) {
@@ -155,8 +186,11 @@ http_client::http_response http_client::get(const std::string& url) {
     curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(get_settings().query_timeout_ms));
-    const CURLcode code = curl_easy_perform(handle.get());
-    log_curl_error(code, "http_client::request_get", url);
+    const CURLcode code = perform(handle.get(), cancel);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        log_info << log_module{"curl"} << "http_client::request_get " << url << " cancelled";
+    else
+        log_curl_error(code, "http_client::request_get", url);
     long response_code = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &response_code);
     // A transfer that failed midway (time-out, refused redirect) leaves the status of a response

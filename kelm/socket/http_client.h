@@ -5,6 +5,7 @@
 // checks on. What a transfer does with its bytes belongs to its receiver
 // (http_async_download.h), not here.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,7 +57,9 @@ public:
     static http_settings get_settings();
 
     // Blocking; any thread. Failures: a code outside 200 to 399 and a WARNING in module "curl".
-    static http_response get(const std::string& url);
+    // Setting `cancel` (from any thread) ends the request within about 100 ms, whatever it is
+    // waiting for, with code 0 and an INFO line; a request cancelled before it starts is not made.
+    static http_response get(const std::string& url, const std::atomic<bool>* cancel = nullptr);
 
     http_client();
     // Waits for the transfers still queued on this client.

@@ -61,12 +61,18 @@ bool installed_products_differ(const installed_product_map& held, const installe
 }
 
 bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, system_info& self,
-                                bool& installed_products_dirty, bool& gui_dirty) {
+                                bool& installed_products_dirty, int32_t& rescans_left, bool& gui_dirty) {
     product_version_info target;
     {
         const std::lock_guard lock(agent_mutex);
-        if (!force && !installed_products_dirty) return false;
+        // A forced refresh takes the flag without starting rescans: at the agent's construction
+        // the flag is set for it, and rescans there would replace a map the start-up keeps.
+        if (installed_products_dirty && !force) rescans_left = installed_products_rescan_limit;
         installed_products_dirty = false;
+        if (!force) {
+            if (rescans_left <= 0) return false;
+            --rescans_left;
+        }
         target = self.target_pvi;
     }
     installed_product_map found = scan_installed_products();
@@ -74,7 +80,9 @@ bool refresh_installed_products(bool force, std::recursive_mutex& agent_mutex, s
 
     const std::lock_guard lock(agent_mutex);
     self.target_workspace = workspace;
-    if (!force && !installed_products_differ(self.installed_products, found)) return false;
+    const bool changed = installed_products_differ(self.installed_products, found);
+    if (changed) rescans_left = 0;
+    if (!force && !changed) return false;
     self.installed_products = std::move(found);
     gui_dirty = true;
     return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "kelm/log.h"
 #include "kelm/socket/record_field_readers.h"
 #include "kelm/xml_writer.h"
 
@@ -26,6 +27,16 @@ constexpr int64_t ms_per_day = 86400000;
 // holds only approximately, which must not turn exactly N days into "more than N days".
 int64_t elapsed_ms(const timing::date_time& from, const timing::date_time& to) {
     return std::llround((to.get_day_number() - from.get_day_number()) * static_cast<double>(ms_per_day));
+}
+
+// A frequency of 0 would make every timer step a forced check, and a negative number of days has
+// always passed: the server would be asked every 10 s.
+void keep_offered_frequency(std::string_view record, software_update_preferences& prefs) {
+    if (prefs.frequency > 0 || prefs.frequency == -1) return;
+    const software_update_preferences defaults;
+    log_warning << record << " : the update check frequency " << prefs.frequency
+                << " is not one the settings offer; the default " << defaults.frequency << " is used";
+    prefs.frequency = defaults.frequency;
 }
 
 }  // namespace
@@ -58,7 +69,7 @@ std::ostream& write_software_update_preferences(std::ostream& stream, const soft
 
 bool read_software_update_preferences(std::istream& stream, const char* record, software_update_preferences& prefs) {
     xml_tag_reader prefs_reader(stream);
-    return prefs_reader.read_element("software_update_preferences", [record, &prefs](xml_tag_reader& r) {
+    const bool read = prefs_reader.read_element("software_update_preferences", [record, &prefs](xml_tag_reader& r) {
         bind_number(r, record, "p0", prefs.frequency);
         bind_number(r, record, "p1", prefs.update_action);
         bind_flag(r, record, "p2", prefs.enabled);
@@ -69,6 +80,8 @@ bool read_software_update_preferences(std::istream& stream, const char* record, 
                 report_damaged_element(record, "p5");
         });
     });
+    if (read) keep_offered_frequency(record, prefs);
+    return read;
 }
 
 }  // namespace kelm::socket

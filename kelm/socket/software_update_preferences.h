@@ -37,7 +37,8 @@ std::ostream& write_software_update_preferences(std::ostream& stream, const soft
 
 // Reads the record's element when it comes next (false, stream left where it was, for any other
 // tag). A key that is absent or does not convert leaves its field as it was; record names the
-// containing record in the WARNING of a damaged key (a literal).
+// containing record in the WARNING of a damaged key (a literal). A frequency the settings do not
+// offer (0, or negative other than -1) is read as the default, with a WARNING.
 bool read_software_update_preferences(std::istream& stream, const char* record, software_update_preferences& prefs);
 
 }  // namespace kelm::socket

@@ -29,7 +29,9 @@ std::string sealed_query_url(const std::string& endpoint, const product_version_
     return make_update_url(endpoint) + make_update_envelope(plain).to_query();
 }
 
-void log_failed_query(const std::string& question, const http_client::http_response& response) {
+void log_failed_query(const std::string& question, const http_client::http_response& response,
+                      const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) return;  // the client logged the cancel
     log_warning << question << response.get_code();
     log_warning << response.get_message();
 }
@@ -96,25 +98,28 @@ bool read_latest_version_answer(const std::string& body, product_version_info& l
     return true;
 }
 
-product_version_info query_latest_version(const product_version_info& v) {
-    const http_client::http_response response = http_client::get(sealed_query_url("latest-version", v));
+product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel) {
+    const http_client::http_response response = http_client::get(sealed_query_url("latest-version", v), cancel);
     if (response.is_success() && response.get_message().empty()) return v;
     product_version_info latest;
     // A reply that is no version record is a failed query too.
     if (!response.is_success() || !read_latest_version_answer(response.get_message(), latest)) {
-        log_failed_query("Query latest version for version " + v.to_json_string() + " returned status ", response);
+        log_failed_query("Query latest version for version " + v.to_json_string() + " returned status ", response,
+                         cancel);
         return v;
     }
     return latest;
 }
 
-std::string query_download_link(const product_version_info& v) {
-    const http_client::http_response response = http_client::get(sealed_query_url("download-link", v));
+std::string query_download_link(const product_version_info& v, const std::atomic<bool>* cancel) {
+    const http_client::http_response response = http_client::get(sealed_query_url("download-link", v), cancel);
     if (response.is_success()) return response.get_message();
-    log_failed_query("Get URL for " + v.get_installer_name() + " returned with status : ", response);
+    log_failed_query("Get URL for " + v.get_installer_name() + " returned with status : ", response, cancel);
     return {};
 }
 
-bool is_update_server_reachable() { return http_client::get(update_server_url()).is_success(); }
+bool is_update_server_reachable(const std::atomic<bool>* cancel) {
+    return http_client::get(update_server_url(), cancel).is_success();
+}
 
 }  // namespace kelm::socket

@@ -5,6 +5,7 @@
 // record sealed for the server's RSA public key. What the agent does with the answers belongs to
 // its update client (agent/software_update.h).
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -70,10 +71,11 @@ update_envelope make_update_envelope(const update_envelope& plain);
 bool read_latest_version_answer(const std::string& body, product_version_info& latest);
 
 // Blocking GETs through http_client; any thread. A failed query logs two WARNING lines (the
-// question with the status, then the reply body) and gives v itself or an empty text.
-product_version_info query_latest_version(const product_version_info& v);
-std::string query_download_link(const product_version_info& v);
+// question with the status, then the reply body) and gives v itself or an empty text. Setting
+// `cancel` ends a query at once, as failed but without those lines (http_client::get).
+product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel = nullptr);
+std::string query_download_link(const product_version_info& v, const std::atomic<bool>* cancel = nullptr);
 // A GET of the base URL answers with a status from 200 to 399.
-bool is_update_server_reachable();
+bool is_update_server_reachable(const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kelm::socket

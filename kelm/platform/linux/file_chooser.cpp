@@ -41,7 +41,7 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-std::string run_file_chooser(const file_chooser_request& request) {
+file_chooser_answer run_file_chooser(const file_chooser_request& request) {
     const std::vector<std::string> arguments = chooser_arguments(request);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -59,7 +59,7 @@ std::string run_file_chooser(const file_chooser_request& request) {
     close(pipe_fds[1]);
     if (spawned != 0) {
         close(pipe_fds[0]);
-        return {};
+        return {{}, false};
     }
     std::string output = read_all(pipe_fds[0]);
     close(pipe_fds[0]);
@@ -67,7 +67,7 @@ std::string run_file_chooser(const file_chooser_request& request) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    return output;
+    return {output, true};
 }
 
 }  // namespace kelm::platform

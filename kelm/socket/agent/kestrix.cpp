@@ -8,6 +8,7 @@
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/installed_products_scan.h"
+#include "kelm/socket/installer_file.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/string_utils.h"
@@ -50,6 +51,8 @@ kestrix::kestrix(kestrix_environment environment)
 }
 
 kestrix::~kestrix() {
+    // Its requests in flight end now rather than at their time-outs.
+    software_update_->stop();
     auto_run_launch_.stop();
     stop_requested_ = true;
     while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
@@ -111,7 +114,8 @@ void kestrix::start() {
 }
 
 void kestrix::refresh_installed_products(bool force) {
-    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_, gui_dirty_);
+    kelm::socket::refresh_installed_products(force, mutex_, self_, installed_products_dirty_,
+                                             installed_products_rescans_left_, gui_dirty_);
 }
 
 void kestrix::take_first_installed_version_as_target() {
@@ -131,6 +135,7 @@ void kestrix::write_configuration(std::ostream& stream) {
 void kestrix::read_configuration(std::istream& stream) {
     std::lock_guard lock(mutex_);
     kelm::socket::read_configuration(stream, self_, settings_);
+    use_signature_ca_file(settings_.signature_ca_file);
     if (!self_.name.empty()) get_or_add_system(self_.name) = self_;
     if (environment_.refresh_panels) environment_.refresh_panels();
 }

@@ -163,6 +163,7 @@ public:
     bool systems_changed_ = true;
     bool configuration_saved_ = true;
     bool installed_products_dirty_ = false;
+    int32_t installed_products_rescans_left_ = 0;
     bool adapter_selected_ = false;
     Socket::Adapter adapter_;
     system_info self_;

@@ -19,6 +19,8 @@ namespace kelm::socket {
 namespace {
 
 constexpr uint64_t progress_period_ms = 1000;
+// An offline node asks at most this often, rather than at every 10 s step.
+constexpr uint64_t retry_period_ms = 3600000;
 // The progress answer that stops a transfer nobody waits for.
 constexpr int32_t stop_transfer = 99999;
 
@@ -52,8 +54,8 @@ std::set<product_version_info> lowest_version_per_product_line(const installed_p
 
 // The server's latest version, which also names the installer's file in the downloads folder: an
 // answer whose name would lead elsewhere is refused like a failed query.
-product_version_info checked_latest_version(const product_version_info& version) {
-    const product_version_info latest = query_latest_version(version);
+product_version_info checked_latest_version(const product_version_info& version, const std::atomic<bool>& stop) {
+    const product_version_info latest = query_latest_version(version, &stop);
     if (is_safe_received_file_name(latest.get_installer_name())) return latest;
     log_warning << "Latest version for " << version.get_installer_name() << " refused: its installer name "
                 << latest.get_installer_name() << " is no plain file name";
@@ -92,18 +94,32 @@ std::string update_status_text(int32_t code) {
 
 software_update::software_update(software_update_host host) : host_(std::move(host)) {}
 
-software_update::~software_update() { cancel_download(); }
+software_update::~software_update() { stop(); }
+
+void software_update::stop() {
+    stopping_.store(true);
+    {
+        // A download being started now is running once this lock is had, and is cancelled below.
+        std::lock_guard start_lock(start_mutex_);
+    }
+    cancel_download();
+}
 
 void software_update::timer_step() {
+    if (stopping_.load()) return;
     {
         std::lock_guard lock(host_.mutex);
         if (!host_.prefs.is_check_due(host_.prefs.frequency)) return;
+        const uint64_t now = get_time_ms();
+        if (last_attempt_failed_ && now - last_attempt_ms_ < retry_period_ms) return;
+        last_attempt_ms_ = now;
+        last_attempt_failed_ = true;
     }
-    if (!is_update_server_reachable()) return;
-    check_for_updates(0);
+    if (!is_update_server_reachable(&stopping_) || !check_for_updates(0)) return;
     product_version_info target;
     {
         std::lock_guard lock(host_.mutex);
+        last_attempt_failed_ = false;
         // Renewed only once a check has run: an unreachable server does not postpone the next one.
         host_.prefs.last_check = timing::date_time::now();
         if (!host_.self.has_upgrade_target(host_.self.target_pvi)) return;
@@ -112,17 +128,21 @@ void software_update::timer_step() {
     on_update_available(target);
 }
 
-void software_update::check_for_updates(software_update_preferences::check_frequency_t frequency) {
+bool software_update::check_for_updates(software_update_preferences::check_frequency_t frequency) {
     std::set<product_version_info> queried;
     {
         std::lock_guard lock(host_.mutex);
-        if (!host_.prefs.is_check_due(frequency)) return;
+        if (stopping_.load() || !host_.prefs.is_check_due(frequency)) return false;
         queried = lowest_version_per_product_line(host_.self.installed_products);
     }
     upgrade_path_map path;
-    for (const product_version_info& version : queried) path.emplace(version, checked_latest_version(version));
+    for (const product_version_info& version : queried)
+        path.emplace(version, checked_latest_version(version, stopping_));
+    // Cancelled answers would replace a good upgrade path with nothing newer.
+    if (stopping_.load()) return false;
     std::lock_guard lock(host_.mutex);
     host_.self.upgrade_path = std::move(path);
+    return true;
 }
 
 void software_update::on_update_available(const product_version_info& current) {
@@ -135,12 +155,16 @@ void software_update::on_update_available(const product_version_info& current) {
     }
     show_status_message("An update for " + current.get_base_name() + " is available.");
     post_gui_event(gui_event_update_display, {});
-    if (!is_installer_downloaded(latest)) {
-        download_update(latest);
-        return;
+    if (is_installer_downloaded(latest)) {
+        const std::string path = installer_download_path(latest);
+        if (is_signed_installer_file(path)) {
+            log_info << "Using previously downloaded installer file " << latest.get_installer_name();
+            offer_installer(path);
+            return;
+        }
+        if (!discard_invalid_installer(path)) return;
     }
-    log_info << "Using previously downloaded installer file " << latest.get_installer_name();
-    on_installer_downloaded(installer_download_path(latest));
+    download_update(latest);
 }
 
 bool software_update::is_installer_downloaded(const product_version_info& version) const {
@@ -148,12 +172,13 @@ bool software_update::is_installer_downloaded(const product_version_info& versio
 }
 
 void software_update::download_update(const product_version_info& version) {
-    if (!is_update_server_reachable()) {
+    if (!is_update_server_reachable(&stopping_) && !stopping_.load()) {
         const std::string text = "Cannot reach remote site : " + update_server_url() + ". Check your internet connection?";
         show_status_message("Warning : " + text);
         log_warning << text;
     }
-    const std::string url = query_download_link(version);
+    const std::string url = query_download_link(version, &stopping_);
+    if (stopping_.load()) return;
     if (url.empty()) {
         const std::string text = "Could not obtain a URL for : " + version.get_installer_name();
         show_status_message("Error : " + text);
@@ -161,6 +186,7 @@ void software_update::download_update(const product_version_info& version) {
         return;
     }
     std::lock_guard start_lock(start_mutex_);
+    if (stopping_.load()) return;
     // A transfer still running would complete against the new record: it ends first, and its
     // completion reports it.
     cancel_download();
@@ -213,8 +239,9 @@ status_t software_update::on_complete(const status_t& status) {
         return finished;
     }
     show_status_message(status.get_message());
-    // On this thread rather than posted: a task holding the agent could outlive it.
-    on_installer_downloaded(finished.get_message());
+    // On this thread rather than posted: a task holding the agent could outlive it. The file has
+    // just passed the installer test.
+    offer_installer(finished.get_message());
     return status;
 }
 
@@ -230,8 +257,9 @@ status_t software_update::finish_download() {
     const std::string& temporary = pending->temporary_path;
     if (!system::file_exists(temporary))
         return status_t(-1, "The temporary file '" + temporary + "' could not be found.");
-    // Signed, not merely named an installer: nothing unsigned is ever offered for installation.
-    if (!is_valid_installer_file(temporary, true)) {
+    // An installer's texts and the maker's signature: a file kept under the final name that the
+    // later tests refuse would never be downloaded again.
+    if (!is_signed_installer_file(temporary)) {
         if (system::delete_file(temporary)) return status_t(-1, "The downloaded file failed validation and was removed.");
         return status_t(-1,
                         "The downloaded file failed validation but could not be removed. You should delete the file "
@@ -248,10 +276,14 @@ void software_update::on_download_failed(const status_t& status) {
 }
 
 void software_update::on_installer_downloaded(const std::string& path) {
-    if (!is_valid_installer_file(path, false)) {
+    if (!is_signed_installer_file(path)) {
         show_status_message("The file : " + path + " is not a valid installer file.");
         return;
     }
+    offer_installer(path);
+}
+
+void software_update::offer_installer(const std::string& path) {
     int32_t action = 0;
     {
         std::lock_guard lock(host_.mutex);
@@ -262,6 +294,13 @@ void software_update::on_installer_downloaded(const std::string& path) {
         return;
     }
     show_status_message("The installer : " + path + " has been downloaded and is ready to install.");
+}
+
+bool software_update::discard_invalid_installer(const std::string& path) {
+    log_warning << "The file " << path << " is no signed installer: it is deleted and downloaded anew.";
+    if (system::delete_file(path)) return true;
+    show_status_message("The file : " + path + " is not a valid installer file.");
+    return false;
 }
 
 void software_update::show_status_message(const std::string& text) { post_gui_event(gui_event_status_message, text); }

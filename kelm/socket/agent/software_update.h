@@ -5,6 +5,7 @@
 // through the controller GUI. The questions to the server are in update_query.h; whether a check
 // is due, in software_update_preferences.h.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,22 +48,31 @@ std::string update_status_text(int32_t code);
 class software_update : public http_async_download {
 public:
     explicit software_update(software_update_host host);
-    // Cancels a running download and waits for its end. Not with the agent mutex held.
+    // Stops. Not with the agent mutex held.
     ~software_update() override;
     software_update(const software_update&) = delete;
     software_update& operator=(const software_update&) = delete;
 
-    // The timer's step: when a check is due and the server answers, check, then take the local
-    // target's newer version, if any, down the road of on_update_available.
+    // Cancels the requests and the download in flight, waits for the download's end, and makes
+    // every later operation return at once. Any thread but the transfer's; not with the agent
+    // mutex held.
+    void stop();
+
+    // The timer's step: when a check is due and the server answers, check, renew the last check
+    // time, then take the local target's newer version, if any, down the road of
+    // on_update_available. A server that did not answer is tried again an hour later at the
+    // earliest, however often the step runs.
     void timer_step();
 
     // When the gate lets it (frequency 0: always), asks the server for the latest version of the
     // lowest installed version of every product line and replaces the upgrade path with the
-    // answers. Blocks for the questions, without the agent mutex.
-    void check_for_updates(software_update_preferences::check_frequency_t frequency);
+    // answers. Blocks for the questions, without the agent mutex. False when it did not run, or
+    // was stopped before it could store the answers.
+    bool check_for_updates(software_update_preferences::check_frequency_t frequency);
 
     // The upgrade path's newer version of current's product, unless it is installed already:
-    // announced, then the installer already downloaded is used or a download starts.
+    // announced, then the installer already downloaded is used, or a download starts. A file at
+    // the installer's name that fails the installer test is deleted and downloaded anew.
     void on_update_available(const product_version_info& current);
 
     bool is_installer_downloaded(const product_version_info& version) const;
@@ -74,13 +84,12 @@ public:
     // On the transfer thread: at most one status line a second; non-zero stops the transfer when
     // no download is pending.
     int32_t on_progress(int64_t total, int64_t received) override;
-    // On the transfer thread: a failed download is reported; a complete one is validated and
-    // moved to its final name, or deleted.
+    // On the transfer thread: a failed download is reported; a complete one is validated (its
+    // installer texts and the maker's signature) and moved to its final name, or deleted.
     status_t on_complete(const status_t& status) override;
 
-    // A file that fails the installer test is reported; a valid installer gets the "ready to
-    // install" line, or with the update action "Download and Install", the installation event to
-    // the controller GUI.
+    // A file that fails the installer test (texts and signature) is reported; a valid installer
+    // is offered.
     void on_installer_downloaded(const std::string& path);
 
     // The status line of the controller GUI, which also logs the text.
@@ -97,11 +106,19 @@ private:
     // a success.
     status_t finish_download();
     void on_download_failed(const status_t& status);
+    // The "ready to install" line, or with the update action "Download and Install", the
+    // installation event to the controller GUI.
+    void offer_installer(const std::string& path);
+    // True when the file that failed the installer test is gone.
+    bool discard_invalid_installer(const std::string& path);
     void post_gui_event(int32_t offset, const std::string& text);
 
     software_update_host host_;
     std::unique_ptr<pending_download> pending_;  // under host_.mutex
     std::mutex start_mutex_;                      // one download started at a time
+    std::atomic<bool> stopping_{false};
+    uint64_t last_attempt_ms_ = 0;       // of the last step that asked the server; under host_.mutex
+    bool last_attempt_failed_ = false;  // under host_.mutex
 };
 
 }  // namespace kelm::socket

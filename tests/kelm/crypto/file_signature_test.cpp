@@ -10,6 +10,7 @@
 #include "kelm/system/file_version.h"
 #include "kelm/system/system_folders.h"
 #include "tests/kelm/crypto/test_pki.h"
+#include "tests/support/scoped_environment.h"
 
 namespace kelm::crypto {
 namespace {
@@ -185,6 +186,22 @@ TEST_F(file_signature_test, trust_comes_from_the_configured_roots) {
     EXPECT_FALSE(verify_file_signature(path));
     set_signature_ca_file(pki_->file("absent-roots.pem"));
     EXPECT_FALSE(verify_file_signature(path));
+}
+
+// OpenSSL's default roots, which SSL_CERT_FILE names, here hold the stranger's root: a certificate
+// in the maker's name that it issued must still be refused.
+TEST_F(file_signature_test, the_systems_roots_are_never_trusted) {
+    const kelm::test::scoped_environment_variable system_roots{"SSL_CERT_FILE", pki_->file("stranger-root.pem")};
+    const std::string stranger = write("stranger.exe", pki_->sign(content_, signers_->maker_stranger));
+    const std::string maker_signed = write("maker.exe", pki_->sign(content_, signers_->maker));
+    for (const std::string& roots : {std::string(), pki_->file("root.pem")}) {
+        SCOPED_TRACE(roots);
+        set_signature_ca_file(roots);
+        std::string reason;
+        EXPECT_FALSE(verify_file_signer(stranger, &reason));
+        EXPECT_TRUE(reason.ends_with("WinVerifyTrust returned : 800b0109")) << reason;
+        EXPECT_EQ(verify_file_signer(maker_signed), !roots.empty());
+    }
 }
 
 TEST_F(file_signature_test, checks_run_on_several_threads_at_once) {

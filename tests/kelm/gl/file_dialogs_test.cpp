@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "kelm/log.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
@@ -71,14 +73,24 @@ TEST_F(file_dialogs_test, the_save_dialog_accepts_a_new_name_after_confirming_ov
     EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");
 }
 
-TEST_F(file_dialogs_test, cancelling_or_having_no_chooser_gives_empty_text) {
+TEST_F(file_dialogs_test, cancelling_gives_empty_text_without_a_warning) {
     kelm::test::scoped_environment_variable args("CHOOSER_ARGS", (folder / "args").string());
     kelm::test::scoped_environment_variable answer("CHOOSER_ANSWER", (folder / "args").string());
     kelm::test::scoped_environment_variable code("CHOOSER_CODE", "1");
+    const kelm::test::log_capture log;
     EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");
     EXPECT_EQ(show_save_file_dialog({}, "", nullptr), "");
+    EXPECT_TRUE(log.texts(log_level_warning).empty());
+}
+
+TEST_F(file_dialogs_test, having_no_chooser_gives_empty_text_and_one_warning) {
     ::setenv("PATH", (folder / "empty").string().c_str(), 1);
+    const kelm::test::log_capture log;
     EXPECT_EQ(show_save_file_dialog({}, "", nullptr), "");
+    EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");
+    const std::vector<std::string> warnings = log.texts(log_level_warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("file chooser (zenity) is not installed"), std::string::npos) << warnings[0];
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ configuration sample() {
     c.settings.auto_run_kx_ui_state = false;
     c.settings.kx_network_id = 4294967040u;
     c.settings.kx_multicast_address = "236.10.10.11";
+    c.settings.signature_ca_file = "/etc/kestrix/signing-roots.pem";
     return c;
 }
 
@@ -82,7 +83,8 @@ TEST(agent_configuration, the_file_is_written_byte_for_byte_in_key_order) {
                                  element("sys_select_iter", "pc2") + element("sys_select_iter", "render-01") +
                                  element("auto_run_kx_ui_state", "0") + element("auto_run_target_ui_state", "1") +
                                  element("kx_network_id", "4294967040") + element("kx_use_multicast_ui_state", "1") +
-                                 element("kx_multicast_address", "236.10.10.11") + "</nm>\n";
+                                 element("kx_multicast_address", "236.10.10.11") +
+                                 element("signature_ca_file", "/etc/kestrix/signing-roots.pem") + "</nm>\n";
     ASSERT_EQ(written(c.self, c.settings), expected);
 
     // Read into a fresh agent: every persisted setting comes back; of the recent products only the

@@ -1,5 +1,6 @@
 #include "kelm/socket/http_client.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -105,6 +106,29 @@ TEST_F(http_client_test, server_outside_the_trusted_authorities_is_refused) {
     EXPECT_EQ(curl_warnings(capture),
               std::vector<std::string>{"http_client::request_get " + url +
                                        " failed with error : SSL peer certificate or SSH remote key was not OK"});
+}
+
+// The far side accepts and never answers, so the request waits in its TLS handshake.
+TEST_F(http_client_test, a_cancelled_get_ends_at_once) {
+    test::raw_listener silent;
+    const std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/hello";
+    std::atomic<bool> cancel{false};
+    const test::log_capture capture;
+    http_client::http_response response;
+    std::thread request([&] { response = http_client::get(url, &cancel); });
+    test::raw_stream accepted = silent.accept();
+    ASSERT_NE(accepted.handle(), platform::invalid_socket_handle);
+    cancel = true;
+    request.join();
+    EXPECT_TRUE(accepted.is_closed_by_peer());
+    EXPECT_EQ(response.get_code(), 0);
+    EXPECT_TRUE(capture.contains("http_client::request_get " + url + " cancelled", log_level_info));
+    // Not the time-out of 2000 ms: that would log a WARNING.
+    EXPECT_TRUE(curl_warnings(capture).empty()) << testing::PrintToString(curl_warnings(capture));
+
+    // Cancelled before it starts: no connection is made.
+    EXPECT_EQ(http_client::get(url, &cancel).get_code(), 0);
+    EXPECT_EQ(silent.accept(0).handle(), platform::invalid_socket_handle);
 }
 
 TEST_F(http_client_test, gets_run_side_by_side_on_several_threads) {

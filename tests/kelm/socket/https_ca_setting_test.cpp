@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "kelm/platform/process.h"
 #include "kelm/socket/http_client.h"
-#include "kelm/platform/host.h"
 #include "tests/kelm/socket/https_test_server.h"
+#include "tests/support/child_test_run.h"
 
 namespace kelm::socket {
 namespace {
@@ -22,13 +22,10 @@ TEST(https_ca_setting, a_process_trusts_the_configured_authorities) {
     ASSERT_TRUE(server.is_running());
     for (const bool configured : {true, false}) {
         SCOPED_TRACE(configured);
-        platform::process_start start;
-        start.arguments = {platform::executable_path(), "--gtest_filter=https_ca_setting_child.*"};
-        start.environment = platform::environment_snapshot();
-        start.environment.push_back(std::string(url_variable) + "=" + server.url("/hello"));
-        if (configured) start.environment.push_back("KESTRIX_HTTPS_CA_FILE=" + server.ca_path());
-        int32_t status = -1;
-        ASSERT_FALSE(platform::run_process(start, status));
+        std::vector<std::string> settings = {std::string(url_variable) + "=" + server.url("/hello")};
+        if (configured) settings.push_back("KESTRIX_HTTPS_CA_FILE=" + server.ca_path());
+        const int32_t status = test::run_child_tests("https_ca_setting_child.*", settings);
+        ASSERT_NE(status, -1);
         // The child fails its request without the CA: the server's certificate is the test's own.
         EXPECT_EQ(status == 0, configured);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,45 +58,67 @@ TEST_F(installed_products_scan_test, a_refresh_stores_only_news_unless_forced) {
     system_info self;
     self.target_pvi = version("brell", {5, 3, 1});
     bool dirty = false;
+    int32_t rescans = 0;
     bool gui_dirty = false;
 
     // Not dirty, not forced: nothing is scanned or set.
-    EXPECT_FALSE(refresh_installed_products(false, mutex, self, dirty, gui_dirty));
+    EXPECT_FALSE(refresh_installed_products(false, mutex, self, dirty, rescans, gui_dirty));
     EXPECT_TRUE(self.installed_products.empty());
     EXPECT_EQ(self.target_workspace, "");
     EXPECT_FALSE(gui_dirty);
 
     // Forced: stored even when the same.
-    EXPECT_TRUE(refresh_installed_products(true, mutex, self, dirty, gui_dirty));
+    EXPECT_TRUE(refresh_installed_products(true, mutex, self, dirty, rescans, gui_dirty));
     EXPECT_EQ(self.installed_products, expected());
     EXPECT_EQ(self.target_workspace, "tour");
     EXPECT_TRUE(gui_dirty);
     gui_dirty = false;
-    EXPECT_TRUE(refresh_installed_products(true, mutex, self, dirty, gui_dirty));
+    EXPECT_TRUE(refresh_installed_products(true, mutex, self, dirty, rescans, gui_dirty));
     EXPECT_TRUE(gui_dirty);
 
-    // Dirty, same counts but other version numbers held: kept, and the flag is cleared so that the
-    // next step does not scan again.
+    // Dirty, same counts but other version numbers held: kept, and not news.
     installed_product_map held = expected();
     held["brell"].versions[1] = version("brell", {5, 3, 9});
     self.installed_products = held;
     self.target_workspace.clear();
     gui_dirty = false;
     dirty = true;
-    EXPECT_FALSE(refresh_installed_products(false, mutex, self, dirty, gui_dirty));
+    EXPECT_FALSE(refresh_installed_products(false, mutex, self, dirty, rescans, gui_dirty));
     EXPECT_EQ(self.installed_products, held);
     EXPECT_EQ(self.target_workspace, "tour");
     EXPECT_FALSE(dirty);
     EXPECT_FALSE(gui_dirty);
+}
 
-    // Dirty with a product more in the held map: the scan is stored.
-    held["gone"] = {"gone", {version("gone", {1, 0, 0})}, {}, "gone"};
-    self.installed_products = held;
-    dirty = true;
-    EXPECT_TRUE(refresh_installed_products(false, mutex, self, dirty, gui_dirty));
-    EXPECT_EQ(self.installed_products, expected());
-    EXPECT_FALSE(dirty);
+// An uninstaller that returns before it has finished: the timer's steps scan on until the
+// products change, and give up after a bounded number of scans.
+TEST_F(installed_products_scan_test, a_change_of_the_software_is_scanned_for_until_it_shows) {
+    std::recursive_mutex mutex;
+    system_info self;
+    self.installed_products = scan_installed_products();
+    bool dirty = true;
+    int32_t rescans = 0;
+    bool gui_dirty = false;
+    // Each scan sets the workspace again.
+    const auto step_scans = [&] {
+        self.target_workspace.clear();
+        refresh_installed_products(false, mutex, self, dirty, rescans, gui_dirty);
+        return !self.target_workspace.empty();
+    };
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(step_scans()) << i;
+    EXPECT_FALSE(gui_dirty);
+
+    // The uninstaller finishes: cinder's last version goes.
+    std::filesystem::remove(registry_.install_root() + "/cinder/bin64/cinder_v_2_1_0_lab_x64.exe");
+    EXPECT_TRUE(refresh_installed_products(false, mutex, self, dirty, rescans, gui_dirty));
+    EXPECT_EQ(self.installed_products.count("cinder"), 0u);
     EXPECT_TRUE(gui_dirty);
+    EXPECT_FALSE(step_scans());
+
+    // Nothing ever changes: the scans stop after the limit.
+    dirty = true;
+    for (int32_t i = 0; i < installed_products_rescan_limit; ++i) ASSERT_TRUE(step_scans()) << i;
+    EXPECT_FALSE(step_scans());
 }
 
 // The 500 ms timer and the GUI refresh at once, while the agent reads its record under its mutex.
@@ -104,13 +127,14 @@ TEST_F(installed_products_scan_test, refreshes_on_several_threads_share_the_reco
     system_info self;
     self.target_pvi = version("brell", {5, 3, 1});
     bool dirty = true;
+    int32_t rescans = 0;
     bool gui_dirty = false;
     {
         std::vector<std::jthread> threads;
         for (const bool force : {false, true})
             threads.emplace_back([&, force] {
                 for (int i = 0; i < 5; ++i) {
-                    refresh_installed_products(force, mutex, self, dirty, gui_dirty);
+                    refresh_installed_products(force, mutex, self, dirty, rescans, gui_dirty);
                     const std::lock_guard lock(mutex);
                     dirty = true;
                 }

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
 
+#include "kelm/log.h"
 #include "kelm/platform/clock.h"
+#include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace kelm::socket {
 namespace {
@@ -31,6 +36,23 @@ TEST(software_update_preferences, absent_keys_keep_their_values) {
     EXPECT_FALSE(read.enabled);
     // Without p5 the last check stays at year 1, so the first N-day check is due.
     EXPECT_EQ(read.last_check, timing::date_time());
+}
+
+// 0 would make every timer step a forced check, and a negative number of days has always passed.
+TEST(software_update_preferences, a_frequency_the_settings_do_not_offer_reads_as_the_default) {
+    const std::pair<int32_t, bool> cases[] = {{0, false}, {-2, false}, {-30, false}, {-1, true},
+                                              {1, true},  {7, true},   {30, true},   {3, true}};
+    for (const auto& [frequency, offered] : cases) {
+        SCOPED_TRACE(frequency);
+        software_update_preferences read;
+        read.frequency = 7;
+        std::istringstream in("<software_update_preferences>\n<p0>\n" + std::to_string(frequency) +
+                              "\n</p0>\n</software_update_preferences>\n");
+        const test::log_capture log;
+        ASSERT_TRUE(read_software_update_preferences(in, "test", read));
+        EXPECT_EQ(read.frequency, offered ? frequency : -1);
+        EXPECT_EQ(test::count_containing(log.texts(log_level_warning), "update check frequency"), offered ? 0u : 1u);
+    }
 }
 
 constexpr int64_t day_ms = 86400000;

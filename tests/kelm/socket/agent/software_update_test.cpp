@@ -188,6 +188,13 @@ protected:
         return names;
     }
 
+    // Files that fail the installer test, each with what is wrong with it.
+    static std::vector<std::pair<const char*, const std::string*>> failing_installers() {
+        return {{"signed by someone else", stranger_installer_},
+                {"an installer's texts, unsigned", unsigned_installer_},
+                {"the maker's signature, no installer texts", signed_script_}};
+    }
+
     static test::update_test_server* server_;
     static crypto::test::test_pki* pki_;
     static std::string* unsigned_installer_;
@@ -321,16 +328,22 @@ TEST_F(software_update_test, an_installer_already_downloaded_is_used_without_a_r
     EXPECT_EQ(server_->hits().size(), first_hit_);
 }
 
-TEST_F(software_update_test, a_file_in_the_downloads_folder_that_is_no_installer_is_not_offered) {
-    const product_version_info latest = brell(3, 1, 5);
-    self_.upgrade_path = {{brell(3, 1, 0), latest}};
-    const std::string path = downloads_.file(latest.get_installer_name());
-    test::write_file(path, "#!/bin/sh\necho not signed\n");
-    prefs_.update_action = 2;
-    update_->on_update_available(brell(3, 1, 0));
-    EXPECT_TRUE(
-        wait_for([&] { return gui_.has_event(gui_event_status_message, "The file : " + path + " is not a valid"); }));
-    EXPECT_FALSE(gui_.has_event(gui_event_install_update));
+TEST_F(software_update_test, a_file_at_the_installers_name_that_fails_the_test_is_downloaded_anew) {
+    int32_t build = 5;
+    for (const auto& [name, kept] : failing_installers()) {
+        SCOPED_TRACE(name);
+        const product_version_info latest = brell(3, 1, ++build);
+        self_.upgrade_path = {{brell(3, 1, 0), latest}};
+        offer_installer(latest, *signed_installer_);
+        const std::string path = downloads_.file(latest.get_installer_name());
+        test::write_file(path, *kept);
+        const test::log_capture log;
+        update_->on_update_available(brell(3, 1, 0));
+        ASSERT_TRUE(wait_for([&] { return gui_.has_event(gui_event_status_message, path + " has been downloaded"); }));
+        EXPECT_TRUE(log.contains(path + " is no signed installer: it is deleted and downloaded anew", log_level_warning));
+        EXPECT_EQ(test::read_file(path), *signed_installer_);
+        EXPECT_EQ(new_hits("/files/" + latest.get_installer_name()).size(), 1u);
+    }
 }
 
 TEST_F(software_update_test, nothing_follows_when_no_newer_version_is_to_be_had) {
@@ -356,12 +369,8 @@ TEST_F(software_update_test, nothing_follows_when_no_newer_version_is_to_be_had)
 }
 
 TEST_F(software_update_test, a_download_that_fails_validation_leaves_no_file) {
-    const std::pair<const char*, std::string*> cases[] = {
-        {"signed by someone else", stranger_installer_},
-        {"an installer's texts, unsigned", unsigned_installer_},
-    };
     int32_t build = 5;
-    for (const auto& [name, installer] : cases) {
+    for (const auto& [name, installer] : failing_installers()) {
         SCOPED_TRACE(name);
         const product_version_info latest = brell(3, 1, ++build);
         offer_installer(latest, *installer);
@@ -375,19 +384,6 @@ TEST_F(software_update_test, a_download_that_fails_validation_leaves_no_file) {
         EXPECT_TRUE(downloaded_files().empty());
         EXPECT_FALSE(gui_.has_event(gui_event_status_message, "ready to install"));
     }
-}
-
-TEST_F(software_update_test, a_signed_download_without_installer_texts_is_kept_but_not_offered) {
-    const product_version_info latest = brell(3, 1, 5);
-    offer_installer(latest, *signed_script_);
-    prefs_.update_action = 2;
-    update_->timer_step();
-    const std::string path = downloads_.file(latest.get_installer_name());
-    ASSERT_TRUE(wait_for([&] {
-        return gui_.has_event(gui_event_status_message, "The file : " + path + " is not a valid installer file.");
-    }));
-    EXPECT_EQ(downloaded_files(), std::set<std::string>{latest.get_installer_name()});
-    EXPECT_FALSE(gui_.has_event(gui_event_install_update));
 }
 
 TEST_F(software_update_test, an_empty_download_link_stops_before_any_file) {
@@ -417,6 +413,47 @@ TEST_F(software_update_test, an_unreachable_server_is_reported_before_the_downlo
     EXPECT_TRUE(gui_.has_event(gui_event_status_message, "Error : Could not obtain a URL"));
 }
 
+// A node whose server does not answer, with its timer stepping every 10 s through a simulated day.
+TEST_F(software_update_test, an_unanswered_check_is_tried_again_once_an_hour) {
+    constexpr int64_t step_ms = 10000;
+    constexpr int64_t hour_ms = 3600000;
+    constexpr int64_t steps_a_day = 24 * hour_ms / step_ms;
+    platform::fake_clock clock(10'000'000, 1'700'000'000'000);
+    const auto attempts = [&](const std::string& path) { return new_hits(path).size(); };
+
+    ::setenv("KESTRIX_UPDATE_SERVER_URL", (server_->base_url() + "/missing").c_str(), 1);
+    for (int64_t i = 0; i < steps_a_day; ++i, clock.advance_ms(step_ms)) update_->timer_step();
+    EXPECT_EQ(attempts("/missing"), 24u);
+    EXPECT_EQ(attempts("/latest-version"), 0u);
+    EXPECT_EQ(prefs_.last_check, timing::date_time()) << "renewed although no check ran";
+
+    // Back online: the next try comes at the hour, and once the check has run the next is a day away.
+    ::setenv("KESTRIX_UPDATE_SERVER_URL", server_->base_url().c_str(), 1);
+    for (int64_t i = 0; i < steps_a_day; ++i, clock.advance_ms(step_ms)) update_->timer_step();
+    EXPECT_EQ(attempts("/"), 1u);
+    EXPECT_EQ(attempts("/latest-version"), 1u);
+    EXPECT_GT(prefs_.last_check, timing::date_time(2020, 1, 1));
+}
+
+TEST_F(software_update_test, stopping_during_a_check_cancels_its_requests) {
+    server_->set_answer("latest-version", brell(3, 1, 0), {200, "", {}, true});
+    const upgrade_path_map held{{brell(3, 1, 0), brell(3, 1, 4)}};
+    self_.upgrade_path = held;
+    const test::log_capture log;
+    std::thread step([&] { update_->timer_step(); });
+    ASSERT_TRUE(test::wait_until([&] { return !new_hits("/latest-version").empty(); }, 30000));
+    update_->stop();
+    step.join();
+    EXPECT_TRUE(log.contains("cancelled", log_level_info));
+    EXPECT_FALSE(log.contains("Timeout was reached"));
+    EXPECT_FALSE(log.contains("Query latest version"));
+    // The check did not end: nothing of it is kept.
+    EXPECT_EQ(self_.upgrade_path, held);
+    EXPECT_EQ(prefs_.last_check, timing::date_time());
+    update_->timer_step();
+    EXPECT_EQ(new_hits("/").size(), 1u);
+}
+
 TEST_F(software_update_test, a_stalled_download_ends_by_time_out_and_leaves_nothing) {
     const product_version_info latest = brell(3, 1, 5);
     offer(latest, "{base}/stall");
@@ -435,32 +472,60 @@ TEST_F(software_update_test, stopping_during_a_download_cancels_it) {
     EXPECT_TRUE(downloaded_files().empty());
 }
 
+// What the agent of this machine needs around it: a simulated machine, a home folder that is also
+// the current one ("Imported Files" lies there), and installed brell 5.3.1 and 5.3.4 (one product
+// line) and cinder 2.1.0 (another).
+class agent_surroundings {
+public:
+    agent_surroundings() {
+        EXPECT_TRUE(system::change_directory(home_.path()));
+        for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe",
+                                 "brell534/bin64/brell_v_5_3_4_show_x64.exe", "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
+            registry_.add_file(file);
+    }
+    ~agent_surroundings() { system::change_directory(previous_folder_); }
+    agent_surroundings(const agent_surroundings&) = delete;
+    agent_surroundings& operator=(const agent_surroundings&) = delete;
+
+    const std::string& home() const { return home_.path(); }
+
+    static kestrix_environment environment() {
+        kestrix_environment environment;
+        environment.ports.command = test::free_port(platform::socket_type::stream);
+        environment.ports.discovery = test::free_port(platform::socket_type::datagram);
+        environment.computer_name = [] { return std::string("updater"); };
+        return environment;
+    }
+
+    // The GUI panel attached, and a daily check due at the first timer step.
+    static void attach_gui(kestrix& agent, int32_t update_action) {
+        std::lock_guard lock(agent.mutex_);
+        agent.get_or_add_system("updater") = agent.self_;
+        agent.gui_id_ = gui_id;
+        agent.settings_.update_prefs.frequency = 1;
+        agent.settings_.update_prefs.update_action = update_action;
+    }
+
+private:
+    const test::machine_fixture machine_{"one_gpu_two_displays"};
+    const test::temp_dir home_;
+    const test::scoped_environment_variable config_home_{"XDG_CONFIG_HOME", home_.path()};
+    const std::string previous_folder_ = system::get_current_directory();
+    const test::installed_products_fixture registry_{"installed_products_scan"};
+};
+
+const product_version_info brell_531("brell", {5, 3, 1}, 0, {}, "");
+
 // The test plays the controller GUI: its answer to the installation event is the remote
 // installation of the file, here to the node itself.
 TEST_F(software_update_test, the_agent_timer_takes_an_update_to_its_installation) {
-    const test::machine_fixture machine{"one_gpu_two_displays"};
-    const test::temp_dir home;
-    const test::scoped_environment_variable config_home{"XDG_CONFIG_HOME", home.path()};
-    // "Imported Files" lies in the current folder, which is the test's until the folder goes.
-    struct directory_restorer {
-        std::string previous = system::get_current_directory();
-        ~directory_restorer() { system::change_directory(previous); }
-    } const restorer;
-    ASSERT_TRUE(system::change_directory(home.path()));
-    const test::installed_products_fixture registry("installed_products_scan");
-    for (const char* file : {"brell531/bin64/brell_v_5_3_1_show_x64.exe", "brell534/bin64/brell_v_5_3_4_show_x64.exe",
-                             "cinder/bin64/cinder_v_2_1_0_lab_x64.exe"})
-        registry.add_file(file);
-    const product_version_info target("brell", {5, 3, 1}, 0, {}, "");
+    const agent_surroundings surroundings;
     const product_version_info latest("brell", {5, 3, 9}, 0, {}, "");
-    server_->set_latest(target, latest);
+    server_->set_latest(brell_531, latest);
     server_->set_answer("download-link", latest,
                         {200, server_->put_file(latest.get_installer_name(), *signed_installer_)});
 
-    kestrix_environment environment;
-    environment.ports.command = test::free_port(platform::socket_type::stream);
-    environment.ports.discovery = test::free_port(platform::socket_type::datagram);
-    environment.computer_name = [] { return std::string("updater"); };
+    kestrix_environment environment = agent_surroundings::environment();
     const auto runner = std::make_shared<system::recording_process_runner>();
     environment.process_runner = runner;
     kestrix* installer_gui = nullptr;
@@ -473,15 +538,9 @@ TEST_F(software_update_test, the_agent_timer_takes_an_update_to_its_installation
     };
     kestrix agent(environment);
     installer_gui = &agent;
-    {
-        std::lock_guard lock(agent.mutex_);
-        agent.get_or_add_system("updater") = agent.self_;
-        agent.gui_id_ = gui_id;
-        agent.settings_.update_prefs.frequency = 1;
-        agent.settings_.update_prefs.update_action = 2;
-    }
+    agent_surroundings::attach_gui(agent, 2);
     agent.start();
-    const std::string received = home.path() + "/Imported Files/" + latest.get_installer_name();
+    const std::string received = surroundings.home() + "/Imported Files/" + latest.get_installer_name();
     const std::vector<std::vector<std::string>> installation{{received, "/S"}};
     ASSERT_TRUE(wait_for([&] { return runner->argument_lists() == installation; }))
         << testing::PrintToString(gui_.status_lines());
@@ -491,9 +550,24 @@ TEST_F(software_update_test, the_agent_timer_takes_an_update_to_its_installation
     EXPECT_EQ(new_hits("/latest-version").size(), 2u);
     {
         std::lock_guard lock(agent.mutex_);
-        EXPECT_EQ(agent.self_.upgrade_path.at(target), latest);
+        EXPECT_EQ(agent.self_.upgrade_path.at(brell_531), latest);
         EXPECT_GT(agent.settings_.update_prefs.last_check, timing::date_time(2020, 1, 1));
     }
+}
+
+// Without the cancel, the agent would wait for the question's time-out before it is gone.
+TEST_F(software_update_test, stopping_the_agent_during_a_check_cancels_the_question) {
+    const agent_surroundings surroundings;
+    server_->set_answer("latest-version", brell_531, {200, "", {}, true});
+    const test::log_capture log;
+    auto agent = std::make_unique<kestrix>(agent_surroundings::environment());
+    agent_surroundings::attach_gui(*agent, 1);
+    agent->start();
+    ASSERT_TRUE(wait_for([&] { return !new_hits("/latest-version").empty(); }));
+    agent.reset();
+    EXPECT_TRUE(log.contains("/latest-version?egg=", log_level_info));
+    EXPECT_TRUE(log.contains("cancelled", log_level_info));
+    EXPECT_FALSE(log.contains("Timeout was reached"));
 }
 
 TEST_F(software_update_test, progress_without_a_pending_download_stops_the_transfer) {
