@@ -26,6 +26,8 @@ namespace kelm::gl {
 class framebuffer;
 struct framebuffer_context_data;
 
+// No share_lists: GLX (and SDL over it) lets a context share another's objects only when it
+// is made, never two contexts that already exist.
 class gl_context_base {
 public:
     virtual ~gl_context_base() = default;
