@@ -72,8 +72,11 @@ font_loader::font_loader() {
     if (KELM_ASSERT(FT_Init_FreeType(&library) == 0, "FT_Init_FreeType( &font_library_ ) == 0")) library_ = library;
 }
 
-font_loader::~font_loader() {
+font_loader::~font_loader() { release(); }
+
+void font_loader::release() {
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+    library_ = nullptr;
 }
 
 std::shared_ptr<font_face> font_loader::load(const std::string& path, int32_t size) const {

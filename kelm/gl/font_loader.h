@@ -21,6 +21,9 @@ public:
     // The face rendered at `size` pixels; null when it cannot be opened or sized. A face whose
     // glyphs all fail to render has no atlas: it measures 0 and draws nothing.
     std::shared_ptr<font_face> load(const std::string& path, int32_t size) const;
+    // FreeType is released; every load fails from now on.
+    void release();
+    bool is_ready() const { return library_ != nullptr; }
 
 private:
     void* library_ = nullptr;  // FT_Library

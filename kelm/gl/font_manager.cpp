@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "kelm/config_singleton.h"
 #include "kelm/string_utils.h"
@@ -12,7 +13,6 @@ namespace kelm::gl {
 namespace {
 
 constexpr int32_t sdf_font_size = 32;
-constexpr const char* system_fonts_folder = "/usr/share/fonts/truetype";
 
 // Windows font files and the free faces of the same metrics that stand for them here.
 struct font_alias {
@@ -26,6 +26,8 @@ constexpr std::array<font_alias, 5> font_aliases = {{
     {"cour.ttf", "liberation/LiberationMono-Regular.ttf"},
     {"times.ttf", "liberation/LiberationSerif-Regular.ttf"},
 }};
+// An alias whose face is not installed falls back to the closest face that is, DejaVu Sans last.
+constexpr const char* sans_font = "liberation/LiberationSans-Regular.ttf";
 constexpr const char* fallback_font = "dejavu/DejaVuSans.ttf";
 
 bool has_font_extension(const std::string& name) {
@@ -58,10 +60,14 @@ std::string font_manager::font_path(const std::string& family) const {
     const std::string name = has_font_extension(family) ? family : family + ".ttf";
     if (const std::string local = join_path(font_folder_, name, ""); is_file(local)) return local;
     const std::string file = get_file_name(name);
+    std::vector<std::string> candidates = {file};
     for (const font_alias& alias : font_aliases)
-        if (lower_case(file) == alias.windows_name) return join_path(system_fonts_folder, alias.file, "");
-    if (const std::string system = join_path(system_fonts_folder, file, ""); is_file(system)) return system;
-    return join_path(system_fonts_folder, fallback_font, "");
+        if (lower_case(file) == alias.windows_name) candidates = {alias.file, sans_font};
+    candidates.push_back(fallback_font);
+    for (const std::string& candidate : candidates)
+        if (const std::string system = join_path(system_font_folder_, candidate, ""); is_file(system)) return system;
+    // None installed: the load fails and the font is reported missing.
+    return join_path(system_font_folder_, fallback_font, "");
 }
 
 font* font_manager::get_font(font_description description) {
@@ -79,6 +85,12 @@ font* font_manager::get_font(font_description description) {
         return nullptr;
     }
     return fonts_.emplace(description, std::make_unique<font>(description, face)).first->second.get();
+}
+
+void font_manager::shut_down() {
+    fonts_.clear();
+    faces_.clear();
+    loader_.release();
 }
 
 int32_t font_manager::get_text_width(std::string_view text, const font_description& description) {

@@ -5,8 +5,10 @@
 // distance-field font and scaled to the size asked for; the sizes of one face share its atlas.
 //
 // Font files: the family names a file in the font folder (".ttf" appended when it has no font
-// extension), else in the system's fonts; "arial" is Liberation Sans and anything not found is
-// DejaVu Sans. A face that cannot be opened is remembered and not tried again. GL thread only.
+// extension), else in the system's fonts; "arial" and the other Windows faces are their
+// Liberation twins, falling back to Liberation Sans when theirs is not installed; anything not
+// found is DejaVu Sans. A face that cannot be opened is remembered and not tried again. GL
+// thread only.
 
 #include <cstdint>
 #include <functional>
@@ -54,9 +56,16 @@ public:
     // Draws a prepared text with its origin at (x, y).
     void render_text(const font_text& text, float x, float y);
 
+    // At the end of the GUI run: every font goes with its atlas, then FreeType. Fonts asked for
+    // afterwards cannot be had.
+    void shut_down();
+    bool has_freetype() const { return loader_.is_ready(); }
+
     const font_description& default_description() const { return default_description_; }
     // Searched first for font files; empty: the working folder.
     void set_font_folder(std::string folder) { font_folder_ = std::move(folder); }
+    // Where the installed faces are (/usr/share/fonts/truetype; tests point it elsewhere).
+    void set_system_font_folder(std::string folder) { system_font_folder_ = std::move(folder); }
     void set_program_switch(text_program_switch program_switch) { program_switch_ = std::move(program_switch); }
 
     // The face file that a family resolves to.
@@ -72,6 +81,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const font_face>> faces_;
     std::set<std::string> failed_paths_;
     std::string font_folder_;
+    std::string system_font_folder_ = "/usr/share/fonts/truetype";
     text_program_switch program_switch_;
 };
 

@@ -4,12 +4,14 @@
 
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "kelm/config_singleton.h"
 #include "kelm/gl/framebuffer.h"
 #include "kelm/gl/gl_hooks.h"
 #include "kelm/gl/gl_setup.h"
+#include "kelm/gl/gl_window.h"
 #include "kelm/log.h"
 #include "kelm/system/display/buffer_swap_signal.h"
 
@@ -58,6 +60,22 @@ void delete_native(platform::native_gl_context context) {
     platform::delete_gl_context(context);
 }
 
+// What a context type asks of the display's pixel formats.
+platform::gl_pixel_format_request request_for_type(int32_t context_type) {
+    platform::gl_pixel_format_request request;
+    if (context_type == 2) {
+        request.floating_point = true;
+        request.red_bits = request.green_bits = request.blue_bits = request.alpha_bits = 16;
+    } else if (context_type == 3) {
+        request.red_bits = request.green_bits = request.blue_bits = 10;
+        request.alpha_bits = 2;
+    } else if (context_type == 1) {
+        request.sample_buffers = 1;
+        request.samples = 4;
+    }
+    return request;
+}
+
 }  // namespace
 
 gl_context::gl_context() = default;
@@ -68,6 +86,7 @@ platform::gl_surface_format gl_context::surface_format() { return {32, 8, 16, 0,
 bool gl_context::init(uint32_t window, bool vsync, int32_t, bool make_current_now) {
     if (window != 0) {
         window_ = window;
+        hdc_ = window;
         const platform::native_gl_context previous = platform::get_current_gl_context();
         std::string error;
         // The legacy context is made current at creation: the one activation outside the lock.
@@ -75,6 +94,7 @@ bool gl_context::init(uint32_t window, bool vsync, int32_t, bool make_current_no
         if (!legacy) {
             log_error << log_module{"gl.context"} << "init() : could not create an OpenGL context : " << error;
             window_ = 0;
+            hdc_ = 0;
             return false;
         }
         check_pixel_format();
@@ -107,7 +127,7 @@ void gl_context::check_pixel_format() const {
                     << " bits of alpha are available for the selected context.";
     if (!verbose()) return;
     const int32_t color_bits = format.red_bits + format.green_bits + format.blue_bits + format.alpha_bits;
-    log_info << "GL Context Format: " << "\nformat : " << -1 << "\nColorsBits : " << color_bits
+    log_info << "GL Context Format: " << "\nformat : " << format.id << "\nColorsBits : " << color_bits
              << "\nAlphaBits : " << format.alpha_bits << "\nDepthBits : " << format.depth_bits
              << "\nStencilBits : " << format.stencil_bits << "\niPixelType: " << 0 << "\ncRedBits: " << format.red_bits
              << "\ncRedShift: " << 0 << "\ncGreenBits: " << format.green_bits << "\ncGreenShift: " << 0
@@ -165,6 +185,7 @@ void gl_context::destroy() {
         if (previous && previous != this) previous->make_current();
     }
     window_ = 0;
+    hdc_ = 0;
 }
 
 bool gl_context::make_current() {
@@ -271,12 +292,53 @@ void gl_context::mark_framebuffer_released(uint64_t framebuffer_id) {
     if (iter != context_data_fb_.end()) iter->second->released = true;
 }
 
+int32_t gl_context::choose_format(uint32_t window, int32_t context_type) {
+    hdc_ = window;
+    return check_format(hdc_, context_type);
+}
+
+int32_t gl_context::check_format(uint32_t surface, int32_t context_type) {
+    if (context_type == 1 && !has_wgl_extension("GLX_ARB_multisample")) return -1;
+    int32_t format = -1;
+    std::string error;
+    if (!platform::choose_gl_pixel_format(surface, request_for_type(context_type), format, error)) {
+        log_error << "gl_context_win32::check_format() - unable to get function wglChoosePixelFormatARB, error : "
+                  << error << "\n current GL Context : " << platform::get_current_gl_context();
+        return -1;
+    }
+    if (format < 0) {
+        log_info << "OPENGL FAILED to find a suitable pixel_format for context_type: " << context_type;
+        return -1;
+    }
+    if (verbose()) log_info << "OPENGL Found pixel_format: " << format << " for context_type: " << context_type;
+    return format;
+}
+
+bool gl_context::has_wgl_extension(const std::string& name) {
+    std::string extensions;
+    if (platform::get_gl_window_system_extensions(extensions)) {
+        std::istringstream names(extensions);
+        for (std::string extension; std::getline(names, extension, ' ');)
+            if (extension == name) return true;
+        return false;
+    }
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension && name == extension) return true;
+    }
+    return false;
+}
+
 int32_t choose_pixel_format_for_type(int32_t context_type) {
     if (verbose()) log_info << "OpenGL initializing GL Window type : " << context_type;
-    // A window's surface is fixed when the window is made; no other format can be chosen for it.
-    if (context_type != 0)
-        log_info << "OPENGL FAILED to find a suitable pixel_format for context_type: " << context_type;
-    return -1;
+    if (context_type == 0) return -1;
+    gl_window dummy("dummy window", 0, 0, 256, 256, platform::ws_popup, false);
+    const int32_t format = dummy.context().choose_format(dummy.hwnd(), context_type);
+    if (verbose()) log_info << "GL pix format: " << format;
+    dummy.destroy();
+    return format;
 }
 
 }  // namespace kelm::gl

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,17 +26,21 @@ namespace kelm::gl {
 class framebuffer;
 struct framebuffer_context_data;
 
+// No share_lists: GLX (and SDL over it) lets a context share another's objects only when it
+// is made, never two contexts that already exist.
 class gl_context_base {
 public:
     virtual ~gl_context_base() = default;
 
     virtual bool init(uint32_t window, bool vsync, int32_t pixel_format, bool make_current) = 0;
+    virtual int32_t choose_format(uint32_t window, int32_t context_type) = 0;
     virtual void destroy() = 0;
     virtual bool make_current() = 0;
     virtual bool release_current() = 0;
     virtual bool swap_buffers() = 0;
     virtual bool vsync() = 0;
     virtual bool set_vsync(bool on) = 0;
+    virtual uint32_t hdc() const = 0;
     virtual platform::native_gl_context native_context() const = 0;
 };
 
@@ -57,6 +62,8 @@ public:
     // window was made. With make_current the context is current on this thread afterwards,
     // otherwise the context current before the call is again. Returns the set_vsync result.
     bool init(uint32_t window, bool vsync, int32_t pixel_format, bool make_current) override;
+    // Takes the window as the context's surface and returns check_format for it.
+    int32_t choose_format(uint32_t window, int32_t context_type) override;
     // Fires the context-destroy event with the context current, releases and deletes it, and
     // makes the previously current context current again. Safe to repeat.
     void destroy() override;
@@ -69,7 +76,18 @@ public:
     // Swap interval above 0 on the current context; false without swap control.
     bool vsync() override;
     bool set_vsync(bool on) override;
+    // The surface the context draws to. X11 has no device context apart from the window: it is
+    // the window, from init or choose_format until destroy; 0 when none.
+    uint32_t hdc() const override { return hdc_; }
     platform::native_gl_context native_context() const override { return render_context_; }
+
+    // The display's pixel format for a context type: 8 bits per channel (1: with 4 samples; 2:
+    // 16-bit floating-point channels; 3: 10-bit colour with 2-bit alpha), 16 depth and 8 stencil
+    // bits, double buffered, fully accelerated. -1, with a log line, when there is none.
+    static int32_t check_format(uint32_t surface, int32_t context_type);
+    // Whether the window system's GL binding has the extension (GL's own list when no context is
+    // current), by its exact name.
+    static bool has_wgl_extension(const std::string& name);
 
     // Queues GL work from any thread; dropped, with an error line, once the context is gone.
     void post_command(command work);
@@ -99,6 +117,7 @@ private:
     void set_render_context(platform::native_gl_context context);
 
     uint32_t window_ = 0;
+    uint32_t hdc_ = 0;
     platform::native_gl_context render_context_ = nullptr;
     std::recursive_mutex commands_mutex_;
     std::vector<command> commands_;
@@ -106,8 +125,9 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<framebuffer_context_data>> context_data_fb_;
 };
 
-// The pixel format a window type asks for: -1 (the window's own) for type 0, the only type
-// this platform makes.
+// The pixel format a window type asks for: -1 (the window's own) for type 0; for another type,
+// check_format's answer, asked through a hidden "dummy window" made for the question. A
+// window's surface is fixed when it is made, so init keeps the window's own whatever it gets.
 int32_t choose_pixel_format_for_type(int32_t context_type);
 
 }  // namespace kelm::gl

@@ -36,18 +36,23 @@ bool gl_hooks::unregister_hook(uint64_t handle) {
 
 void gl_hooks::trigger(gl_event event) {
     std::lock_guard lock(mutex_);
-    if (!KELM_ASSERT(!inside_trigger_)) return;  // the outer trigger is iterating the maps
+    // A trigger from a callback is a programming error, reported; its callbacks still run.
+    const bool nested = !KELM_ASSERT(!inside_trigger_);
     inside_trigger_ = true;
-    const auto callbacks = hooks_.find(event);
-    if (callbacks != hooks_.end()) {
-        // A callback may register another one, which rehashes the map: walk the handles of now.
+    const auto found = hooks_.find(event);
+    if (found != hooks_.end()) {
+        // A callback may register another one, which rehashes the maps: walk the handles of
+        // now, through a reference that outlives a rehash of the outer map.
+        std::unordered_map<uint64_t, callback>& callbacks = found->second;
         std::vector<uint64_t> handles;
-        for (const auto& entry : callbacks->second) handles.push_back(entry.first);
+        for (const auto& entry : callbacks) handles.push_back(entry.first);
         for (const uint64_t handle : handles) {
-            const auto hook = callbacks->second.find(handle);
-            if (hook != callbacks->second.end()) hook->second(event);
+            const auto hook = callbacks.find(handle);
+            if (hook != callbacks.end()) hook->second(event);
         }
     }
+    // The outer trigger is still walking its handles: removals wait for its end.
+    if (nested) return;
     inside_trigger_ = false;
     apply_pending_removals();
 }

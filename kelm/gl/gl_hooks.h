@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide registry of callbacks for GL events: around each buffer swap and at context
 // destruction. Contexts fire the events on their own thread; callbacks run there, one after
-// another, with the registry's lock held, so they must be short and must not fire events.
+// another, with the registry's lock held, so they must be short and should not fire events.
 
 #include <cstdint>
 #include <functional>
@@ -32,8 +32,9 @@ public:
     // True when the handle was registered. Called from a callback of a running trigger, the
     // removal waits until the trigger's callbacks have all run. Handle 0 is never registered.
     bool unregister_hook(uint64_t handle);
-    // Calls every callback of the event. A trigger from inside a callback is a programming error
-    // and is reported as an assertion.
+    // Calls every callback of the event. A trigger from inside a callback is a programming error,
+    // reported as an assertion; its callbacks run all the same, and removals made meanwhile
+    // wait for the end of the outermost trigger.
     void trigger(gl_event event);
 
 private:

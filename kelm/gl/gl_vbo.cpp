@@ -53,15 +53,26 @@ void gl_vbo::bind() const { glBindBuffer(GL_ARRAY_BUFFER, name_); }
 
 void gl_vbo::unbind() const { glBindBuffer(GL_ARRAY_BUFFER, 0); }
 
-void* gl_vbo::map(gl_enum access) {
+void gl_vbo::bind_for_mapping() const {
     GLint bound = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     if (static_cast<GLuint>(bound) != name_) bind();
-    return glMapBuffer(GL_ARRAY_BUFFER, access);
+}
+
+void* gl_vbo::map(gl_enum access) {
+    // GL refuses to map a mapped buffer (an error and null): the mapping it has stays valid.
+    if (mapped_) return mapped_;
+    bind_for_mapping();
+    mapped_ = glMapBuffer(GL_ARRAY_BUFFER, access);
+    return mapped_;
 }
 
 void gl_vbo::unmap() {
+    if (!mapped_) return;
+    // Whatever is bound now: the unmap is for this buffer.
+    bind_for_mapping();
     glUnmapBuffer(GL_ARRAY_BUFFER);
+    mapped_ = nullptr;
     unbind();
 }
 

@@ -27,9 +27,10 @@ public:
     // Binds to GL_ARRAY_BUFFER; unbind binds 0.
     void bind() const;
     void unbind() const;
-    // Binds the buffer when another is bound and maps it; null when GL refuses.
+    // Binds the buffer when another is bound and maps it; null when GL refuses. A mapped
+    // buffer gives its mapping again.
     void* map(gl_enum access);
-    // Unmaps and binds 0.
+    // Unmaps and binds 0; nothing when the buffer is not mapped.
     void unmap();
 
     uint32_t name() const { return name_; }
@@ -37,9 +38,11 @@ public:
 
 private:
     gl_vbo(uint32_t name, int64_t size) : name_(name), size_(size) {}
+    void bind_for_mapping() const;
 
     uint32_t name_;
     int64_t size_;
+    void* mapped_ = nullptr;
 };
 
 }  // namespace kelm::gl

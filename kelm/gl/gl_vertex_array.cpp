@@ -70,20 +70,18 @@ bool gl_vertex_array<vertex>::resize(uint32_t count, gl_enum usage) {
 
 template <typename vertex>
 vertex* gl_vertex_array<vertex>::map_buffer() {
-    if (!KELM_ASSERT(!buffer_mapped_, "gl_vertex_array::map_buffer : a buffer is already mapped")) return mapped_;
+    // Reported and carried on: the vertices of now are handed out again (a resize may have
+    // moved them), and a buffer that is still mapped keeps its one mapping.
+    KELM_ASSERT(!buffer_mapped_, "gl_vertex_array::map_buffer : a buffer is already mapped");
     buffer_mapped_ = true;
-    if (!use_vbo_)
-        mapped_ = vertices_.data();
-    else
-        mapped_ = buffer_ ? static_cast<vertex*>(buffer_->map(GL_READ_WRITE)) : nullptr;
-    return mapped_;
+    if (!use_vbo_) return vertices_.data();
+    return buffer_ ? static_cast<vertex*>(buffer_->map(GL_READ_WRITE)) : nullptr;
 }
 
 template <typename vertex>
 void gl_vertex_array<vertex>::unmap_buffer() {
-    if (!KELM_ASSERT(buffer_mapped_, "gl_vertex_array::unmap_buffer : no buffer was mapped")) return;
+    KELM_ASSERT(buffer_mapped_, "gl_vertex_array::unmap_buffer : no buffer was mapped");
     buffer_mapped_ = false;
-    mapped_ = nullptr;
     if (use_vbo_ && buffer_) buffer_->unmap();
 }
 

@@ -41,7 +41,8 @@ public:
     bool resize(uint32_t count, gl_enum usage);
 
     // Between these two the vertices may be written. A second map before unmap fails the
-    // assertion and returns the same pointer; null for a buffer array without a buffer.
+    // assertion and goes on: the client vertices as they are now, or the buffer's one mapping;
+    // null for a buffer array without a buffer. An unmap without a map is reported likewise.
     vertex* map_buffer();
     void unmap_buffer();
 
@@ -65,7 +66,6 @@ private:
     bool use_vbo_;
     gl_enum usage_ = no_usage;
     std::shared_ptr<gl_vbo> buffer_;
-    vertex* mapped_ = nullptr;
     std::vector<vertex> vertices_;
 };
 

@@ -145,8 +145,14 @@ bool gl_window::is_minimized() const { return window_ && window_->is_minimized()
 bool gl_window::handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam) {
     toolkit_input* toolkit = get_toolkit_input();
     switch (message) {
-        case platform::wm_destroy:
-        case platform::wm_close: platform::post_quit_message(0); return true;
+        case platform::wm_destroy: platform::post_quit_message(0); return true;
+        case platform::wm_close:
+            // The node keeps running until the user confirmed: the window manager only asks.
+            if (close_handler_)
+                close_handler_();
+            else
+                platform::post_quit_message(0);
+            return true;
         case platform::wm_setfocus:
         case platform::wm_killfocus: system::cursor_tools::instance().set_cursor_shape(arrow_cursor); return true;
         case platform::wm_keydown:

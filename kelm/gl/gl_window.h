@@ -1,11 +1,14 @@
 #pragma once
 // A top-level window with one OpenGL context, whose messages reach the widget toolkit: keys,
-// characters and mouse input go to the toolkit's entry points (toolkit_input.h), a close posts
-// the quit message that ends the main loop, and Ctrl+Shift+Alt+F11 locks and unlocks input
-// (keys and the mouse; characters still pass). The application's main window derives from it
+// characters and mouse input go to the toolkit's entry points (toolkit_input.h), and
+// Ctrl+Shift+Alt+F11 locks and unlocks input (keys and the mouse; characters still pass). Alt+F4
+// is a key like any other. A close asked for by the desktop (the window manager's close button,
+// or its own Alt+F4) goes to the close handler, with which the application asks the user to
+// confirm the quit; without a handler it posts the quit message that ends the main loop. The application's main window derives from it
 // and calls handle_window_message first. GUI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +87,10 @@ public:
     // Routes one message to the toolkit; true when handled.
     virtual bool handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam);
 
+    // Called for every close the desktop asks for; the window stays. An empty one brings back
+    // the quit message.
+    void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+
 private:
     void dispatch_mouse_message(uint32_t message, uint64_t wparam, int64_t lparam);
     void remove_window();
@@ -95,6 +102,7 @@ private:
     int32_t height_;
     std::unique_ptr<platform::window> window_;
     gl_context context_;
+    std::function<void()> close_handler_;
 };
 
 }  // namespace kelm::gl

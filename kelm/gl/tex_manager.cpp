@@ -28,6 +28,10 @@ std::shared_ptr<shared_texture> tex_manager::take_recycled(int32_t width, int32_
 }
 
 void tex_manager::recycle(const shared_texture& released) {
+    if (shut_down_) {
+        queue_for_deletion(released.name_);
+        return;
+    }
     std::lock_guard lock(mutex_);
     pool_.push_back(std::make_shared<shared_texture>(released));
     pool_bytes_ += released.storage_bytes();
@@ -57,6 +61,11 @@ void tex_manager::clear_pool() {
     for (const std::shared_ptr<shared_texture>& pooled : pool_) pooled->recyclable_ = false;
     pool_.clear();
     pool_bytes_ = 0;
+}
+
+void tex_manager::shut_down() {
+    shut_down_ = true;
+    clear_pool();
 }
 
 void tex_manager::flush_deleted_textures() {

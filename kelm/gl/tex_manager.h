@@ -31,7 +31,7 @@ public:
     std::shared_ptr<shared_texture> take_recycled(int32_t width, int32_t height, int32_t depth,
                                                   gl_enum internal_format, gl_enum target);
     // Takes over the released texture's name and storage into the pool, then gives up the
-    // oldest entries while the pool is over budget.
+    // oldest entries while the pool is over budget. After shut_down the name is queued.
     void recycle(const shared_texture& released);
     // Queues a name for the next flush; a name is queued once.
     void queue_for_deletion(uint32_t name);
@@ -39,6 +39,9 @@ public:
     void clear_pool();
     // Deletes the queued names in one call; once per frame, on the GL thread.
     void flush_deleted_textures();
+    // At the end of the GUI run: no more recycling (released names are queued), pool cleared.
+    void shut_down();
+    bool is_shut_down() const { return shut_down_.load(); }
 
     void register_texture(const texture* tex);
     void unregister_texture(const texture* tex);
@@ -62,6 +65,7 @@ private:
     std::list<std::shared_ptr<shared_texture>> pool_;
     std::atomic<int64_t> pool_budget_{int64_t{1} << 31};
     std::atomic<int64_t> pool_bytes_{0};
+    std::atomic<bool> shut_down_{false};
 };
 
 }  // namespace kelm::gl

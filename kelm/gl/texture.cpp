@@ -263,6 +263,12 @@ void texture_2d::render_to(texture& source) {
     render_into(*this, source, false);
 }
 
+void texture_2d::load_texture_matrix(bool load_identity) {
+    glMatrixMode(GL_TEXTURE);
+    if (load_identity) glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // --- texture_ui ---
 
 int32_t texture_ui::width() const { return scale_ != 0 ? texture::width() / scale_ : texture::width(); }

@@ -145,6 +145,8 @@ public:
                 gl_enum data_type, bool force = false) override;
     void draw(float x, float y, float w, float h, bool push_ortho, bool immediate, bool transpose) override;
     void render_to(texture& source) override;
+    // Unit coordinates address a 2D texture as they are: no scale, only the identity when asked.
+    void load_texture_matrix(bool load_identity) override;
 };
 
 // A 2D texture whose reported size is its stored size divided by a scale (1; 0 leaves it).

@@ -1,7 +1,8 @@
 #pragma once
 // OpenGL contexts on the windows of window.h: creation with a version, profile and debug flag,
 // making current on the calling thread, buffer swaps, the swap interval, the current surface's
-// pixel format and GL entry points. Contexts stay compatibility contexts where the driver
+// pixel format, the choice of a pixel format among the display's, the window system's GL
+// extensions and GL entry points. Contexts stay compatibility contexts where the driver
 // allows (the toolkit draws with the fixed-function pipeline).
 
 #include <cstdint>
@@ -43,6 +44,7 @@ int32_t get_gl_swap_interval();
 
 // What the current context's surface has, as a pixel-format description gives it.
 struct gl_pixel_format {
+    int32_t id = -1;  // the display's number for the format (the X visual's id); -1 unknown
     int32_t red_bits = 0;
     int32_t green_bits = 0;
     int32_t blue_bits = 0;
@@ -57,6 +59,29 @@ struct gl_pixel_format {
     bool double_buffer = false;
 };
 gl_pixel_format describe_current_gl_pixel_format();
+
+// What a surface is asked to have at least: bits per channel, depth and stencil bits, double
+// buffering, floating-point channels, multisampling.
+struct gl_pixel_format_request {
+    int32_t red_bits = 8;
+    int32_t green_bits = 8;
+    int32_t blue_bits = 8;
+    int32_t alpha_bits = 8;
+    int32_t depth_bits = 16;
+    int32_t stencil_bits = 8;
+    bool double_buffer = true;
+    bool floating_point = false;
+    int32_t sample_buffers = 0;
+    int32_t samples = 0;
+};
+// The display's best fully accelerated window format of the window's display that has at least
+// what the request asks (its id, as gl_pixel_format gives it), or -1 when it has none. False,
+// with the reason in `error`, when the display's GL binding cannot be asked.
+bool choose_gl_pixel_format(uint32_t window, const gl_pixel_format_request& request, int32_t& format,
+                            std::string& error);
+// The extensions of the window system's GL binding (GLX) on the current context's display,
+// separated by single spaces; false when no context is current.
+bool get_gl_window_system_extensions(std::string& extensions);
 
 // A GL entry point of the current driver, or null.
 void* get_gl_proc_address(const char* name);

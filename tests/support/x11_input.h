@@ -75,6 +75,13 @@ public:
         XSync(display_, False);
     }
 
+    // Whether a window manager runs: it is the one client that redirects the root's children.
+    bool has_window_manager() {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+        return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+    }
+
     // What a window manager sends when the user presses the close button.
     void close_window(Window window) {
         XEvent event{};

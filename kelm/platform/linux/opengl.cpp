@@ -1,13 +1,46 @@
 #include "kelm/platform/opengl.h"
 
 #include <atomic>
+#include <vector>
 
 #include "kelm/platform/linux/sdl_video.h"
+
+// Last: X11's macros (None, Bool, Status) must not reach the headers above.
+#include <SDL_syswm.h>
+#include <GL/glx.h>
 
 namespace kelm::platform {
 namespace {
 
 std::atomic<int32_t> injected_make_current_failures{0};
+
+Display* x11_display_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// GLX's attribute list for a request, in the order a Windows pixel-format request names them.
+std::vector<int> glx_attributes(const gl_pixel_format_request& request) {
+    std::vector<int> attributes = {
+        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+        GLX_X_RENDERABLE, True,
+        GLX_CONFIG_CAVEAT, GLX_NONE,  // full acceleration: no slow or non-conformant format
+        GLX_DEPTH_SIZE, request.depth_bits,
+        GLX_STENCIL_SIZE, request.stencil_bits,
+        GLX_DOUBLEBUFFER, request.double_buffer ? True : False,
+        GLX_RENDER_TYPE, request.floating_point ? GLX_RGBA_FLOAT_BIT_ARB : GLX_RGBA_BIT,
+        GLX_RED_SIZE, request.red_bits,
+        GLX_GREEN_SIZE, request.green_bits,
+        GLX_BLUE_SIZE, request.blue_bits,
+        GLX_ALPHA_SIZE, request.alpha_bits,
+    };
+    if (request.sample_buffers > 0)
+        attributes.insert(attributes.end(), {GLX_SAMPLE_BUFFERS, request.sample_buffers, GLX_SAMPLES, request.samples});
+    attributes.push_back(None);
+    return attributes;
+}
 
 }  // namespace
 
@@ -82,6 +115,9 @@ int32_t get_gl_swap_interval() { return SDL_GL_GetSwapInterval(); }
 
 gl_pixel_format describe_current_gl_pixel_format() {
     gl_pixel_format format;
+    Display* display = glXGetCurrentDisplay();
+    if (GLXContext context = glXGetCurrentContext(); display && context)
+        glXQueryContext(display, context, GLX_VISUAL_ID_EXT, &format.id);
     const auto read = [](SDL_GLattr attribute) {
         int value = 0;
         return SDL_GL_GetAttribute(attribute, &value) == 0 ? value : 0;
@@ -99,6 +135,31 @@ gl_pixel_format describe_current_gl_pixel_format() {
     format.samples = read(SDL_GL_MULTISAMPLESAMPLES);
     format.double_buffer = read(SDL_GL_DOUBLEBUFFER) != 0;
     return format;
+}
+
+bool choose_gl_pixel_format(uint32_t window, const gl_pixel_format_request& request, int32_t& format,
+                            std::string& error) {
+    format = -1;
+    Display* display = x11_display_of(linux_detail::find_sdl_window(window));
+    if (!display) {
+        error = "no X11 window";
+        return false;
+    }
+    // GLX sorts what matches best first, as the Windows choice does.
+    const std::vector<int> attributes = glx_attributes(request);
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes.data(), &count);
+    if (configs && count > 0) glXGetFBConfigAttrib(display, configs[0], GLX_VISUAL_ID, &format);
+    if (configs) XFree(configs);
+    return true;
+}
+
+bool get_gl_window_system_extensions(std::string& extensions) {
+    Display* display = glXGetCurrentDisplay();
+    if (!display || !glXGetCurrentContext()) return false;
+    const char* names = glXQueryExtensionsString(display, DefaultScreen(display));
+    extensions = names ? names : "";
+    return true;
 }
 
 void* get_gl_proc_address(const char* name) { return linux_detail::open_sdl_video() ? SDL_GL_GetProcAddress(name) : nullptr; }

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "kelm/gl/framebuffer.h"
+#include "kelm/gl/gl_resources.h"
 #include "kelm/gl/gl_tools.h"
 #include "kelm/gl/gl_window.h"
 #include "kelm/gl/picture.h"
+#include "kelm/gl/tex_manager.h"
 #include "kelm/gl/texture.h"
 
 namespace kelm::gl::test {
@@ -73,6 +75,11 @@ protected:
         window_ = std::make_unique<gl_window>("kestrix gl drawing test", 50, 50, 64, 48, platform::ws_popup, true);
         window_->create_context(true, 0, true);
         ASSERT_NE(window_->context().native_context(), nullptr) << "an X display with GL is needed (DISPLAY)";
+    }
+    // Pooled names belong to this test's context: the next test's context has none of them.
+    void TearDown() override {
+        tex_manager::instance().clear_pool();
+        flush_gl_deletions();
     }
 
     std::unique_ptr<gl_window> window_;

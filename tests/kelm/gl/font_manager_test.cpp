@@ -50,7 +50,9 @@ protected:
     }
     void TearDown() override {
         font_manager::instance().set_font_folder("");
+        font_manager::instance().set_system_font_folder("/usr/share/fonts/truetype");
         fs::remove_all(folder);
+        gl_drawing_test::TearDown();
     }
 
     fs::path folder;
@@ -78,6 +80,30 @@ TEST_F(font_manager_test, a_family_with_a_font_extension_is_a_file_name_looked_u
     EXPECT_NE(fonts.get_font({"fonts/x.otf", 20}), nullptr);
     // Unknown families fall back to DejaVu Sans.
     EXPECT_EQ(fonts.font_path("no_such_family"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+TEST_F(font_manager_test, an_alias_whose_face_is_not_installed_falls_back_to_the_next_installed_face) {
+    const fs::path system = folder / "system";
+    const fs::path real = "/usr/share/fonts/truetype";
+    fs::create_directories(system / "dejavu");
+    fs::create_symlink(real / "dejavu" / "DejaVuSans.ttf", system / "dejavu" / "DejaVuSans.ttf");
+    fonts.set_system_font_folder(system.string());
+    const std::string dejavu = (system / "dejavu" / "DejaVuSans.ttf").string();
+    const std::string sans = (system / "liberation" / "LiberationSans-Regular.ttf").string();
+    // Only DejaVu Sans is installed: every alias lands there, and the face loads.
+    for (const char* family : {"arial", "arialbd", "cour", "times"}) EXPECT_EQ(fonts.font_path(family), dejavu) << family;
+    const font* times = fonts.get_font({"times", 16});
+    ASSERT_NE(times, nullptr);
+    EXPECT_NE(times->atlas_name(), 0u);
+    // With Liberation Sans as well, the aliases without their own face take it, not DejaVu.
+    fs::create_directories(system / "liberation");
+    fs::create_symlink(real / "liberation" / "LiberationSans-Regular.ttf", sans);
+    for (const char* family : {"arial", "ARIALBD", "cour", "times"}) EXPECT_EQ(fonts.font_path(family), sans) << family;
+    fs::create_symlink(real / "liberation" / "LiberationSans-Bold.ttf", system / "liberation" / "LiberationSans-Bold.ttf");
+    EXPECT_EQ(fonts.font_path("arialbd"), (system / "liberation" / "LiberationSans-Bold.ttf").string());
+    // Nothing installed at all: the path names DejaVu Sans and the font cannot be had.
+    fonts.set_system_font_folder((folder / "empty").string());
+    EXPECT_EQ(fonts.get_font({"cour", 16}), nullptr);
 }
 
 TEST_F(font_manager_test, texts_measure_by_truncated_advances_and_all_digits_measure_alike) {

@@ -20,6 +20,7 @@
 #include "kelm/log.h"
 #include "kelm/system/display/buffer_swap_signal.h"
 #include "tests/support/test_support.h"
+#include "tests/support/x11_input.h"
 
 namespace kelm::gl {
 namespace {
@@ -184,6 +185,41 @@ TEST_F(gl_context_test, a_context_without_window_only_sets_the_swap_interval) {
     bare.init(0, false, -1, true);
     EXPECT_EQ(bare.native_context(), nullptr);
     EXPECT_EQ(gl_context::get_current_context(), &window->context()) << "nothing else changed";
+}
+
+TEST_F(gl_context_test, pixel_formats_are_the_displays_and_the_surface_is_the_window) {
+    gl_context& context = window->context();
+    EXPECT_EQ(context.hdc(), window->hwnd());
+    // The window's own format, and the display's choice for the default type, are real formats.
+    EXPECT_GT(platform::describe_current_gl_pixel_format().id, 0);
+    EXPECT_GT(gl_context::check_format(window->hwnd(), 0), 0);
+    // A 24-bit display has no 10-bit colour.
+    EXPECT_EQ(gl_context::check_format(window->hwnd(), 3), -1);
+    EXPECT_TRUE(log.contains("OPENGL FAILED to find a suitable pixel_format for context_type: 3", log_level_info));
+    // Extensions by exact name only.
+    EXPECT_TRUE(gl_context::has_wgl_extension("GLX_ARB_create_context"));
+    EXPECT_FALSE(gl_context::has_wgl_extension("GLX_ARB_create"));
+    // Without a window the display cannot be asked.
+    EXPECT_EQ(gl_context::check_format(0, 0), -1);
+    EXPECT_TRUE(log.contains("gl_context_win32::check_format() - unable to get function wglChoosePixelFormatARB",
+                             log_level_error));
+
+    // The probe asks through a hidden window of its own, gone afterwards, and answers as the
+    // check does; the default type needs no probe.
+    EXPECT_EQ(choose_pixel_format_for_type(0), -1);
+    const int32_t multisampled = gl_context::check_format(window->hwnd(), 1);
+    EXPECT_EQ(choose_pixel_format_for_type(1), multisampled);
+    EXPECT_EQ(choose_pixel_format_for_type(3), -1);
+    kelm::test::x11_input display;
+    EXPECT_EQ(display.find_window("dummy window"), 0u);
+    EXPECT_EQ(gl_context::get_current_context(), &context) << "the probe leaves the current context alone";
+
+    // A context asked about a window takes it as its surface; destroying gives it up.
+    gl_context other;
+    EXPECT_EQ(other.choose_format(window->hwnd(), 0), gl_context::check_format(window->hwnd(), 0));
+    EXPECT_EQ(other.hdc(), window->hwnd());
+    other.destroy();
+    EXPECT_EQ(other.hdc(), 0u);
 }
 
 // One GL state: how to set it to one of two distinct values and read it back.

@@ -66,19 +66,33 @@ TEST(gl_hooks, a_callback_may_register_another_for_later_triggers) {
     hooks.unregister_hook(later);
 }
 
-TEST(gl_hooks, a_trigger_inside_a_callback_is_reported_and_changes_nothing) {
+TEST(gl_hooks, a_trigger_inside_a_callback_is_reported_and_still_runs_its_callbacks) {
     gl_hooks& hooks = gl_hooks::instance();
     test::log_capture log;
     int inner_calls = 0;
-    const uint64_t inner = hooks.register_hook(gl_hooks::after_swap, [&](event) { ++inner_calls; });
-    const uint64_t outer = hooks.register_hook(gl_hooks::before_swap, [&](event) { hooks.trigger(gl_hooks::after_swap); });
+    int outer_calls = 0;
+    uint64_t outer = 0;
+    // The inner callback removes the outer one, whose trigger is still walking: the removal
+    // waits for the outer trigger's end.
+    const uint64_t inner = hooks.register_hook(gl_hooks::after_swap, [&](event) {
+        ++inner_calls;
+        EXPECT_TRUE(hooks.unregister_hook(outer));
+    });
+    outer = hooks.register_hook(gl_hooks::before_swap, [&](event) {
+        ++outer_calls;
+        hooks.trigger(gl_hooks::after_swap);
+    });
+    const uint64_t second_outer = hooks.register_hook(gl_hooks::before_swap, [&](event) { ++outer_calls; });
     hooks.trigger(gl_hooks::before_swap);
-    EXPECT_EQ(inner_calls, 0);
+    EXPECT_EQ(inner_calls, 1);
+    EXPECT_EQ(outer_calls, 2);
     EXPECT_TRUE(log.contains("!inside_trigger_", log_level_error));
-    hooks.trigger(gl_hooks::after_swap);
-    EXPECT_EQ(inner_calls, 1) << "the registry works on after the report";
+    EXPECT_FALSE(hooks.unregister_hook(outer)) << "removed when the outer trigger ended";
+    hooks.trigger(gl_hooks::before_swap);
+    EXPECT_EQ(inner_calls, 1);
+    EXPECT_EQ(outer_calls, 3);
     hooks.unregister_hook(inner);
-    hooks.unregister_hook(outer);
+    hooks.unregister_hook(second_outer);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "kelm/log.h"
 #include "tests/kelm/gl/recording_toolkit.h"
 #include "tests/kelm/gl/screenshot.h"
+#include "tests/kelm/gl/window_manager_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x11_input.h"
 
@@ -295,12 +296,65 @@ TEST_F(gl_window_test, an_exception_while_handling_a_message_is_logged_and_the_l
     EXPECT_EQ(log.texts(log_level_error).back(), "Main Thread : exception during gl_window_manager::window_event_callback()");
 }
 
-TEST_F(gl_window_test, the_close_button_ends_the_message_loop) {
+TEST_F(gl_window_test, the_close_button_asks_the_close_handler_and_without_one_ends_the_message_loop) {
+    int close_requests = 0;
+    window->set_close_handler([&] { ++close_requests; });
     input.close_window(input.find_window(title));
     bool quit = false;
+    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit));
+    pump_quietly();
+    EXPECT_FALSE(quit);
+
+    window->set_close_handler({});
+    input.close_window(input.find_window(title));
     pump_until([] { return false; }, &quit);
     EXPECT_TRUE(quit);
+    EXPECT_EQ(close_requests, 1);
     EXPECT_TRUE(window->is_valid()) << "closing does not destroy the window by itself";
+}
+
+TEST_F(gl_window_test, alt_f4_is_only_a_key) {
+    int close_requests = 0;
+    window->set_close_handler([&] { ++close_requests; });
+    input.key(XK_Alt_L, true);
+    input.tap(XK_F4);
+    input.key(XK_Alt_L, false);
+    EXPECT_EQ(received(), (calls{key_call(vk_menu, 1), key_call(platform::vk_f4, 1), key_call(platform::vk_f4, 3),
+                                key_call(vk_menu, 3)}));
+    EXPECT_EQ(close_requests, 0);
+}
+
+TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_and_the_window_stays) {
+    // A window the window manager sees coming, as the node's window at start.
+    window.reset();
+    test::window_manager_session desktop(input);
+    ASSERT_TRUE(desktop.is_running()) << "openbox is needed (scripts/setup installs it)";
+    window = std::make_unique<gl_window>(title, window_x, window_y, window_width, window_height,
+                                         platform::ws_popup | platform::ws_clipsiblings | platform::ws_clipchildren, true);
+    window->create_context(true, 0, true);
+    int close_requests = 0;
+    window->set_close_handler([&] { ++close_requests; });
+    point_at(160, 120);
+    window->bring_to_foreground();
+    ASSERT_TRUE(pump_until([&] { return window->is_foreground(); }));
+    pump_quietly();
+    input.key(XK_Alt_L, true);
+    input.tap(XK_F4);
+    input.key(XK_Alt_L, false);
+    bool quit = false;
+    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit));
+    pump_quietly();
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(close_requests, 1);
+    EXPECT_TRUE(window->is_valid());
+    EXPECT_TRUE(window->is_visible());
+    glViewport(0, 0, window_width, window_height);
+    glClearColor(0.2f, 0.5f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<unsigned char> pixels = test::read_back_buffer(window_width, window_height);
+    EXPECT_NEAR(pixels[1], 128, 1) << "the window still draws";
+    EXPECT_TRUE(test::save_png(test::screenshot_folder("gl_window_test") / "after_alt_f4_under_openbox.png",
+                               window_width, window_height, pixels));
 }
 
 TEST_F(gl_window_test, destroying_the_window_posts_no_quit_message) {

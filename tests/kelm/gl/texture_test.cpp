@@ -196,6 +196,36 @@ TEST_F(texture_test, a_managed_texture_released_on_another_thread_reaches_the_po
     EXPECT_EQ(again.get_gl_name(), name);
 }
 
+TEST_F(texture_test, a_2d_texture_drawn_after_a_rectangle_texture_samples_with_unit_coordinates) {
+    texture_rectangle rect;
+    rect.upload(2, 2, quadrants.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    texture_2d plain;
+    plain.upload(2, 2, quadrants.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    texture_ui skin;
+    skin.upload(2, 2, quadrants.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    for (texture* tex : {static_cast<texture*>(&plain), static_cast<texture*>(&skin)}) {
+        test::draw_target target(4, 2);
+        glColor4f(1, 1, 1, 1);
+        // The rectangle texture in unit coordinates through its texture matrix, on the left.
+        rect.load_texture_matrix(true);
+        glEnable(GL_TEXTURE_RECTANGLE);
+        rect.bind();
+        draw_textured_quad(0, 0, 2, 2, GL_TRIANGLE_FAN, false, false);
+        rect.unbind();
+        // Then the 2D texture on the right: its own matrix must undo the rectangle's scale.
+        tex->load_texture_matrix(true);
+        tex->draw(2, 0, 2, 2, false, false, false);
+        target.save("unit_coordinates_after_rectangle_type_" + std::to_string(tex->type()));
+        const std::array<rgba, 4> left = {target.pixel(0, 0), target.pixel(1, 0), target.pixel(0, 1),
+                                          target.pixel(1, 1)};
+        const std::array<rgba, 4> right = {target.pixel(2, 0), target.pixel(3, 0), target.pixel(2, 1),
+                                           target.pixel(3, 1)};
+        EXPECT_EQ(left, (std::array<rgba, 4>{red, green, blue, white}));
+        EXPECT_EQ(right, (std::array<rgba, 4>{red, green, blue, white})) << "type " << tex->type();
+        tex->reset_texture_matrix();
+    }
+}
+
 TEST_F(texture_test, binding_without_storage_is_reported) {
     texture_2d empty;
     EXPECT_FALSE(empty.bind());

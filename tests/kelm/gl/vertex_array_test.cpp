@@ -5,6 +5,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kelm/log.h"
 #include "tests/kelm/gl/drawing_fixture.h"
 #include "tests/support/test_support.h"
@@ -62,6 +65,43 @@ TEST_F(vertex_array_test, mapping_twice_or_unmapping_unmapped_is_reported) {
     array.unmap_buffer();
     array.unmap_buffer();
     EXPECT_TRUE(log.contains("gl_vertex_array::unmap_buffer : no buffer was mapped", log_level_error));
+}
+
+// What the array holds now, read from its client vertices or back from its buffer.
+std::vector<gl_vertex_v2f> contents(const gl_vertex_array<gl_vertex_v2f>& array) {
+    std::vector<gl_vertex_v2f> held(array.count());
+    if (!array.uses_vbo())
+        std::copy_n(array.data(), array.count(), held.begin());
+    else
+        glGetNamedBufferSubData(array.buffer()->name(), 0, static_cast<GLsizeiptr>(held.size() * sizeof(gl_vertex_v2f)),
+                                held.data());
+    return held;
+}
+
+TEST_F(vertex_array_test, a_second_map_after_a_resize_goes_on_with_the_vertices_of_now) {
+    for (const bool use_vbo : {false, true}) {
+        gl_vertex_array<gl_vertex_v2f> array(use_vbo);
+        ASSERT_TRUE(array.resize(2, GL_DYNAMIC_DRAW));
+        ASSERT_NE(array.map_buffer(), nullptr);
+        // Client vertices move when they grow; a buffer array gets a new buffer.
+        ASSERT_TRUE(array.resize(4096, GL_DYNAMIC_DRAW));
+        gl_vertex_v2f* out = array.map_buffer();
+        EXPECT_TRUE(log.contains("gl_vertex_array::map_buffer : a buffer is already mapped", log_level_error));
+        ASSERT_NE(out, nullptr) << "vbo " << use_vbo;
+        for (uint32_t i = 0; i < array.count(); ++i) out[i] = {float(i), float(-int(i))};
+        // Mapping once more keeps the one mapping, with no GL error.
+        EXPECT_EQ(array.map_buffer(), out);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        array.unmap_buffer();
+        const std::vector<gl_vertex_v2f> held = contents(array);
+        EXPECT_EQ(held[4095].x, 4095.0f) << "vbo " << use_vbo;
+        EXPECT_EQ(held[1].y, -1.0f) << "vbo " << use_vbo;
+        // An unmap without a map is reported and makes no GL call that GL would refuse.
+        array.unmap_buffer();
+        EXPECT_TRUE(log.contains("gl_vertex_array::unmap_buffer : no buffer was mapped", log_level_error));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    gl_vbo::flush_pending_deletes();
 }
 
 TEST_F(vertex_array_test, a_copy_is_equal_and_growing_adds_white_vertices_at_the_origin) {
