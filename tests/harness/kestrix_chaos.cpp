@@ -2,14 +2,16 @@
 // every announcement and a hostile host that announces the nodes' names (and others) from its own
 // address and floods their command ports. For the given time, every few seconds, a node is killed
 // (kill -9) and started again, cut off the bridge and joined again, or pushes a file of random
-// bytes to a few others. Afterwards every node is back and idle, and the run reports:
+// bytes to a few others. Afterwards the stranger goes, every node is back and idle, and the run
+// reports:
 //   - crashes (a node that ended without being killed) and sanitizer reports of the nodes;
 //   - how long each node took to return after a restart or a heal (all know it, it knows all);
 //   - each push: ended or not, every requested node named in the master's outcome, and every
 //     node named "done" holding the file with the same SHA-256;
 //   - files under a final name whose bytes are not those pushed, and temporary files left;
 //   - the longest gap between two announcements of a node that was up and connected;
-//   - idle CPU (% of one core) and resident memory per node before and after.
+//   - idle CPU (% of one core) and resident memory per node before the chaos (and the stranger)
+//     begins and after it has ended.
 // It fails (exit 1) on a crash, a sanitizer report, a push that did not end, a requested node not
 // named, a wrong or partial file; the timings are reported, and with --strict a return over 5 s
 // or an announcement gap over 2 s fails too. Runs inside a network namespace, as root there.
@@ -163,12 +165,12 @@ bool chaos_run::start() {
     for (size_t node = 0; node < count_; ++node)
         if (!start_agent(node)) return false;
     if (!network_.start_node(listener(), {"--listen"})) return false;
+    settle();
+    // Idle: no push, no stranger.
+    cpu_before_ = measure_idle(rss_before_);
     std::string names;
     for (size_t node = 0; node < count_; ++node) names += (node ? "," : "") + node_network::name(node);
-    if (!network_.start_node(hostile(), {"--hostile", names})) return false;
-    settle();
-    cpu_before_ = measure_idle(rss_before_);
-    return true;
+    return network_.start_node(hostile(), {"--hostile", names});
 }
 
 // Every node known to every other, or 60 s.
@@ -210,7 +212,8 @@ void chaos_run::run_for(uint64_t duration_ms) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    log("chaos over: every node comes back");
+    log("chaos over: the stranger goes, every node comes back");
+    network_.kill_node(hostile());
     for (size_t node = 0; node < count_; ++node) {
         if (!running_[node]) restart(node);
         if (!connected_[node]) heal(node);
