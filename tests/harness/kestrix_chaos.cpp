@@ -366,7 +366,11 @@ void chaos_run::watch_pushes() {
             check_push(record, master);
         } else if (get_time_ms() - record.started_ms > push_limit_ms) {
             record.ended = true;
-            failures_.push_back(record.name + " did not end within 180 s");
+            // What the master shows then: its progress and who still stands where.
+            std::string outcomes;
+            for (const auto& [name, outcome] : master.outcomes) outcomes += " " + name + "=" + outcome;
+            failures_.push_back(record.name + " did not end within 180 s; the master shows \"" + master.transfer_status +
+                                "\" for " + master.transfer_file + ";" + outcomes);
             log(failures_.back());
         }
     }
