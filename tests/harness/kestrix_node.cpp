@@ -9,9 +9,16 @@
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
+// With --slow-disk MS each write of a received file, and its close, takes MS longer.
 // With --send it is no node but a bare peer that sends one command to a host and ends.
+// With --listen it is no node but a listener on the discovery port that appends, for each
+// announcement, the sender's address and the monotonic ms to the file "announcements".
+// With --hostile NAMES it is no node but a hostile host: it announces each comma-separated name,
+// and random ones, from its own address, and floods the command ports of 10.77.0.0/24 with
+// connections and undecodable bytes.
 //
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
+//                [--slow-disk MS] [--listen | --hostile NAMES]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
@@ -23,6 +30,11 @@
 #include <vector>
 
 #include "kelm/log_manager.h"
+#include "kelm/socket/adapters.h"
+#include "kelm/socket/socket_udp.h"
+#include "kelm/socket/system_info.h"
+#include "kelm/timing/clock.h"
+#include "tests/harness/delayed_file_stream.h"
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -43,6 +55,9 @@ struct node_options {
     bool broadcast = false;
     std::string latencies;
     uint32_t owner = 0;
+    int32_t slow_disk_ms = 0;
+    bool listen = false;
+    std::string hostile_names;
 };
 
 int64_t now_us() {
@@ -70,6 +85,8 @@ bool write_status(kestrix& agent) {
                  << system.current_mosaic.topo_rows << " " << system.current_mosaic.enabled << " "
                  << kelm::string_utils::join_numbers(system.current_mosaic.display_order) << "\n";
         text << "transfer " << agent.transfer_running_ << " " << agent.outgoing_transfer_.status_text << "\n";
+        text << "transfer-file " << agent.transfer_file_path_ << "\n";
+        for (const auto& [name, outcome] : agent.transfer_outcomes_) text << "outcome " << name << " " << outcome << "\n";
         text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
     std::ofstream("status.tmp") << text.str();
@@ -134,6 +151,11 @@ void send_from_inbox(kestrix& agent) {
 int run_node(const node_options& options) {
     kelm::socket::kestrix_environment environment;
     environment.computer_name = [name = options.name] { return name; };
+    if (options.slow_disk_ms > 0)
+        environment.make_received_file_stream = [delay = options.slow_disk_ms] {
+            return std::make_unique<kelm::test::delayed_file_stream>(
+                [delay] { std::this_thread::sleep_for(std::chrono::milliseconds(delay)); });
+        };
     kestrix agent(environment);
     agent.set_network_id(options.network_id);
     agent.settings_.kx_use_multicast_ui_state = !options.broadcast;
@@ -166,6 +188,61 @@ int send_one_command(const std::string& host, int32_t type, const std::string& v
     return link.is_connected() ? 0 : 1;
 }
 
+// Whether the node should go on: its folder and its owner are there.
+bool keeps_running(const node_options& options) {
+    std::ofstream("status") << "pid " << kelm::platform::process_id() << "\n";
+    return kelm::system::file_exists("status") &&
+           (options.owner == 0 || kelm::platform::open_process(options.owner));
+}
+
+int run_listener(const node_options& options) {
+    kelm::socket::socket_udp socket(1);  // receives do not wait
+    socket.set_socket_shared(true);
+    std::ofstream log("announcements", std::ios::app);
+    uint64_t checked_at = 0;
+    while (true) {
+        std::string datagram;
+        if (socket.receive(datagram, kelm::socket::kestrix_ports{}.discovery, {}, 0, {}) > 0) {
+            log << socket.get_sender_address() << " " << kelm::get_time_ms() << std::endl;
+            continue;
+        }
+        if (kelm::get_time_ms() - checked_at > 100) {
+            if (!keeps_running(options)) return 0;
+            checked_at = kelm::get_time_ms();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Announces the names as its own and floods: a connection opened and dropped to a random node, and
+// bytes without meaning on a link kept open, every 20 ms.
+int run_hostile(const node_options& options) {
+    const std::vector<std::string> names = kelm::string_utils::split(options.hostile_names, ',');
+    kelm::socket::socket_udp announcer(1);
+    kelm::socket::Socket::Adapter own;
+    kelm::socket::network_adapter_manager::instance().get_default_adapter(own);
+    std::vector<std::unique_ptr<kelm::socket::tcp_client>> floods;
+    uint32_t state = kelm::platform::process_id();
+    const auto random_node = [&] {
+        state = state * 1103515245u + 12345u;
+        return "10.77.0." + std::to_string(1 + (state >> 16) % std::max<size_t>(names.size(), 1));
+    };
+    for (uint64_t turn = 0;; ++turn) {
+        if (turn % 5 == 0 && !keeps_running(options)) return 0;
+        kelm::socket::system_info forged;
+        forged.ip = own.ip_address;
+        forged.name = names.empty() || turn % 3 == 0 ? "intruder" + std::to_string(turn % 50) : names[turn % names.size()];
+        std::ostringstream text;
+        kelm::socket::write_system_info(text, forged);
+        announcer.send_string(kelm::socket::kestrix_command::serialize(kelm::socket::command_announce, text.str(), {}),
+                              kelm::socket::kestrix_ports{}.discovery, "10.77.0.255");
+        if (floods.size() < 4) floods.push_back(kelm::socket::create_tcp_client(random_node()));
+        floods.front()->send(std::string(4000, static_cast<char>('a' + turn % 26)));
+        if (turn % 10 == 0) floods.erase(floods.begin());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,8 +262,17 @@ int main(int argc, char** argv) {
             options.latencies = arguments[++i];
         else if (arguments[i] == "--broadcast")
             options.broadcast = true;
+        else if (arguments[i] == "--slow-disk" && i + 1 < arguments.size())
+            options.slow_disk_ms = std::stoi(arguments[++i]);
+        else if (arguments[i] == "--listen")
+            options.listen = true;
+        else if (arguments[i] == "--hostile" && i + 1 < arguments.size())
+            options.hostile_names = arguments[++i];
     }
-    const int result = options.name.empty() ? 2 : run_node(options);
+    int result = 2;
+    if (options.listen) result = run_listener(options);
+    else if (!options.hostile_names.empty()) result = run_hostile(options);
+    else if (!options.name.empty()) result = run_node(options);
     // As the GUI run ends: the links the agent retired go after the agent.
     kelm::socket::tcp_client_garbage_collector::delete_instance();
     kelm::log_manager::instance().stop();

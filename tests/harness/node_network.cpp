@@ -93,6 +93,10 @@ bool node_network::add_address(size_t node) {
                prefix_ + "e" + std::to_string(node)});
 }
 
+bool node_network::set_connected(size_t node, bool connected) {
+    return ip({"link", "set", prefix_ + "v" + std::to_string(node), connected ? "up" : "down"});
+}
+
 bool node_network::use_machine(size_t node, const std::string& sample) {
     std::error_code error;
     std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/machines/" + sample + ".json",
@@ -156,8 +160,15 @@ node_status node_network::status(size_t node) const {
         } else if (kind == "transfer") {
             words >> result.transfer_running >> std::ws;
             std::getline(words, result.transfer_status);
+        } else if (kind == "transfer-file") {
+            words >> std::ws;
+            std::getline(words, result.transfer_file);
         } else if (kind == "incoming") {
             words >> result.incoming_transfer_id >> result.incoming_bytes;
+        } else if (kind == "outcome") {
+            std::string system_name;
+            words >> system_name >> std::ws;
+            std::getline(words, result.outcomes[system_name]);
         }
     }
     return result;

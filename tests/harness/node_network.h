@@ -29,8 +29,11 @@ struct node_status {
     std::map<std::string, node_system> systems;
     bool transfer_running = false;
     std::string transfer_status;
+    std::string transfer_file;  // the file of its last push
     int32_t incoming_transfer_id = 0;
     int64_t incoming_bytes = 0;
+    // How each system requested by the node's last push stands there.
+    std::map<std::string, std::string> outcomes;
 };
 
 class node_network {
@@ -54,6 +57,8 @@ public:
     void kill_node(size_t node);
     // Gives the node's interface its address.
     bool add_address(size_t node);
+    // Cuts the node off the bridge, or joins it again.
+    bool set_connected(size_t node, bool connected);
     // Gives the node the sample machine of tests/fixtures/machines (by default "none"); before
     // its agent starts.
     bool use_machine(size_t node, const std::string& sample);

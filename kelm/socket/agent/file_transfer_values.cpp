@@ -65,6 +65,10 @@ std::string transfer_field_block(const std::string& tag, int64_t number) {
     return transfer_field_block(tag, std::to_string(number));
 }
 
+std::string participant_answer_value(int32_t transfer_id, const std::string& system_name) {
+    return transfer_field_block("transfer_id", transfer_id) + transfer_field_block("system_name", system_name);
+}
+
 bool is_safe_received_file_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {

@@ -29,6 +29,8 @@ transfer_fields read_transfer_fields(const std::string& value);
 // One field block: "<" tag ">\n" text "\n</" tag ">\n".
 std::string transfer_field_block(const std::string& tag, const std::string& text);
 std::string transfer_field_block(const std::string& tag, int64_t number);
+// The blocks "transfer_id" and "system_name": how a participant names itself in its answers.
+std::string participant_answer_value(int32_t transfer_id, const std::string& system_name);
 
 // Whether a name from a peer can be stored as it stands: not empty, not "." or "..", and without
 // separators, control characters or ":" (a drive or a stream name elsewhere).

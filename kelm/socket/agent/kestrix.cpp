@@ -89,6 +89,7 @@ void kestrix::start() {
         refresh.period_ = 10000;
         refresh.start_timer();
     }
+    remove_partial_received_files();
     select_network(get_network_id());
     std::string target_name;
     {
@@ -204,13 +205,7 @@ void kestrix::kestrix_step() {
     dispatch_tcp_commands();
     receive_target_status();
     run_pending_actions();
-    {
-        std::lock_guard lock(mutex_);
-        if (transfer_running_) {
-            file_transfer_worker();
-            gui_dirty_ = true;
-        }
-    }
+    file_transfer_step();
     if (now - last_expiry_ > expiry_period_ms) {
         expire_systems();
         last_expiry_ = now;

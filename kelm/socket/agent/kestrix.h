@@ -23,7 +23,9 @@
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
 #include "kelm/socket/agent/file_transfer_record.h"
+#include "kelm/socket/agent/file_transfer_values.h"
 #include "kelm/socket/agent/kestrix_environment.h"
+#include "kelm/socket/agent/received_file_writer.h"
 #include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
 #include "kelm/socket/socket_udp.h"
@@ -143,13 +145,18 @@ public:
     void hide_taskbar();
     void show_taskbar();
 
-    // File transfer (kestrix_file_transfer.cpp). Start offers transfer_file_path_ to the selected
-    // systems; nothing happens for a file that cannot be opened, and an empty one is refused with
-    // a log line. Cancel tells every participant to drop its partial file. The worker sends the
-    // next packets, the end or finishes; the step runs it while transfer_running_ is set.
+    // File transfer (kestrix_file_transfer.cpp, kestrix_file_receive.cpp). Start offers
+    // transfer_file_path_ to the selected systems; nothing happens for a file that cannot be
+    // opened, and an empty one is refused with a log line. Cancel tells every participant to drop
+    // its partial file. The worker drops the participants that left or stalled and sends the next
+    // packets, the end or finishes. The transfer step, run by every agent step, answers for what
+    // the received-file writer has done and runs the worker while transfer_running_ is set.
     void start_file_transfer();
     void cancel_file_transfer();
     void file_transfer_worker();
+    void file_transfer_step();
+    // No received file is being written, finished or run.
+    bool is_receiving_idle();
     // The update check, download and installation of this node.
     software_update& get_software_update() { return *software_update_; }
 
@@ -180,6 +187,9 @@ public:
     bool transfer_running_ = false;
     file_transfer_record outgoing_transfer_;
     file_transfer_record incoming_transfer_;
+    // Every system the last push was asked for, and how it stands there: "offered", "receiving",
+    // "done", "refused", "dropped: " and why, or "not reached". Kept after the push has ended.
+    std::map<std::string, std::string> transfer_outcomes_;
 
 protected:
     void on_thread_start() override {}
@@ -215,8 +225,24 @@ private:
     // Commands 11 to 17; false for any other type.
     bool execute_transfer_command(int32_t type, const std::string& value, const std::string& bin);
     // A transfer command comes from its transfer's master (11, 13, 15, 17) or from the participant
-    // it names (12, 14, 16); true for any other type.
+    // it names (12, 14, 16, and 17 with a name); true for any other type. A known system's packet
+    // or end of a transfer this node does not receive is answered here, not executed.
     bool is_allowed_transfer_sender(int32_t type, const std::string& value, const std::string& address);
+    void answer_unknown_transfer(int32_t type, const std::string& value, const std::string& address);
+    // Removes the temporary files that a run of this node left in "Imported Files".
+    static void remove_partial_received_files();
+    void collect_received_file_events();
+    void on_received_file_event(const received_file_event& event);
+    void send_to_incoming_master(int32_t type, const std::string& value);
+    // Tells the master of that transfer that this node does not take part in it (command 17
+    // naming this node).
+    void refuse_transfer(const std::string& master, int32_t transfer_id);
+    void abandon_incoming_transfer(const std::string& why);
+    void abandon_stalled_incoming_transfer();
+    // The participant leaves the push: logged with its name and why, told to drop its file.
+    void drop_participant(const std::string& name, const std::string& why);
+    void drop_stalled_participants();
+    void handle_participant_refusal(const transfer_fields& refusal);
     void handle_transfer_offer(const std::string& value);
     void handle_transfer_accept(const std::string& value);
     void handle_transfer_packet(const std::string& value, const std::string& bin);
@@ -229,7 +255,8 @@ private:
     void send_transfer_packets(int32_t lowest_state);
     void send_transfer_end();
     void end_outgoing_transfer();
-    // The received file is complete: it is run when it was written whole and is a signed installer.
+    // Runs a complete received file when it is an installer signed by the maker: its exit code,
+    // -1 when not run. On the writer's thread, without the agent mutex.
     int32_t install_received_file(const std::string& path);
 
     // The first version of the first installed product becomes the target, when it has a version.
@@ -272,11 +299,21 @@ private:
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
     system::ifile_stream transfer_input_;
-    system::ofile_stream transfer_output_;
     std::vector<char> transfer_read_buffer_;  // made at the first read
     std::optional<uint64_t> transfer_end_sent_at_;  // the last time the end was sent
     // The incoming file is the master's own source file: it is counted, never reopened.
     bool incoming_is_source_ = false;
+    // The incoming transfer: the file is being opened, received, or finished and run.
+    enum class incoming_phase { opening, receiving, finishing };
+    incoming_phase incoming_phase_ = incoming_phase::opening;
+    uint64_t incoming_heard_at_ = 0;   // the master's last command for it (ms)
+    int32_t incoming_acked_ = -1;      // the last packet written and acknowledged
+    // The last transfer this node finished, so that the master's repeated end is answered again.
+    int32_t finished_transfer_id_ = 0;
+    std::string finished_master_;
+    uint64_t unknown_transfer_answered_at_ = 0;
+    // Declared after environment_, whose stream factory and runner it uses, and gone before it.
+    received_file_writer received_file_writer_{environment_.make_received_file_stream};
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
     // The target's status link and the quit in progress.
     std::unique_ptr<socket_udp> target_socket_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelm/system/display/ident_overlay.h"
+#include "kelm/system/ofile_stream.h"
 #include "kelm/system/process_runner.h"
 
 namespace kelm::socket {
@@ -41,6 +42,9 @@ struct kestrix_environment {
     // Asks the operator whether to use the product that a transfer this node sent to itself has
     // just installed; called on the GUI thread.
     std::function<void()> ask_use_installed_product;
+    // The stream a received file is written with, on the writer's thread; the framework's file
+    // stream when empty.
+    std::function<std::unique_ptr<system::ofile_stream_base>()> make_received_file_stream;
     // Hands an event of type 2 with that id and text to the controller GUI, on the GUI thread.
     std::function<void(int32_t id, const std::string& text)> dispatch_gui_event;
 };

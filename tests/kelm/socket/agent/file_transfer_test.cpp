@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "kelm/crypto/file_signature.h"
 #include "kelm/log_message.h"
@@ -24,6 +26,7 @@
 #include "kelm/system/recording_process_runner.h"
 #include "kelm/system/system_folders.h"
 #include "kelm/timing/clock.h"
+#include "tests/harness/delayed_file_stream.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/machine_fixture.h"
@@ -51,8 +54,9 @@ struct received_command {
 // sends it and answers through the agent's command entry.
 class test_peer {
 public:
-    test_peer(kestrix& agent, const std::string& name) : agent_(agent), name_(name), server_(0) {
-        auto client = std::make_unique<tcp_client>("127.0.0.1", server_.get_listening_port(), default_delimiter, name);
+    test_peer(kestrix& agent, const std::string& name)
+        : agent_(agent), name_(name), server_(std::make_unique<tcp_server>(0)) {
+        auto client = std::make_unique<tcp_client>("127.0.0.1", server_->get_listening_port(), default_delimiter, name);
         // Messages queued before the link is up are dropped.
         EXPECT_TRUE(wait_until([&] { return client->is_connected(); }));
         system_info& record = agent.get_or_add_system(name);
@@ -64,7 +68,7 @@ public:
 
     // Everything received so far, in order.
     const std::vector<received_command>& commands() {
-        for (const auto& message : server_.take_received_messages()) {
+        for (const auto& message : server_->take_received_messages()) {
             received_command command;
             std::string value;
             EXPECT_TRUE(kestrix_command::parse(message.text, command.type, value, command.bin));
@@ -93,11 +97,20 @@ public:
         if (packet_idx >= 0) value += transfer_field_block("packet_idx", packet_idx);
         agent_.execute_command(type, value, {});
     }
+    // Offers a file as a master would.
+    void offer(int32_t transfer_id, const std::string& filename) {
+        agent_.execute_command(command_transfer_offer,
+                               transfer_field_block("transfer_id", transfer_id) + transfer_field_block("master", name_) +
+                                   transfer_field_block("filename", filename),
+                               {});
+    }
+    // The peer's end of the link goes: the agent's link to it drops.
+    void hang_up() { server_.reset(); }
 
 private:
     kestrix& agent_;
     std::string name_;
-    tcp_server server_;
+    std::unique_ptr<tcp_server> server_;
     std::vector<received_command> received_;
 };
 
@@ -122,9 +135,11 @@ protected:
         make_agent(runner_);
     }
     // With a recording runner, or with the system's, which runs programs.
-    void make_agent(std::shared_ptr<system::process_runner> runner) {
+    void make_agent(std::shared_ptr<system::process_runner> runner,
+                    std::function<std::unique_ptr<system::ofile_stream_base>()> make_stream = {}) {
         agent_.reset();
         kestrix_environment environment;
+        environment.make_received_file_stream = std::move(make_stream);
         environment.computer_name = [] { return own_name; };
         environment.ask_use_installed_product = [this] { ++asked_; };
         environment.process_runner = std::move(runner);
@@ -160,10 +175,28 @@ protected:
         agent_->settings_.selected_systems = systems;
         agent_->start_file_transfer();
     }
-    // Runs the worker until the transfer is over; false when it is not within the runs.
-    bool run_worker(int runs = 1000) {
-        for (int run = 0; run < runs && agent_->transfer_running_; ++run) agent_->file_transfer_worker();
-        return !agent_->transfer_running_;
+    // Runs the transfer step until the push is over and nothing is being received; false when
+    // that is not so within the time.
+    bool run_worker(int timeout_ms = 10000) {
+        return wait_until(
+            [&] {
+                agent_->file_transfer_step();
+                return !agent_->transfer_running_ && agent_->is_receiving_idle();
+            },
+            timeout_ms);
+    }
+    // The entries of "Imported Files", temporary ones included.
+    static std::set<std::string> imported_names() {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(imported(""), error))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    // The command a participant sends to refuse a transfer, or to give it up.
+    void refuse_as(const std::string& participant) {
+        agent_->execute_command(command_transfer_abort,
+                                participant_answer_value(agent_->outgoing_transfer_.transfer_id, participant), {});
     }
 
     static crypto::test::test_pki* pki_;
@@ -244,7 +277,8 @@ TEST_F(file_transfer_test, a_file_is_cut_into_full_packets_and_the_end_tells_its
         EXPECT_EQ(peer.commands().back().fields.file_size, static_cast<int64_t>(c.size));
         EXPECT_EQ(agent_->outgoing_transfer_.status_text, "Installing.");
         peer.answer(command_transfer_end_ack);
-        EXPECT_TRUE(run_worker(1));
+        agent_->file_transfer_worker();
+        EXPECT_FALSE(agent_->transfer_running_);
     }
 }
 
@@ -301,14 +335,20 @@ TEST_F(file_transfer_test, bytes_that_hold_the_link_delimiter_arrive_whole_over_
 TEST_F(file_transfer_test, cancel_tells_every_participant_and_the_node_deletes_its_partial_file) {
     test_peer peer(*agent_, "peer");
     start(source("big.bin", std::string(200 * 63000, 'c')), {own_name, "peer"});
+    ASSERT_TRUE(wait_until([&] {
+        agent_->file_transfer_step();
+        return agent_->outgoing_transfer_.participants[own_name] == participant_accepted;
+    }));
     peer.answer(command_transfer_accept);
     agent_->file_transfer_worker();
     ASSERT_EQ(agent_->incoming_transfer_.byte_count, 51 * 63000);
-    ASSERT_TRUE(std::filesystem::exists(imported("big.bin")));
     const int32_t transfer_id = agent_->outgoing_transfer_.transfer_id;
+    // Written under a temporary name only.
+    const std::string partial = ".kestrix-partial-" + std::to_string(transfer_id) + "-big.bin";
+    ASSERT_TRUE(wait_until([&] { return imported_names() == std::set<std::string>{partial}; }));
 
     agent_->cancel_file_transfer();
-    EXPECT_FALSE(std::filesystem::exists(imported("big.bin")));
+    EXPECT_TRUE(wait_until([&] { return imported_names().empty(); }));
     EXPECT_FALSE(agent_->transfer_running_);
     EXPECT_EQ(agent_->outgoing_transfer_.transfer_id, 0);
     EXPECT_EQ(agent_->incoming_transfer_.transfer_id, 0);
@@ -388,11 +428,13 @@ TEST_F(file_transfer_test, offered_names_are_stored_by_their_final_component_or_
         const bool accepted = *c.stored != '\0';
         EXPECT_EQ(agent_->incoming_transfer_.transfer_id, accepted ? 77 : 0);
         if (accepted) {
-            EXPECT_TRUE(std::filesystem::exists(imported(c.stored)));
+            const std::set<std::string> partial{".kestrix-partial-77-" + std::string(c.stored)};
+            EXPECT_TRUE(wait_until([&] { return imported_names() == partial; }));
+            agent_->execute_command(command_transfer_abort, transfer_field_block("transfer_id", 77), {});
         }
     }
+    EXPECT_TRUE(wait_until([&] { return agent_->is_receiving_idle() && imported_names().empty(); }));
     EXPECT_FALSE(std::filesystem::exists(work_.file("outside.exe")));
-    EXPECT_TRUE(std::filesystem::exists(imported("setup.exe")));  // a later offer leaves it as it was
 }
 
 TEST_F(file_transfer_test, the_end_is_sent_again_at_most_once_per_second) {
@@ -434,6 +476,111 @@ TEST_F(file_transfer_test, a_write_error_leaves_the_file_unrun_and_the_end_answe
     int32_t status = -1;
     ASSERT_FALSE(platform::run_process(child, status));
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(file_transfer_test, every_requested_system_is_named_and_a_silent_participant_ends_the_push_after_10_s) {
+    test_peer refusing(*agent_, "refusing");
+    test_peer silent(*agent_, "silent");
+    platform::fake_clock clock(platform::monotonic_ms() + 1000000, 0);
+    start(source("data.bin", std::string(3 * 63000, 's')), {own_name, "refusing", "silent", "absent"});
+    const std::map<std::string, std::string> offered{
+        {"absent", "not reached"}, {own_name, "offered"}, {"refusing", "offered"}, {"silent", "offered"}};
+    EXPECT_EQ(agent_->transfer_outcomes_, offered);
+    refuse_as("refusing");
+    silent.answer(command_transfer_accept);  // and never more
+    ASSERT_TRUE(wait_until([&] {
+        agent_->file_transfer_step();
+        return agent_->transfer_outcomes_[own_name] == "done";
+    }));
+    EXPECT_TRUE(agent_->transfer_running_);
+
+    test::log_capture log;
+    clock.advance_ms(10001);
+    agent_->file_transfer_step();
+    EXPECT_FALSE(agent_->transfer_running_);
+    const std::map<std::string, std::string> ended{{"absent", "not reached"},
+                                                   {own_name, "done"},
+                                                   {"refusing", "refused"},
+                                                   {"silent", "dropped: it made no progress for 10 s"}};
+    EXPECT_EQ(agent_->transfer_outcomes_, ended);
+    EXPECT_TRUE(log.contains("disconnected during file transfer. silent: it made no progress for 10 s", log_level_error));
+    EXPECT_TRUE(silent.wait_for(command_transfer_abort, 1));  // so that it drops its partial file
+}
+
+TEST_F(file_transfer_test, a_participant_whose_link_drops_is_dropped_at_once) {
+    test_peer peer(*agent_, "peer");
+    start(source("data.bin", std::string(200 * 63000, 'l')), {"peer"});
+    peer.answer(command_transfer_accept);
+    agent_->file_transfer_worker();
+    peer.hang_up();
+    // The probe finds the closed link.
+    ASSERT_TRUE(wait_until([&] {
+        tcp_client& link = *agent_->systems_["peer"].client;
+        return !link.is_connection_valid() && !link.is_connected();
+    }));
+    agent_->file_transfer_worker();
+    EXPECT_EQ(agent_->transfer_outcomes_["peer"], "dropped: its link dropped");
+    EXPECT_TRUE(run_worker());
+}
+
+TEST_F(file_transfer_test, a_second_master_is_refused_and_a_silent_master_leaves_no_partial_file) {
+    test_peer first(*agent_, "first");
+    test_peer second(*agent_, "second");
+    platform::fake_clock clock(platform::monotonic_ms() + 1000000, 0);
+    first.offer(5, "first.bin");
+    ASSERT_TRUE(wait_until([&] {
+        agent_->file_transfer_step();
+        return first.count(command_transfer_accept) == 1;
+    }));
+    second.offer(6, "second.bin");
+    ASSERT_TRUE(second.wait_for(command_transfer_abort, 1));
+    EXPECT_EQ(second.commands().back().fields, (transfer_fields{6, "", "", own_name, -1, 0}));
+    EXPECT_EQ(agent_->incoming_transfer_.transfer_id, 5);
+    EXPECT_EQ(imported_names(), std::set<std::string>{".kestrix-partial-5-first.bin"});
+
+    clock.advance_ms(10001);
+    agent_->file_transfer_step();
+    EXPECT_EQ(agent_->incoming_transfer_.transfer_id, 0);
+    EXPECT_TRUE(wait_until([&] { return imported_names().empty(); }));
+    ASSERT_TRUE(first.wait_for(command_transfer_abort, 1));  // it is told, should it come back
+    EXPECT_EQ(first.commands().back().fields.system_name, own_name);
+}
+
+// The disk of the participant stalls: the agent's step and its command handlers go on, and each
+// packet is answered once it is written.
+TEST_F(file_transfer_test, a_stalled_disk_holds_neither_the_agent_nor_its_mutex) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    make_agent(runner_, [&] {
+        return std::make_unique<test::delayed_file_stream>([&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return released; });
+        });
+    });
+    test_peer master(*agent_, "peer");
+    master.offer(9, "slow.bin");
+    ASSERT_TRUE(wait_until([&] {
+        agent_->file_transfer_step();
+        return master.count(command_transfer_accept) == 1;
+    }));
+    const std::string value = transfer_field_block("transfer_id", 9) + transfer_field_block("packet_idx", 0);
+    agent_->execute_command(command_transfer_packet, value, std::string(1000, 'p'));
+    agent_->execute_command(command_transfer_end, value + transfer_field_block("file_size", 1000), {});
+    for (int step = 0; step < 10; ++step) agent_->file_transfer_step();
+    EXPECT_EQ(master.count(command_transfer_packet_ack), 0u);
+    EXPECT_FALSE(agent_->is_receiving_idle());
+    EXPECT_TRUE(imported_names().count(".kestrix-partial-9-slow.bin"));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(run_worker());
+    EXPECT_TRUE(master.wait_for(command_transfer_packet_ack, 1));
+    EXPECT_TRUE(master.wait_for(command_transfer_end_ack, 1));
+    EXPECT_EQ(imported_names(), std::set<std::string>{"slow.bin"});
+    EXPECT_EQ(test::read_file(imported("slow.bin")), std::string(1000, 'p'));
 }
 
 }  // namespace
