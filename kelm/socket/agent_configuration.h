@@ -30,6 +30,8 @@ struct agent_settings {
     uint32_t kx_network_id = 0;  // 0: no adapter chosen
     bool kx_use_multicast_ui_state = true;
     std::string kx_multicast_address = "236.10.10.10";
+    // The admitted peers (peer_allow_list); empty: every address. Written only when set.
+    std::string kx_peers;
 
     bool operator==(const agent_settings&) const = default;
 };

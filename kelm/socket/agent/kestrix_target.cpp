@@ -48,7 +48,8 @@ void kestrix::receive_target_status() {
     if (!target_socket_) return;
     for (int32_t handled = 0; handled < status_datagrams_per_step; ++handled) {
         std::string datagram;
-        if (target_socket_->receive(datagram, environment_.ports.target_status, "", 0, "") <= 0) return;
+        // Bound to 127.0.0.1: the status link is no business of other hosts.
+        if (target_socket_->receive(datagram, environment_.ports.target_status, "", 0, target_host) <= 0) return;
         if (target_socket_->get_sender_address() != target_host) continue;
         int32_t type = -1;
         std::string value;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -206,6 +207,8 @@ TEST_F(kestrix_target_test, the_status_link_takes_an_identity_only_from_127_0_0_
     ASSERT_TRUE(status_request());
 
     const auto status_port = static_cast<uint16_t>(ports_.target_status);
+    // The link listens on loopback's 127.0.0.1 alone: the port is free on every other address.
+    EXPECT_TRUE(test::udp_node("127.0.0.2", status_port).is_bound());
     test::udp_node stranger("127.0.0.2");
     test::udp_node local("127.0.0.1");
     ASSERT_TRUE(stranger.send(kestrix_command::serialize(command_target_status, executable(), {}), status_port));
@@ -310,14 +313,22 @@ TEST_F(kestrix_target_test, start_options_set_the_time_outs_and_create_or_delete
 
     // The GUI's check boxes with the node's time-outs, sent to the selection: here the node itself.
     agent.get_or_add_system(agent.self_.name).name = agent.self_.name;
-    agent.auto_run_kx_ui_state_ = true;
-    agent.auto_run_target_ui_state_ = true;
+    agent.settings_.auto_run_kx_ui_state = true;
+    agent.settings_.auto_run_target_ui_state = true;
     agent.self_.auto_run_target_timeout = 1234;
     agent.send_start_options();
     EXPECT_TRUE(has_startup_shortcut());
     EXPECT_TRUE(agent.self_.auto_run_target);
     EXPECT_EQ(agent.self_.auto_run_target_timeout, 1234);
     EXPECT_EQ(agent.self_.quit_target_timeout, 20000);
+
+    // The check boxes the configuration file holds are the ones sent.
+    std::istringstream file("<nm>\n<auto_run_kx_ui_state>\n0\n</auto_run_kx_ui_state>\n"
+                            "<auto_run_target_ui_state>\n0\n</auto_run_target_ui_state>\n</nm>\n");
+    agent.read_configuration(file);
+    agent.send_start_options();
+    EXPECT_FALSE(has_startup_shortcut());
+    EXPECT_FALSE(agent.self_.auto_run_target);
 }
 
 TEST_F(kestrix_target_test, product_and_project_commands) {
@@ -343,11 +354,16 @@ TEST_F(kestrix_target_test, product_and_project_commands) {
 
 TEST_F(kestrix_target_test, the_argument_line_of_the_gui_is_edited_token_by_token) {
     kestrix agent(environment(nullptr));
-    agent.target_arguments_ = "-no_gui -subnet 1.2.3.4 -keep_taskbar";
+    std::istringstream file("<nm>\n<target_arguments>\n-no_gui -subnet 1.2.3.4 -keep_taskbar\n</target_arguments>\n</nm>\n");
+    agent.read_configuration(file);
     agent.set_target_argument("-subnet", "10.0.0.0", false);
-    EXPECT_EQ(agent.target_arguments_, "-no_gui -keep_taskbar");
+    EXPECT_EQ(agent.settings_.target_arguments, "-no_gui -keep_taskbar");
     agent.set_target_argument("-subnet", "10.0.0.0", true);
-    EXPECT_EQ(agent.target_arguments_, "-no_gui -keep_taskbar -subnet 10.0.0.0");
+    EXPECT_EQ(agent.settings_.target_arguments, "-no_gui -keep_taskbar -subnet 10.0.0.0");
+    // The edited line is the one the file keeps.
+    std::ostringstream saved;
+    agent.write_configuration(saved);
+    EXPECT_NE(saved.str().find("<target_arguments>\n-no_gui -keep_taskbar -subnet 10.0.0.0\n"), std::string::npos);
 }
 
 TEST_F(kestrix_target_test, uninstall_runs_the_versions_uninstaller_silently) {
