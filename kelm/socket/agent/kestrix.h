@@ -132,9 +132,10 @@ public:
     // quit time-out has passed. True when it is gone.
     void quit_target();
     bool check_target_quit();
-    // Terminates the target's process, when it is the installed target's executable, and waits
-    // for its end (10 s at most).
-    void kill_target();
+    // Terminates the target's process, when its executable is one of the target product's
+    // installed versions or the one it was started from, and waits for its end (10 s at most).
+    // True when no target runs any more; false when the kill was refused or the process lives on.
+    bool kill_target();
     // Command 10, and the value the GUI's check boxes and the node's time-outs make of it.
     void apply_start_options(const std::string& value);
     void send_start_options();
@@ -262,6 +263,8 @@ private:
     void receive_target_status();
     // Whether the identity names the executable of the node's target version.
     bool is_target_identity(const std::string& identity);
+    // Whether the image path is an executable of the target product the node knows.
+    bool is_target_executable(const std::string& image);
     void run_pending_actions();
     void reboot_machine_command(const std::string& value);
     void shutdown_machine_command(const std::string& value);
@@ -293,6 +296,7 @@ private:
     // The target's status link and the quit in progress.
     std::unique_ptr<socket_udp> target_socket_;
     std::string target_identity_;
+    std::string target_executable_;  // the installed executable the identity named when taken
     bool quitting_target_ = false;
     uint64_t quit_started_ms_ = 0;
     uint64_t last_quit_request_ms_ = 0;

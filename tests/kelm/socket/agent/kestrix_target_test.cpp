@@ -94,6 +94,19 @@ protected:
     std::string arguments_file() const { return executable() + ".arguments"; }
     std::string quits_file() const { return executable() + ".quits"; }
 
+    // Version 1.3.6 of the target's product, installed beside 1.3.5.
+    product_version_info install_upgrade() const {
+        product_version_info upgrade;
+        upgrade.parse_file_name(product() + "_v_1_3_6_show");
+        const std::string folder = root_.file("Program Files/" + product() + " 1.3.6");
+        fs::create_directories(folder + "/bin64");
+        fs::copy_file(KESTRIX_FAKE_TARGET, folder + "/bin64/" + product() + "_v_1_3_6_show_x64.exe");
+        write_hive("HKEY_LOCAL_MACHINE.json",
+                   {{system::get_version_registry_key(target_version()), {{"InstallDir", install_folder()}}},
+                    {system::get_version_registry_key(upgrade), {{"InstallDir", folder}}}});
+        return upgrade;
+    }
+
     void write_hive(const std::string& name, const nlohmann::json& keys) const {
         test::write_file(registry_.file(name), keys.dump(2));
     }
@@ -400,7 +413,8 @@ TEST_F(kestrix_target_test, a_process_that_only_bears_the_targets_name_is_not_ki
     start_deaf_target(impostor());
     const platform::process_handle process = platform::open_process(process_id_of(impostor()));
     ASSERT_TRUE(process);
-    kestrix agent(environment(nullptr));
+    const auto runner = std::make_shared<system::recording_process_runner>();
+    kestrix agent(environment(runner));
     agent.start();
     test::udp_node local("127.0.0.1");
     // Sent again until taken: the link's port is bound only by the agent's first step.
@@ -416,6 +430,39 @@ TEST_F(kestrix_target_test, a_process_that_only_bears_the_targets_name_is_not_ki
     agent.execute_command(command_kill_target, {}, {});
     EXPECT_TRUE(capture.contains("it is not the installed target", log_level_warning));
     EXPECT_FALSE(process.wait_for_exit(0ms));
+
+    // Nor is a refused kill a target gone: a restart into a new version waits instead of
+    // starting a second show program.
+    ASSERT_TRUE(agent.set_local_target_pvi(install_upgrade()));
+    {
+        std::lock_guard lock(agent.mutex_);
+        agent.self_.quit_target_timeout = 0;
+    }
+    agent.execute_command(command_restart_target, {}, {});
+    test::pause_ms(300);
+    EXPECT_TRUE(runner->runs().empty());
+    EXPECT_FALSE(process.wait_for_exit(0ms));
+}
+
+TEST_F(kestrix_target_test, after_an_upgrade_the_old_version_is_still_killed_even_once_its_file_is_gone) {
+    const product_version_info upgrade = install_upgrade();
+    kestrix agent(environment(std::make_shared<counting_runner>()));
+    {
+        std::lock_guard lock(agent.mutex_);
+        agent.self_.target_args = "-stubborn";
+    }
+    agent.start();
+    agent.launch_target();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(arguments_file()); }, generous_ms));
+    const platform::process_handle target = platform::open_process(process_id_of(executable()));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(wait_until([&] { return !exe_of(agent).empty(); }, generous_ms));
+
+    // The new version becomes the target, and its installer replaces the old one's files.
+    ASSERT_TRUE(agent.set_local_target_pvi(upgrade));
+    fs::remove(executable());
+    agent.execute_command(command_kill_target, {}, {});
+    EXPECT_TRUE(target.wait_for_exit(0ms));
 }
 
 TEST_F(kestrix_target_test, the_auto_run_launch_waits_and_is_ended_by_the_agents_end) {
