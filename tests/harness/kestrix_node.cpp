@@ -11,7 +11,10 @@
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
 // With --send it is no node but a bare peer that sends one command to a host and ends.
 //
+// With --peers LIST it admits only those peers, as the configuration's peer list does.
+//
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
+//                [--peers LIST]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
@@ -43,6 +46,7 @@ struct node_options {
     bool broadcast = false;
     std::string latencies;
     uint32_t owner = 0;
+    std::string peers;  // the configuration's peer list
 };
 
 int64_t now_us() {
@@ -137,6 +141,7 @@ int run_node(const node_options& options) {
     kestrix agent(environment);
     agent.set_network_id(options.network_id);
     agent.settings_.kx_use_multicast_ui_state = !options.broadcast;
+    agent.settings_.kx_peers = options.peers;
     std::ofstream latencies;
     std::unique_ptr<kelm::signal<>::token> recorder;
     if (!options.latencies.empty()) {
@@ -183,6 +188,8 @@ int main(int argc, char** argv) {
             options.owner = static_cast<uint32_t>(std::stoul(arguments[++i]));
         else if (arguments[i] == "--latencies" && i + 1 < arguments.size())
             options.latencies = arguments[++i];
+        else if (arguments[i] == "--peers" && i + 1 < arguments.size())
+            options.peers = arguments[++i];
         else if (arguments[i] == "--broadcast")
             options.broadcast = true;
     }
