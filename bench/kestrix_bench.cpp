@@ -1,13 +1,15 @@
 // The agent between nodes, in network namespaces on one bridge (run as root inside
 // `unshare -n`): the bytes of one announcement datagram, the latency of a command from
 // send_command_to_system on one node to its handler on another (p50, p99) beside ping's round
-// trip on the same link, and the CPU that an idle node spends with 16 peers.
+// trip on the same link, and the CPU that an idle node's agent spends with 16 peers.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,12 +98,36 @@ void command_latency() {
                 p50 / ping_ms, p99 / ping_ms);
 }
 
-// Nanoseconds the process has run on a CPU (the first field of its schedstat).
-double cpu_ns(uint32_t pid) {
-    std::istringstream stat(kelm::test::read_file("/proc/" + std::to_string(pid) + "/schedstat"));
-    double ns = 0;
-    stat >> ns;
-    return ns;
+// Nanoseconds a task has spent in user and kernel mode (utime and stime of its stat, in the
+// kernel's fixed 100 ticks per second). Not schedstat's run time: on a virtual machine that
+// counts the time the host took the CPU away as well.
+double cpu_ns(const std::string& task_folder) {
+    const std::string stat = kelm::test::read_file(task_folder + "/stat");
+    // The name may hold blanks; the fields after it start at the state, the third field.
+    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 2, stat.size())));
+    std::string field;
+    for (int skipped = 3; skipped < 14 && fields >> field; ++skipped) {
+    }
+    double user_ticks = 0;
+    double kernel_ticks = 0;
+    fields >> user_ticks >> kernel_ticks;
+    constexpr double ns_per_tick = 1e7;
+    return (user_ticks + kernel_ticks) * ns_per_tick;
+}
+
+// Run time by thread name of the process's threads other than its main one, which is the
+// harness's own report loop rather than the agent.
+std::map<std::string, double> agent_threads_ns(uint32_t pid) {
+    std::map<std::string, double> by_name;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        if (task.path().filename() == std::to_string(pid)) continue;
+        std::string name = kelm::test::read_file(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        by_name[name] += cpu_ns(task.path().string());
+    }
+    return by_name;
 }
 
 void idle_cpu() {
@@ -116,12 +142,25 @@ void idle_cpu() {
         std::printf("idle CPU: node 0 lists %zu systems\n", nodes.status(0).systems.size());
         return;
     }
-    const double seconds = 10;
-    const double before = cpu_ns(nodes.pid(0));
+    const double seconds = 60;
+    const std::string process = "/proc/" + std::to_string(nodes.pid(0));
+    const double before = cpu_ns(process);
+    const auto threads_before = agent_threads_ns(nodes.pid(0));
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double used = cpu_ns(nodes.pid(0)) - before;
-    std::printf("idle node with %zu peers: %.2f %% of one core (headless program, over %.0f s)\n", peers,
-                100.0 * used / (seconds * 1e9), seconds);
+    const double used = cpu_ns(process) - before;
+    const auto threads_after = agent_threads_ns(nodes.pid(0));
+    const auto percent = [&](double ns) { return 100.0 * ns / (seconds * 1e9); };
+    double agent_ns = 0;
+    std::string detail;
+    for (const auto& [name, ns] : threads_after) {
+        const auto earlier = threads_before.find(name);
+        const double spent = ns - (earlier == threads_before.end() ? 0 : earlier->second);
+        agent_ns += spent;
+        detail += " " + name + " " + std::to_string(percent(spent)).substr(0, 5) + ";";
+    }
+    std::printf("idle node with %zu peers: the agent's threads %.2f %% of one core, the whole headless program "
+                "%.2f %% (over %.0f s)\n  by thread (%%):%s\n",
+                peers, percent(agent_ns), percent(used), seconds, detail.c_str());
 }
 
 }  // namespace

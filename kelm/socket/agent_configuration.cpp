@@ -38,6 +38,16 @@ void bind_versioned(xml_tag_reader& reader, const std::string& tag,
     });
 }
 
+// Unsigned, or the same 32 bits as a signed number: writers that kept the id signed wrote
+// networks from 128.0.0.0 up as negative numbers.
+bool parse_network_id(std::string_view text, uint32_t& id) {
+    if (parse_decimal(text, id)) return true;
+    int32_t signed_id = 0;
+    if (!parse_decimal(text, signed_id)) return false;
+    id = static_cast<uint32_t>(signed_id);
+    return true;
+}
+
 // Keys of earlier versions of the file: read, never written.
 void register_legacy_fields(xml_tag_reader& reader, system_info& self, agent_settings& settings) {
     // ls_target_soft_name is skipped: the version key names the product.
@@ -80,7 +90,9 @@ std::ostream& write_agent_configuration(std::ostream& stream, const system_info&
     write_xml_tag(stream, "kx_network_id", settings.kx_network_id);
     write_xml_tag(stream, "kx_use_multicast_ui_state", settings.kx_use_multicast_ui_state);
     write_xml_tag(stream, "kx_multicast_address", std::string_view(settings.kx_multicast_address));
-    return write_xml_tag(stream, "signature_ca_file", std::string_view(settings.signature_ca_file));
+    write_xml_tag(stream, "signature_ca_file", std::string_view(settings.signature_ca_file));
+    if (!settings.kx_peers.empty()) write_xml_tag(stream, "kx_peers", std::string_view(settings.kx_peers));
+    return stream;
 }
 
 void register_agent_configuration_fields(xml_tag_reader& reader, system_info& self, agent_settings& settings) {
@@ -108,10 +120,13 @@ void register_agent_configuration_fields(xml_tag_reader& reader, system_info& se
     });
     bind_flag(reader, record_name, "auto_run_kx_ui_state", settings.auto_run_kx_ui_state);
     bind_flag(reader, record_name, "auto_run_target_ui_state", settings.auto_run_target_ui_state);
-    bind_number(reader, record_name, "kx_network_id", settings.kx_network_id);
+    bind_value(reader, "kx_network_id", [&settings](const std::string& text) {
+        return parse_network_id(text, settings.kx_network_id);
+    });
     bind_flag(reader, record_name, "kx_use_multicast_ui_state", settings.kx_use_multicast_ui_state);
     bind_text(reader, record_name, "kx_multicast_address", settings.kx_multicast_address);
     bind_text(reader, record_name, "signature_ca_file", settings.signature_ca_file);
+    bind_text(reader, record_name, "kx_peers", settings.kx_peers);
     register_legacy_fields(reader, self, settings);
 }
 

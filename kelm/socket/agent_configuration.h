@@ -32,6 +32,8 @@ struct agent_settings {
     std::string kx_multicast_address = "236.10.10.10";
     // The roots of installer signatures (PEM); KESTRIX_SIGNATURE_CA_FILE stands in for it.
     std::string signature_ca_file;
+    // The admitted peers (peer_allow_list); empty: every address. Written only when set.
+    std::string kx_peers;
 
     bool operator==(const agent_settings&) const = default;
 };

@@ -11,17 +11,6 @@
 namespace kelm::socket {
 namespace {
 
-// Tags come from peers: the log shows no more of one than this, and no byte that could start a
-// line of its own or pass for another text.
-constexpr size_t shown_tag_length = 64;
-
-std::string printable_tag(std::string_view tag) {
-    std::string shown(tag.substr(0, shown_tag_length));
-    for (char& c : shown)
-        if (c < 0x20 || c > 0x7e) c = '?';
-    return shown;
-}
-
 template <typename type>
 bool parse_integer(std::string_view text, type& value) {
     const std::string trimmed = string_utils::trim(text);
@@ -42,6 +31,13 @@ std::optional<std::streampos> position_of(std::istream& stream) {
 }
 
 }  // namespace
+
+std::string printable_text(std::string_view text) {
+    std::string shown(text.substr(0, shown_text_length));
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7e) c = '?';
+    return shown;
+}
 
 bool parse_decimal(std::string_view text, int64_t& value) {
     return parse_integer(text, value);
@@ -85,11 +81,11 @@ bool is_next_tag(std::istream& stream, std::string_view tag) {
 }
 
 void report_damaged_element(std::string_view record, std::string_view tag) {
-    KELM_LOG_EVERY_MS(5000, log_warning) << record << " : skipped the damaged element <" << printable_tag(tag) << ">";
+    KELM_LOG_EVERY_MS(5000, log_warning) << record << " : skipped the damaged element <" << printable_text(tag) << ">";
 }
 
 void report_unknown_element(std::string_view record, std::string_view tag) {
-    KELM_LOG_EVERY_MS(5000, log_warning) << record << " : skipped the unknown element <" << printable_tag(tag) << ">";
+    KELM_LOG_EVERY_MS(5000, log_warning) << record << " : skipped the unknown element <" << printable_text(tag) << ">";
 }
 
 void bind_text(xml_tag_reader& reader, std::string_view record, const std::string& tag, std::string& field) {

@@ -14,6 +14,11 @@
 
 namespace kelm::socket {
 
+// Text from a peer (a tag, a system name) as a log line shows it: no more than this many bytes,
+// and no byte that could start a line of its own or pass for another text (each becomes '?').
+inline constexpr size_t shown_text_length = 64;
+std::string printable_text(std::string_view text);
+
 // Decimal, white space around it allowed, nothing else; false, value unchanged, otherwise
 // (also for a number outside the type's range, or a sign on an unsigned type).
 bool parse_decimal(std::string_view text, int64_t& value);

@@ -17,8 +17,10 @@
 // and random ones, from its own address, and floods the command ports of 10.77.0.0/24 with
 // connections and undecodable bytes.
 //
+// With --peers LIST it admits only those peers, as the configuration's peer list does.
+//
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
-//                [--slow-disk MS] [--listen | --hostile NAMES]
+//                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
@@ -58,6 +60,7 @@ struct node_options {
     int32_t slow_disk_ms = 0;
     bool listen = false;
     std::string hostile_names;
+    std::string peers;  // the configuration's peer list
 };
 
 int64_t now_us() {
@@ -159,6 +162,7 @@ int run_node(const node_options& options) {
     kestrix agent(environment);
     agent.set_network_id(options.network_id);
     agent.settings_.kx_use_multicast_ui_state = !options.broadcast;
+    agent.settings_.kx_peers = options.peers;
     std::ofstream latencies;
     std::unique_ptr<kelm::signal<>::token> recorder;
     if (!options.latencies.empty()) {
@@ -260,6 +264,8 @@ int main(int argc, char** argv) {
             options.owner = static_cast<uint32_t>(std::stoul(arguments[++i]));
         else if (arguments[i] == "--latencies" && i + 1 < arguments.size())
             options.latencies = arguments[++i];
+        else if (arguments[i] == "--peers" && i + 1 < arguments.size())
+            options.peers = arguments[++i];
         else if (arguments[i] == "--broadcast")
             options.broadcast = true;
         else if (arguments[i] == "--slow-disk" && i + 1 < arguments.size())

@@ -1,6 +1,7 @@
 #include "kelm/socket/agent/kestrix.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "kelm/log.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr uint64_t step_period_ms = 10;
 constexpr uint64_t announce_period_ms = 1000;
 constexpr uint64_t expiry_period_ms = 1000;
-constexpr uint64_t silence_limit_ms = 5000;
 
 std::string node_name(const kestrix_environment& environment) {
     const std::string name = environment.computer_name ? environment.computer_name() : system::get_computer_name();
@@ -65,6 +65,11 @@ kestrix::~kestrix() {
 }
 
 void kestrix::start() {
+    {
+        std::lock_guard lock(mutex_);
+        const char* listed = std::getenv("KESTRIX_PEERS");
+        peers_ = peer_allow_list(listed ? listed : settings_.kx_peers);
+    }
     if (has_startup_shortcut()) {
         const int64_t delay = self_.startup_delay;
         if (delay > 0) {
@@ -168,7 +173,7 @@ void kestrix::set_network_id(uint32_t id) {
     settings_.kx_network_id = id;
 }
 
-const std::string& kestrix::get_multicast_address() {
+std::string kestrix::get_multicast_address() {
     std::lock_guard lock(mutex_);
     return settings_.kx_multicast_address;
 }
@@ -185,10 +190,11 @@ system_info& kestrix::get_or_add_system(const std::string& name) {
 
 void kestrix::run(void*) {
     last_announce_ = last_expiry_ = get_time_ms();
+    // A full pause after every step, however long the step took, so that a slow step never
+    // turns the loop into a busy one.
     while (!stop_requested_) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step_period_ms);
         kestrix_step();
-        std::this_thread::sleep_until(deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
     }
     running_.exchange(false);
 }

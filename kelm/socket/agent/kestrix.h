@@ -22,6 +22,7 @@
 #include "kelm/signal.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent_configuration.h"
+#include "kelm/socket/peer_allow_list.h"
 #include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/agent/file_transfer_values.h"
 #include "kelm/socket/agent/kestrix_environment.h"
@@ -41,6 +42,8 @@
 namespace kelm::socket {
 
 inline constexpr size_t ident_overlay_count = 32;
+// A system not heard from for this long is dropped; until then its name stays at its address.
+inline constexpr uint64_t silence_limit_ms = 5000;
 
 class kestrix : public threading::thread {
 public:
@@ -73,12 +76,15 @@ public:
     // The configured network (0: the default adapter's).
     uint32_t get_network_id();
     void set_network_id(uint32_t id);
-    const std::string& get_multicast_address();
+    // A copy: command 22 may replace the address as soon as the agent mutex is free.
+    std::string get_multicast_address();
     void set_multicast_address(const std::string& address);
 
     // Selects the adapter on the network, else the default adapter, and returns the network id
     // of the adapter in use afterwards. The id becomes the configured network either way, so a
-    // network that is not up yet is tried again at each adapter check.
+    // network that is not up yet is tried again at each adapter check; with 0 (none configured)
+    // the default adapter's network becomes the configured one, and configuration_changed_ is
+    // emitted so that it is saved.
     uint32_t select_network(uint32_t network_id);
     // Switches announcements between broadcast and multicast on the adapter; returns the flag.
     bool configure_discovery_socket(bool multicast, Socket::Adapter& adapter);
@@ -128,9 +134,10 @@ public:
     // quit time-out has passed. True when it is gone.
     void quit_target();
     bool check_target_quit();
-    // Terminates the target's process, when it is the installed target's executable, and waits
-    // for its end (10 s at most).
-    void kill_target();
+    // Terminates the target's process, when its executable is one of the target product's
+    // installed versions or the one it was started from, and waits for its end (10 s at most).
+    // True when no target runs any more; false when the kill was refused or the process lives on.
+    bool kill_target();
     // Command 10, and the value the GUI's check boxes and the node's time-outs make of it.
     void apply_start_options(const std::string& value);
     void send_start_options();
@@ -138,7 +145,7 @@ public:
     // command lines do not take.
     void set_target_product(const std::string& display_name);
     void set_target_project(const std::string& name);
-    // Edits target_arguments_ (the GUI's argument line): see edit_target_arguments.
+    // Edits the GUI's argument line (settings_.target_arguments): see edit_target_arguments.
     void set_target_argument(const std::string& option, const std::optional<std::string>& value, bool enabled);
     // Command 4: runs the uninstaller of the installed version of that display name silently.
     void uninstall_product_version(const std::string& display_name);
@@ -175,13 +182,10 @@ public:
     Socket::Adapter adapter_;
     system_info self_;
     system_table systems_;
-    // The persisted settings beside those of self_. kx_network_id is the configured network,
-    // which the adapter in use (adapter_) may stand in for while that network is down.
+    // The persisted settings beside those of self_, the controller GUI's argument line and
+    // start-option check boxes among them. kx_network_id is the configured network, which the
+    // adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
-    // The controller GUI's argument line and start-option check boxes, before they are sent.
-    std::string target_arguments_;
-    bool auto_run_kx_ui_state_ = true;
-    bool auto_run_target_ui_state_ = true;
     // The file the operator chose to send, and the transfers this node masters and receives.
     std::string transfer_file_path_;
     bool transfer_running_ = false;
@@ -201,6 +205,8 @@ private:
 
     void kestrix_step();
     void check_network_adapter();
+    // select_network without the emission; true when the default's network became configured.
+    bool choose_network(uint32_t network_id);
     // Drops the systems not heard from for more than 5000 ms, and those whose idle link fails
     // its keep-alive probe.
     void expire_systems();
@@ -211,6 +217,11 @@ private:
     // One announcement datagram; false when nothing more is waiting.
     bool receive_one_announcement();
     void store_announcement(system_info received);
+    // Whether a record of a known name may take the table's entry: it comes from the address
+    // the name has, or the name has been silent for the silence limit. The node's own name only
+    // ever comes from its own address.
+    bool may_take_entry(const system_info& received);
+    // A link to the address; none for an address the peer list does not admit.
     tcp_client* open_link(const std::string& ip);
 
     struct command_entry;
@@ -219,7 +230,8 @@ private:
     void set_multicast_enabled(const std::string& value);
     void set_network_from_command(const std::string& value);
     void dispatch_tcp_commands();
-    // Only known systems on the selected network, and loopback for the node's own GUI.
+    // Only admitted peers: known systems of the selected network, and loopback while the selected
+    // network is loopback.
     bool is_allowed_command_sender(const std::string& address);
 
     // Commands 11 to 17; false for any other type.
@@ -279,6 +291,8 @@ private:
     void receive_target_status();
     // Whether the identity names the executable of the node's target version.
     bool is_target_identity(const std::string& identity);
+    // Whether the image path is an executable of the target product the node knows.
+    bool is_target_executable(const std::string& image);
     void run_pending_actions();
     void reboot_machine_command(const std::string& value);
     void shutdown_machine_command(const std::string& value);
@@ -295,6 +309,8 @@ private:
     timer update_timer_{10000};
     std::unique_ptr<socket_udp> discovery_socket_;
     std::unique_ptr<tcp_server> tcp_server_;
+    // KESTRIX_PEERS, else settings_.kx_peers, as start found them.
+    peer_allow_list peers_;
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;
@@ -318,6 +334,7 @@ private:
     // The target's status link and the quit in progress.
     std::unique_ptr<socket_udp> target_socket_;
     std::string target_identity_;
+    std::string target_executable_;  // the installed executable the identity named when taken
     bool quitting_target_ = false;
     uint64_t quit_started_ms_ = 0;
     uint64_t last_quit_request_ms_ = 0;

@@ -8,6 +8,7 @@
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/record_field_readers.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/installed_products.h"
@@ -80,12 +81,37 @@ bool kestrix::receive_one_announcement() {
         // system's link (and its commands) to whoever sent it.
         static log_throttle forged(5000);
         if (forged.pass())
-            log_warning.repeated() << "Dropped an announcement of " << record.name << " for " << record.ip
-                                   << " sent from " << sender;
+            log_warning.repeated() << "Dropped an announcement of " << printable_text(record.name) << " for "
+                                   << printable_text(record.ip) << " sent from " << sender;
         return true;
     }
-    store_announcement(std::move(record));
+    if (!peers_.allows(sender) && sender != self_.ip) {
+        static log_throttle stranger(5000);
+        if (stranger.pass())
+            log_warning.repeated() << "Ignored the announcement of " << printable_text(record.name) << " from "
+                                   << sender << ", which the peer list does not admit";
+        return true;
+    }
+    if (may_take_entry(record)) store_announcement(std::move(record));
     return true;
+}
+
+bool kestrix::may_take_entry(const system_info& received) {
+    std::string holder;  // where the name is
+    if (received.name == self_.name) {
+        if (received.ip == self_.ip) return true;
+        holder = self_.ip + ", this node";
+    } else {
+        const auto known = systems_.find(received.name);
+        if (known == systems_.end() || known->second.ip == received.ip) return true;
+        if (get_time_ms() - static_cast<uint64_t>(known->second.last_seen) > silence_limit_ms) return true;
+        holder = known->second.ip;
+    }
+    static log_throttle moved(5000);
+    if (moved.pass())
+        log_warning.repeated() << "Ignored an announcement of " << printable_text(received.name) << " from "
+                               << received.ip << ": that name is at " << holder;
+    return false;
 }
 
 void kestrix::store_announcement(system_info received) {
@@ -109,18 +135,21 @@ void kestrix::store_announcement(system_info received) {
 }
 
 tcp_client* kestrix::open_link(const std::string& ip) {
+    if (!peers_.allows(ip)) return nullptr;
     // Owned by the record; it leaves it only through the garbage collector.
     return std::make_unique<tcp_client>(ip, environment_.ports.command, default_delimiter, "").release();
 }
 
 bool kestrix::configure_discovery_socket(bool multicast, Socket::Adapter& adapter) {
     std::lock_guard lock(mutex_);
+    // The group joined last, taken before the adapter (which may be adapter_ itself) changes.
+    const Socket::Adapter joined = adapter_;
     adapter.mode = multicast ? Socket::Adapter::mode_multicast : Socket::Adapter::mode_broadcast;
     if (multicast) adapter.multicast_group = settings_.kx_multicast_address;
     if (!discovery_socket_) return multicast;  // not started: the sockets follow at start
     // Only a group that was joined can be left; anything else fails with an error line.
-    if (adapter_.mode == Socket::Adapter::mode_multicast)
-        discovery_socket_->leave_multicast_group(adapter_.multicast_group, adapter_.ip_address);
+    if (joined.mode == Socket::Adapter::mode_multicast)
+        discovery_socket_->leave_multicast_group(joined.multicast_group, joined.ip_address);
     if (multicast) {
         discovery_socket_->bind(environment_.ports.discovery, {});
         discovery_socket_->join_multicast_group(settings_.kx_multicast_address, adapter.ip_address);

@@ -93,12 +93,16 @@ void kestrix::dispatch_tcp_commands() {
 
 bool kestrix::is_allowed_command_sender(const std::string& address) {
     const uint32_t sender = ipv4_from_string(address);
-    if (is_loopback(sender)) return true;  // the node's own GUI
-    const bool on_network =
-        adapter_selected_ && (sender & ipv4_from_string(adapter_.subnet_mask)) == adapter_.network_id;
-    if (on_network)
-        for (const auto& [name, system] : systems_)
-            if (system.ip == address) return true;
+    if (peers_.allows(address)) {
+        // Any local process can reach loopback: its commands count only where the installation
+        // itself runs on loopback.
+        if (is_loopback(sender) && adapter_selected_ && is_loopback(adapter_.network_id)) return true;
+        const bool on_network =
+            adapter_selected_ && (sender & ipv4_from_string(adapter_.subnet_mask)) == adapter_.network_id;
+        if (on_network)
+            for (const auto& [name, system] : systems_)
+                if (system.ip == address) return true;
+    }
     static log_throttle refused(5000);
     if (refused.pass())
         log_warning.repeated() << "Refused the commands of " << address
@@ -141,6 +145,7 @@ void kestrix::set_multicast_enabled(const std::string& value) {
     configure_discovery_socket(read_number<int32_t>(value) != 0, adapter_);
 }
 
-void kestrix::set_network_from_command(const std::string& value) { select_network(read_number<uint32_t>(value)); }
+// The dispatch emits the one configuration change.
+void kestrix::set_network_from_command(const std::string& value) { choose_network(read_number<uint32_t>(value)); }
 
 }  // namespace kelm::socket

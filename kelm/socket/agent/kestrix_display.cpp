@@ -67,17 +67,21 @@ std::string find_edid_problem(const system::edid_info& edid) {
     return {};
 }
 
+// The layout with no more order entries than grid cells: the display control takes no more.
+basic_mosaic_data trimmed_to_grid(basic_mosaic_data layout) {
+    const uint64_t cells = uint64_t{layout.topo_rows} * layout.topo_cols;
+    if (cells < layout.display_order.size()) layout.display_order.resize(cells);
+    return layout;
+}
+
 // "-set-mosaic topo=2x1 res=1920x1080@60.000 order=0,1" and a line feed: the administrator
-// command-file line of a checked layout.
+// command-file line of a trimmed layout.
 std::string set_mosaic_command_text(const basic_mosaic_data& layout) {
-    const size_t cells = size_t{layout.topo_rows} * layout.topo_cols;
-    const std::vector<uint32_t> order(layout.display_order.begin(),
-                                      layout.display_order.begin() + static_cast<std::ptrdiff_t>(cells));
     // The rate goes through single precision, as the option reads it back.
     const double hertz = static_cast<double>(static_cast<float>(layout.refresh_rate_mHz) / 1000.0f);
     return string_format("-set-mosaic topo=%ux%u res=%ux%u@%.3f order=", layout.topo_cols, layout.topo_rows,
                          layout.display_w, layout.display_h, hertz) +
-           string_utils::join_numbers(order) + "\n";
+           string_utils::join_numbers(layout.display_order) + "\n";
 }
 
 }  // namespace
@@ -170,8 +174,9 @@ void kestrix::handle_edid_command(const std::string& value) {
 }
 
 void kestrix::handle_set_mosaic_command(const std::string& value) {
-    const basic_mosaic_data layout = read_record(value, &system::read_basic_mosaic_data);
-    if (const std::string problem = find_layout_problem(layout, self_.displays.size()); !problem.empty()) {
+    const basic_mosaic_data received = read_record(value, &system::read_basic_mosaic_data);
+    const basic_mosaic_data layout = trimmed_to_grid(received);
+    if (const std::string problem = find_layout_problem(received, self_.displays.size()); !problem.empty()) {
         log_error << "Refused to set mosaic: " << problem << ".";
     } else if (layout.spans_multiple_gpus(self_.displays)) {
         log_warning << "Setting mosaic requires relaunching.";

@@ -24,12 +24,20 @@ bool find_adapter(uint32_t network_id, Socket::Adapter& out) {
 
 uint32_t kestrix::select_network(uint32_t network_id) {
     std::lock_guard lock(mutex_);
-    // The configured network stays configured while the default stands in for it; replacing it
+    if (choose_network(network_id)) configuration_changed_.emit();
+    return adapter_.network_id;
+}
+
+bool kestrix::choose_network(uint32_t network_id) {
+    // A configured network stays configured while the default stands in for it; replacing it
     // by the fallback's id would strand the node on that network (loopback at worst) for good.
     settings_.kx_network_id = network_id;
     Socket::Adapter candidate;
     const bool found = network_id != 0 && find_adapter(network_id, candidate);
-    if (!found && !network_adapter_manager::instance().get_default_adapter(candidate)) return adapter_.network_id;
+    if (!found && !network_adapter_manager::instance().get_default_adapter(candidate)) return false;
+    // With none configured, the default adapter's network becomes the configured one.
+    const bool adopted = network_id == 0 && candidate.network_id != 0;
+    if (adopted) settings_.kx_network_id = candidate.network_id;
     if (!adapter_selected_ || candidate.network_id != adapter_.network_id) {
         configure_discovery_socket(settings_.kx_use_multicast_ui_state, candidate);
         gui_dirty_ = true;
@@ -37,7 +45,7 @@ uint32_t kestrix::select_network(uint32_t network_id) {
         adapter_selected_ = true;
         self_.ip = candidate.ip_address;
     }
-    return adapter_.network_id;
+    return adopted;
 }
 
 void kestrix::check_network_adapter() {

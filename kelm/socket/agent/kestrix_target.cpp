@@ -48,13 +48,18 @@ void kestrix::receive_target_status() {
     if (!target_socket_) return;
     for (int32_t handled = 0; handled < status_datagrams_per_step; ++handled) {
         std::string datagram;
-        if (target_socket_->receive(datagram, environment_.ports.target_status, "", 0, "") <= 0) return;
+        // Bound to 127.0.0.1: the status link is no business of other hosts.
+        if (target_socket_->receive(datagram, environment_.ports.target_status, "", 0, target_host) <= 0) return;
         if (target_socket_->get_sender_address() != target_host) continue;
         int32_t type = -1;
         std::string value;
         std::string bin;
         if (!kestrix_command::parse(datagram, type, value, bin) || type != command_target_status) continue;
-        if (is_target_identity(value)) target_identity_ = value;
+        if (!is_target_identity(value) || value == target_identity_) continue;
+        target_identity_ = value;
+        // Where it runs from, remembered: an upgrade may remove that version before the old
+        // program has quit.
+        target_executable_ = system::find_version_executable(self_.target_pvi);
     }
 }
 
@@ -128,27 +133,42 @@ bool kestrix::check_target_quit() {
     }
     const uint64_t timeout = static_cast<uint64_t>(std::max<int64_t>(self_.quit_target_timeout, 0));
     if (now - quit_started_ms_ <= timeout) return false;
-    kill_target();
-    return true;
+    // A kill refused, or a process that outlives it, is no target gone: the actions that wait
+    // for it keep waiting rather than start a second show program.
+    return kill_target();
 }
 
-void kestrix::kill_target() {
+bool kestrix::is_target_executable(const std::string& image) {
+    std::vector<std::string> known{target_executable_, system::find_version_executable(self_.target_pvi)};
+    const auto product = self_.installed_products.find(self_.target_pvi.get_product_name());
+    if (product != self_.installed_products.end())
+        for (const auto& version : product->second.versions)
+            known.push_back(system::find_version_executable(version));
+    // By path as well: the file of a version removed since is gone from the disk.
+    for (const std::string& path : known)
+        if (!path.empty() && (path == image || system::is_same_file(image, path))) return true;
+    return false;
+}
+
+bool kestrix::kill_target() {
     std::lock_guard lock(mutex_);
-    if (target_identity_.empty()) return;
+    if (target_identity_.empty()) return true;
     const platform::process_handle process = system::find_process_by_image_name(target_identity_);
     if (!process) {
         target_identity_.clear();
-        return;
+        return true;
     }
     const std::string image = platform::process_image_path(process.id());
-    const std::string installed = system::find_version_executable(self_.target_pvi);
-    if (!system::is_same_file(image, installed)) {
-        log_warning << "Not killing process " << process.id() << " (" << image
-                    << "): it is not the installed target " << installed;
-        return;
+    if (!is_target_executable(image)) {
+        static log_throttle refused(5000);
+        if (refused.pass())
+            log_warning.repeated() << "Not killing process " << process.id() << " (" << image
+                                   << "): it is not the installed target " << target_executable_;
+        return false;
     }
     // As the Windows termination: a failure is not reported, the wait is bounded.
-    if (!process.terminate()) process.wait_for_exit(kill_wait);
+    if (!process.terminate()) return process.wait_for_exit(kill_wait);
+    return false;
 }
 
 void kestrix::run_pending_actions() {

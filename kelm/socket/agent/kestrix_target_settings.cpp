@@ -39,8 +39,8 @@ void kestrix::apply_start_options(const std::string& value) {
 void kestrix::send_start_options() {
     std::lock_guard lock(mutex_);
     start_options options;
-    options.auto_run_kx = auto_run_kx_ui_state_;
-    options.auto_run_target = auto_run_target_ui_state_;
+    options.auto_run_kx = settings_.auto_run_kx_ui_state;
+    options.auto_run_target = settings_.auto_run_target_ui_state;
     options.auto_run_target_timeout = self_.auto_run_target_timeout;
     options.quit_target_timeout = self_.quit_target_timeout;
     send_command_to_selected_systems(command_set_start_options, write_start_options(options));
@@ -63,7 +63,7 @@ void kestrix::set_target_project(const std::string& name) {
 }
 
 void kestrix::set_target_argument(const std::string& option, const std::optional<std::string>& value, bool enabled) {
-    target_arguments_ = edit_target_arguments(target_arguments_, option, value, enabled);
+    settings_.target_arguments = edit_target_arguments(settings_.target_arguments, option, value, enabled);
 }
 
 void kestrix::uninstall_product_version(const std::string& display_name) {

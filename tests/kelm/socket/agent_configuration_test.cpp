@@ -97,6 +97,13 @@ TEST(agent_configuration, the_file_is_written_byte_for_byte_in_key_order) {
     want.settings.recent_products.resize(1);
     EXPECT_EQ(got.self, want.self);
     EXPECT_EQ(got.settings, want.settings);
+
+    // The peer list, when set, follows last.
+    configuration listing = c;
+    listing.settings.kx_peers = "10.77.0.0/24, 10.1.2.3";
+    const std::string with_peers = written(listing.self, listing.settings);
+    EXPECT_EQ(with_peers, expected.substr(0, expected.size() - 6) + element("kx_peers", "10.77.0.0/24, 10.1.2.3") + "</nm>\n");
+    EXPECT_EQ(read(with_peers, fresh).settings.kx_peers, listing.settings.kx_peers);
 }
 
 TEST(agent_configuration, without_recent_products_there_is_no_target_soft_pvi) {
@@ -159,7 +166,7 @@ TEST(agent_configuration, damaged_values_keep_their_settings_and_the_rest_is_rea
     platform::fake_clock clock(2'000'000'000'000, 1'700'000'000'000);
     test::log_capture capture;
     const std::string text = file_text(
-        element("kx_network_id", "-1") + element("ls_target_pvi", "{broken") + element("target_soft_pvi", "17") +
+        element("kx_network_id", "-2147483649") + element("ls_target_pvi", "{broken") + element("target_soft_pvi", "17") +
         "<update_prefs>\n<software_update_preferences>\n" + element("p0", "weekly") + element("p1", "2") +
         element("p5", "2026 3") + "</software_update_preferences>\n\n</update_prefs>\n" +
         element("startup_delay", "12") + element("kx_network_id", "4294967296") +
@@ -174,6 +181,18 @@ TEST(agent_configuration, damaged_values_keep_their_settings_and_the_rest_is_rea
     EXPECT_EQ(got.self.startup_delay, 12);
     EXPECT_EQ(got.settings.kx_multicast_address, "239.1.1.1");
     EXPECT_FALSE(capture.texts(log_level_warning).empty());
+}
+
+TEST(agent_configuration, a_network_id_written_as_a_signed_number_reads_as_its_32_bits) {
+    struct id_case {
+        const char* text;
+        uint32_t id;
+    };
+    for (const id_case& stored : {id_case{"-1062731520", 0xC0A80100u}, id_case{"-1", 0xFFFFFFFFu},
+                                  id_case{"-2147483648", 0x80000000u}, id_case{"3232235776", 0xC0A80100u}}) {
+        const configuration got = read(file_text(element("kx_network_id", stored.text)), sample());
+        EXPECT_EQ(got.settings.kx_network_id, stored.id) << stored.text;
+    }
 }
 
 TEST(agent_configuration, saving_replaces_the_file_whole) {

@@ -260,6 +260,16 @@ TEST_F(kestrix_display_test, mosaic_on_one_gpu_is_set_and_unset_in_process_and_t
     EXPECT_FALSE(log.contains("Failed", log_level_error));
 }
 
+TEST_F(kestrix_display_test, an_order_longer_than_the_grid_is_trimmed_to_the_grid_before_it_is_set) {
+    kestrix agent(environment("trimmed"));
+    enter_own_record(agent);
+    test::log_capture log;
+    agent.execute_command(command_set_mosaic, text_of(layout(1, 1, {1, 0}), &system::write_basic_mosaic_data), {});
+    EXPECT_TRUE(log.texts(log_level_error).empty());
+    EXPECT_EQ(grid_changes(), 1u);
+    EXPECT_EQ(own_mosaic(agent).display_order.size(), 1u);
+}
+
 TEST_F(kestrix_display_test, a_layout_that_does_not_fit_the_node_is_refused_and_nothing_is_applied) {
     struct refused_case {
         basic_mosaic_data layout;

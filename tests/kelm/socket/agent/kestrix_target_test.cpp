@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +93,19 @@ protected:
     std::string impostor() const { return root_.file("elsewhere/" + base_name() + "_x64.exe"); }
     std::string arguments_file() const { return executable() + ".arguments"; }
     std::string quits_file() const { return executable() + ".quits"; }
+
+    // Version 1.3.6 of the target's product, installed beside 1.3.5.
+    product_version_info install_upgrade() const {
+        product_version_info upgrade;
+        upgrade.parse_file_name(product() + "_v_1_3_6_show");
+        const std::string folder = root_.file("Program Files/" + product() + " 1.3.6");
+        fs::create_directories(folder + "/bin64");
+        fs::copy_file(KESTRIX_FAKE_TARGET, folder + "/bin64/" + product() + "_v_1_3_6_show_x64.exe");
+        write_hive("HKEY_LOCAL_MACHINE.json",
+                   {{system::get_version_registry_key(target_version()), {{"InstallDir", install_folder()}}},
+                    {system::get_version_registry_key(upgrade), {{"InstallDir", folder}}}});
+        return upgrade;
+    }
 
     void write_hive(const std::string& name, const nlohmann::json& keys) const {
         test::write_file(registry_.file(name), keys.dump(2));
@@ -206,6 +220,8 @@ TEST_F(kestrix_target_test, the_status_link_takes_an_identity_only_from_127_0_0_
     ASSERT_TRUE(status_request());
 
     const auto status_port = static_cast<uint16_t>(ports_.target_status);
+    // The link listens on loopback's 127.0.0.1 alone: the port is free on every other address.
+    EXPECT_TRUE(test::udp_node("127.0.0.2", status_port).is_bound());
     test::udp_node stranger("127.0.0.2");
     test::udp_node local("127.0.0.1");
     ASSERT_TRUE(stranger.send(kestrix_command::serialize(command_target_status, executable(), {}), status_port));
@@ -310,14 +326,22 @@ TEST_F(kestrix_target_test, start_options_set_the_time_outs_and_create_or_delete
 
     // The GUI's check boxes with the node's time-outs, sent to the selection: here the node itself.
     agent.get_or_add_system(agent.self_.name).name = agent.self_.name;
-    agent.auto_run_kx_ui_state_ = true;
-    agent.auto_run_target_ui_state_ = true;
+    agent.settings_.auto_run_kx_ui_state = true;
+    agent.settings_.auto_run_target_ui_state = true;
     agent.self_.auto_run_target_timeout = 1234;
     agent.send_start_options();
     EXPECT_TRUE(has_startup_shortcut());
     EXPECT_TRUE(agent.self_.auto_run_target);
     EXPECT_EQ(agent.self_.auto_run_target_timeout, 1234);
     EXPECT_EQ(agent.self_.quit_target_timeout, 20000);
+
+    // The check boxes the configuration file holds are the ones sent.
+    std::istringstream file("<nm>\n<auto_run_kx_ui_state>\n0\n</auto_run_kx_ui_state>\n"
+                            "<auto_run_target_ui_state>\n0\n</auto_run_target_ui_state>\n</nm>\n");
+    agent.read_configuration(file);
+    agent.send_start_options();
+    EXPECT_FALSE(has_startup_shortcut());
+    EXPECT_FALSE(agent.self_.auto_run_target);
 }
 
 TEST_F(kestrix_target_test, product_and_project_commands) {
@@ -343,11 +367,16 @@ TEST_F(kestrix_target_test, product_and_project_commands) {
 
 TEST_F(kestrix_target_test, the_argument_line_of_the_gui_is_edited_token_by_token) {
     kestrix agent(environment(nullptr));
-    agent.target_arguments_ = "-no_gui -subnet 1.2.3.4 -keep_taskbar";
+    std::istringstream file("<nm>\n<target_arguments>\n-no_gui -subnet 1.2.3.4 -keep_taskbar\n</target_arguments>\n</nm>\n");
+    agent.read_configuration(file);
     agent.set_target_argument("-subnet", "10.0.0.0", false);
-    EXPECT_EQ(agent.target_arguments_, "-no_gui -keep_taskbar");
+    EXPECT_EQ(agent.settings_.target_arguments, "-no_gui -keep_taskbar");
     agent.set_target_argument("-subnet", "10.0.0.0", true);
-    EXPECT_EQ(agent.target_arguments_, "-no_gui -keep_taskbar -subnet 10.0.0.0");
+    EXPECT_EQ(agent.settings_.target_arguments, "-no_gui -keep_taskbar -subnet 10.0.0.0");
+    // The edited line is the one the file keeps.
+    std::ostringstream saved;
+    agent.write_configuration(saved);
+    EXPECT_NE(saved.str().find("<target_arguments>\n-no_gui -keep_taskbar -subnet 10.0.0.0\n"), std::string::npos);
 }
 
 TEST_F(kestrix_target_test, uninstall_runs_the_versions_uninstaller_silently) {
@@ -384,7 +413,8 @@ TEST_F(kestrix_target_test, a_process_that_only_bears_the_targets_name_is_not_ki
     start_deaf_target(impostor());
     const platform::process_handle process = platform::open_process(process_id_of(impostor()));
     ASSERT_TRUE(process);
-    kestrix agent(environment(nullptr));
+    const auto runner = std::make_shared<system::recording_process_runner>();
+    kestrix agent(environment(runner));
     agent.start();
     test::udp_node local("127.0.0.1");
     // Sent again until taken: the link's port is bound only by the agent's first step.
@@ -400,6 +430,39 @@ TEST_F(kestrix_target_test, a_process_that_only_bears_the_targets_name_is_not_ki
     agent.execute_command(command_kill_target, {}, {});
     EXPECT_TRUE(capture.contains("it is not the installed target", log_level_warning));
     EXPECT_FALSE(process.wait_for_exit(0ms));
+
+    // Nor is a refused kill a target gone: a restart into a new version waits instead of
+    // starting a second show program.
+    ASSERT_TRUE(agent.set_local_target_pvi(install_upgrade()));
+    {
+        std::lock_guard lock(agent.mutex_);
+        agent.self_.quit_target_timeout = 0;
+    }
+    agent.execute_command(command_restart_target, {}, {});
+    test::pause_ms(300);
+    EXPECT_TRUE(runner->runs().empty());
+    EXPECT_FALSE(process.wait_for_exit(0ms));
+}
+
+TEST_F(kestrix_target_test, after_an_upgrade_the_old_version_is_still_killed_even_once_its_file_is_gone) {
+    const product_version_info upgrade = install_upgrade();
+    kestrix agent(environment(std::make_shared<counting_runner>()));
+    {
+        std::lock_guard lock(agent.mutex_);
+        agent.self_.target_args = "-stubborn";
+    }
+    agent.start();
+    agent.launch_target();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(arguments_file()); }, generous_ms));
+    const platform::process_handle target = platform::open_process(process_id_of(executable()));
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(wait_until([&] { return !exe_of(agent).empty(); }, generous_ms));
+
+    // The new version becomes the target, and its installer replaces the old one's files.
+    ASSERT_TRUE(agent.set_local_target_pvi(upgrade));
+    fs::remove(executable());
+    agent.execute_command(command_kill_target, {}, {});
+    EXPECT_TRUE(target.wait_for_exit(0ms));
 }
 
 TEST_F(kestrix_target_test, the_auto_run_launch_waits_and_is_ended_by_the_agents_end) {

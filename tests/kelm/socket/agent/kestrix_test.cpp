@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "kelm/platform/clock.h"
+#include "kelm/platform/host.h"
+#include "kelm/string_utils.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/tcp_server.h"
@@ -272,25 +274,91 @@ TEST_F(kestrix_test, names_that_differ_in_any_byte_are_two_systems_in_natural_or
     EXPECT_EQ(agent.systems_.at("pc1").ip, "127.0.0.7");
 }
 
-TEST_F(kestrix_test, a_peer_that_moves_gets_a_new_link) {
+TEST_F(kestrix_test, a_known_name_keeps_its_address_until_it_has_been_silent_and_the_nodes_own_name_never_moves) {
+    platform::fake_clock clock(5'000'000'000, 0);
     const kestrix_environment ports = environment("mover");
     kestrix agent(ports);
     agent.start();
+    test::log_capture log;
     announce(ports, "roamer", "127.0.0.10");
     ASSERT_TRUE(wait_until([&] { return knows(agent, "roamer"); }));
-    tcp_client* first_link = nullptr;
-    {
+    const auto roamer = [&] {
         std::lock_guard lock(agent.mutex_);
-        first_link = agent.systems_.at("roamer").client;
-    }
+        return agent.systems_.at("roamer");
+    };
+    tcp_client* const first_link = roamer().client;
+
     announce(ports, "roamer", "127.0.0.11");
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard lock(agent.mutex_);
-        return agent.systems_.at("roamer").ip == "127.0.0.11";
+    EXPECT_TRUE(wait_until([&] {
+        return log.contains("Ignored an announcement of roamer from 127.0.0.11: that name is at 127.0.0.10",
+                            log_level_warning);
     }));
+    EXPECT_EQ(roamer().ip, "127.0.0.10");
+    EXPECT_EQ(roamer().client, first_link);
+
+    // Silent for the expiry time: the name may move, with a new link.
+    clock.advance_ms(static_cast<int64_t>(silence_limit_ms) + 1);
+    EXPECT_TRUE(wait_until([&] {
+        announce(ports, "roamer", "127.0.0.11");
+        test::pause_ms(20);
+        return knows(agent, "roamer") && roamer().ip == "127.0.0.11";
+    }));
+    EXPECT_NE(roamer().client, nullptr);
+
+    announce(ports, "mover", "127.0.0.12");
+    EXPECT_TRUE(wait_until([&] { return log.contains("from 127.0.0.12: that name is at 127.0.0.1, this node"); }));
     std::lock_guard lock(agent.mutex_);
-    EXPECT_NE(agent.systems_.at("roamer").client, nullptr);
-    EXPECT_NE(agent.systems_.at("roamer").client, first_link);
+    const auto own = agent.systems_.find("mover");
+    EXPECT_TRUE(own == agent.systems_.end() || (own->second.ip == "127.0.0.1" && own->second.client == nullptr));
+}
+
+TEST_F(kestrix_test, names_from_peers_reach_the_log_without_their_line_feeds) {
+    // A clock of its own, so that no earlier test's warning holds this one back.
+    platform::fake_clock clock(9'000'000'000, 0);
+    const kestrix_environment ports = environment("reader");
+    kestrix agent(ports);
+    agent.start();
+    test::log_capture log;
+    test::udp_node liar("127.0.0.14");
+    const std::string forged_line = "x\n2026/01/01 - 00:00:00 - vm - [global] - ERROR : forged";
+    ASSERT_TRUE(liar.send(announcement(forged_line, "127.0.0.15"), static_cast<uint16_t>(ports.ports.discovery)));
+    ASSERT_TRUE(wait_until([&] { return log.contains("sent from 127.0.0.14", log_level_warning); }));
+    EXPECT_TRUE(log.contains("announcement of x?2026/01/01", log_level_warning));
+    EXPECT_FALSE(log.contains("\n2026/01/01"));
+}
+
+TEST_F(kestrix_test, with_a_peer_list_only_the_listed_peers_announce_link_and_command) {
+    test::scoped_environment_variable peers("KESTRIX_PEERS", "127.0.0.20, 127.0.0.32/30");
+    const kestrix_environment ports = environment("picky");
+    kestrix agent(ports);
+    agent.start();
+    // Counted from here: start saves the default adapter's network.
+    std::atomic<int> emitted{0};
+    const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+    test::log_capture log;
+    announce(ports, "friend", "127.0.0.20");
+    announce(ports, "neighbour", "127.0.0.33");
+    announce(ports, "stranger", "127.0.0.21");
+    // The node's own address needs no entry.
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "friend") && knows(agent, "neighbour") && knows(agent, "picky"); }));
+    EXPECT_FALSE(knows(agent, "stranger"));
+    EXPECT_TRUE(log.contains("Ignored the announcement of stranger from 127.0.0.21", log_level_warning));
+
+    const auto port = static_cast<uint16_t>(ports.ports.command);
+    const auto command = [](const std::string& value) {
+        return kestrix_command::serialize(command_set_target_arguments, value, {}) + default_delimiter;
+    };
+    // Loopback is the selected network here, but 127.0.0.1 is not on the list.
+    test::raw_stream local;
+    ASSERT_TRUE(local.connect(port));
+    ASSERT_TRUE(local.send(command("-local")));
+    EXPECT_TRUE(wait_until([&] { return log.contains("Refused the commands of 127.0.0.1", log_level_warning); }));
+    test::raw_stream listed;
+    ASSERT_TRUE(listed.connect(port, ipv4_from_string("127.0.0.20")));
+    ASSERT_TRUE(listed.send(command("-listed")));
+    EXPECT_TRUE(wait_until([&] { return emitted == 1; }));
+    std::lock_guard lock(agent.mutex_);
+    EXPECT_EQ(agent.self_.target_args, "-listed");
 }
 
 TEST_F(kestrix_test, command_table_runs_handlers_and_emits_once_per_settings_change) {
@@ -338,9 +406,10 @@ TEST_F(kestrix_test, multicast_command_switches_the_current_adapter_without_chan
 TEST_F(kestrix_test, commands_over_tcp_run_in_order_and_reserved_types_do_nothing) {
     const kestrix_environment ports = environment("receiver");
     kestrix agent(ports);
+    agent.start();
+    // Counted from here: start saves the default adapter's network.
     std::atomic<int> emitted{0};
     const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
-    agent.start();
     test::raw_stream peer;
     ASSERT_TRUE(peer.connect(static_cast<uint16_t>(ports.ports.command)));
     const std::string delimiter = default_delimiter;
@@ -356,9 +425,10 @@ TEST_F(kestrix_test, commands_over_tcp_run_in_order_and_reserved_types_do_nothin
 TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
     const kestrix_environment ports = environment("guarded");
     kestrix agent(ports);
+    agent.start();
+    // Counted from here: start saves the default adapter's network.
     std::atomic<int> emitted{0};
     const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
-    agent.start();
     const auto port = static_cast<uint16_t>(ports.ports.command);
     // A payload count far beyond the bytes that follow it.
     std::string overcounted = kestrix_command::serialize(command_set_target_arguments, "-evil", "x");
@@ -478,6 +548,69 @@ TEST_F(kestrix_test, configuration_keeps_the_configured_network_while_the_defaul
     ASSERT_TRUE(agent.systems_.count("keeper"));
     agent.send_command_to_selected_systems(command_set_target_arguments, "-now");
     EXPECT_EQ(agent.self_.target_args, "-now");
+}
+
+TEST_F(kestrix_test, with_no_configured_network_the_default_adapters_is_kept_and_saved) {
+    kestrix agent(environment("defaulted"));
+    std::atomic<int> emitted{0};
+    const auto token = agent.configuration_changed_.connect([&] { ++emitted; });
+    agent.start();
+    EXPECT_EQ(agent.get_network_id(), 0x7F000001u);
+    EXPECT_EQ(emitted, 1);
+    std::ostringstream saved;
+    agent.write_configuration(saved);
+    EXPECT_NE(saved.str().find("<kx_network_id>\n2130706433\n</kx_network_id>"), std::string::npos);
+    // Once configured, the adapter checks change nothing more.
+    test::pause_ms(1200);
+    EXPECT_EQ(emitted, 1);
+}
+
+// Whether an interface of the namespace is a member of the group, as /proc/net/igmp lists them
+// (the group's bytes in memory order, as hexadecimal).
+bool is_member(const std::string& group) {
+    const uint32_t value = ipv4_from_string(group);
+    const std::string listed = string_format("%02X%02X%02X%02X", value & 0xff, (value >> 8) & 0xff,
+                                             (value >> 16) & 0xff, value >> 24);
+    return test::read_file("/proc/net/igmp").find(listed) != std::string::npos;
+}
+
+TEST_F(kestrix_test, changing_the_discovery_mode_or_group_leaves_the_group_joined_before) {
+    // Groups of this process alone: other tests of the namespace join groups as well.
+    const std::string stem = "236.77." + std::to_string(platform::process_id() % 250) + ".";
+    const std::string first = stem + "1";
+    const std::string second = stem + "2";
+    kestrix agent(environment("switcher"));
+    agent.set_multicast_address(first);
+    test::log_capture log;
+    agent.start();
+    EXPECT_TRUE(is_member(first));
+    agent.execute_command(command_set_multicast_enabled, "0", {});
+    EXPECT_FALSE(is_member(first));
+    agent.execute_command(command_set_multicast_enabled, "1", {});
+    EXPECT_TRUE(is_member(first));
+    agent.execute_command(command_set_multicast_address, second, {});
+    agent.execute_command(command_set_multicast_enabled, "1", {});
+    EXPECT_FALSE(is_member(first));
+    EXPECT_TRUE(is_member(second));
+    EXPECT_TRUE(log.texts(log_level_error).empty());
+}
+
+TEST_F(kestrix_test, the_multicast_address_is_read_while_peers_replace_it) {
+    kestrix agent(environment("reread"));
+    const std::string long_group(200, '7');
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            agent.execute_command(command_set_multicast_address, i % 2 ? long_group : "236.10.10.10", {});
+        done = true;
+    });
+    size_t torn = 0;
+    while (!done) {
+        const std::string read = agent.get_multicast_address();
+        if (read != long_group && read != "236.10.10.10") ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0u);
 }
 
 TEST_F(kestrix_test, waiting_for_an_absent_network_counts_down_and_gives_up) {
