@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -109,6 +111,30 @@ TEST(peer_socket, beyond_the_limit_the_oldest_messages_are_dropped) {
     for (const auto& text : capture.texts(log_level_warning))
         warnings += text == "(127.0.0.1) : receive - internal buffer stack overflow. Data will be lost.";
     EXPECT_EQ(warnings, 50u);
+}
+
+TEST(peer_socket, a_peer_streaming_without_pause_is_read_a_bounded_part_per_turn) {
+    test::raw_listener listener;
+    test::raw_stream writer;
+    ASSERT_TRUE(writer.connect(listener.port()));
+    std::string block;
+    while (block.size() < (1u << 20)) block += std::string(4000, 's') + d;
+    std::atomic<size_t> most_per_turn{0};
+    std::atomic<size_t> total{0};
+    std::unique_ptr<peer_socket> peer;
+    peer = std::make_unique<peer_socket>(listener.accept_handle(), [&](peer_socket& self) {
+        size_t bytes = 0;
+        for (const auto& message : self.take_received_messages()) bytes += message.text.size() + d.size();
+        most_per_turn = std::max<size_t>(most_per_turn, bytes);
+        total += bytes;
+    });
+    peer->set_message_limit(1 << 30);
+    peer->set_socket_mode(socket::mode_non_blocking);
+    // Faster than one read a turn takes: the socket fills while the loop reads.
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(writer.send(block));
+    EXPECT_TRUE(test::wait_until([&] { return total >= 32 * block.size(); }, 20000));
+    // A turn may end a message begun in the turn before.
+    EXPECT_LE(most_per_turn, max_read_per_turn + block.size() / 200);
 }
 
 TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
