@@ -16,8 +16,11 @@ constexpr const char* peer_module = "network.peer_socket";
 
 std::atomic<size_t> total_pending_bytes{0};
 
-// A peer can make every message of a flood overflow the limit: its lines come in bursts.
-log_burst_throttle overflow_lines(256, 1000);
+// A peer can make every message of a flood overflow the limit: its lines come in a short burst
+// per window.
+constexpr uint32_t overflow_lines_per_window = 256;
+constexpr uint64_t overflow_window_ms = 10000;
+log_burst_throttle overflow_lines(overflow_lines_per_window, overflow_window_ms);
 
 constexpr size_t pending_reserve = 64u << 10;
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "kelm/platform/clock.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -152,28 +153,30 @@ TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
     EXPECT_TRUE(f.messages(0).empty());
 }
 
-TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_bursts) {
+TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_one_short_burst_per_window) {
+    platform::fake_clock clock(1000000, 0);
     framing f;
     f.peer->set_message_limit(100);
     std::string delimiters;
     for (int i = 0; i < 50000; ++i) delimiters += d;  // 2 MB of empty messages
     test::log_capture capture;
-    const auto start = std::chrono::steady_clock::now();
-    f.writer.send(delimiters + "end" + d);
     std::vector<std::string> texts;
-    ASSERT_TRUE(test::wait_until([&] {
-        for (auto& message : f.peer->take_received_messages()) texts.push_back(message.text);
-        return !texts.empty() && texts.back() == "end";
-    }));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // Two floods a few seconds apart fall in one window of the throttle.
+    for (int flood = 0; flood < 2; ++flood) {
+        f.writer.send(delimiters + "end" + d);
+        ASSERT_TRUE(test::wait_until([&] {
+            for (auto& message : f.peer->take_received_messages()) texts.push_back(message.text);
+            return !texts.empty() && texts.back() == "end";
+        }));
+        clock.advance_ms(3000);
+    }
     const auto warnings = capture.texts(log_level_warning);
     const std::string line = "(127.0.0.1) : receive - internal buffer stack overflow. Data will be lost.";
-    // At most one burst of lines per second, each burst closed by one line with the note.
-    const size_t windows = static_cast<size_t>(seconds.count()) + 1;
-    EXPECT_LE(warnings.size(), 257 * windows);
-    EXPECT_GE(test::count_containing(warnings, line + repeated_issue_note), 1u);
+    // One burst, closed by one line with the note.
+    EXPECT_EQ(warnings.size(), 257u);
+    EXPECT_EQ(test::count_containing(warnings, line + repeated_issue_note), 1u);
     EXPECT_EQ(test::count_containing(warnings, line), warnings.size());
-    EXPECT_LE(texts.size(), 50001u - 256u);
+    EXPECT_LE(texts.size(), 2 * (50001u - 256u));
 }
 
 TEST(peer_socket, the_unfinished_data_of_all_connections_is_bounded) {

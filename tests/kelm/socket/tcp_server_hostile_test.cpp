@@ -164,11 +164,17 @@ TEST_F(hostile_clients, a_flood_of_connects_and_closes_logs_little_and_the_known
     const int64_t log_before = last_log_id();
     std::atomic<bool> flooding{true};
     std::atomic<int> cycles{0};
-    // From many strangers' addresses, so that no bound of one address holds it back.
+    // From many strangers' addresses, so that no bound of one address holds it back; bounded, so
+    // that tests beside it keep local ports to bind.
     std::thread flood([&] {
-        for (uint32_t i = 0; flooding; ++i) {
-            test::raw_stream stranger;
-            if (stranger.connect(port, test::loopback_address + 2 + i % 200)) ++cycles;
+        for (uint32_t i = 0; flooding && i < 600; ++i) {
+            // Reusable: the closed ends wait out their time on these ports, which other tests'
+            // servers may be binding meanwhile.
+            test::raw_stream stranger(platform::open_socket(platform::socket_type::stream));
+            platform::set_socket_option(stranger.handle(), platform::socket_option::reuse_address, 1);
+            if (platform::bind_socket(stranger.handle(), test::loopback_address + 2 + i % 200, 0) &&
+                platform::connect_socket(stranger.handle(), test::loopback_address, port, 2000))
+                ++cycles;
         }
     });
     // New links of the known system are made and used while the flood goes on.
@@ -205,7 +211,7 @@ TEST_F(hostile_clients, a_peer_streaming_without_pause_cannot_starve_the_others)
         test::pause_ms(100);
     }
     streaming = false;
-    streamer.close();
+    platform::shutdown_socket(streamer.handle());  // ends a send in progress
     stream.join();
 }
 
