@@ -1,13 +1,21 @@
-// The TCP link between nodes on loopback: message rate and latency through one client-server
-// link, MB/s of file-transfer-sized commands beside raw TCP on the same loopback in the same run,
-// and the idle CPU of a server holding 64 connections. Run it inside a network namespace
+// The TCP link between nodes on loopback: message rate through one client-server link; the
+// latency of a ping-pong over two links, taken as the agent takes them (by polling the server),
+// beside a raw TCP ping-pong of a plain program (one reader thread handing to one consumer on
+// each side); MB/s of file-transfer-sized commands beside raw TCP; and the idle CPU of a server
+// holding 64 connections. Peers run in the same run, in turns.
+// Each figure comes from 5 repetitions, reported as their minimum, median and maximum (run with
+// --benchmark_report_aggregates_only=true for those alone). Run it inside a network namespace
 // (unshare -n, loopback up): every address is 127.0.0.1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +38,21 @@ double seconds_since(clock_type::time_point start) {
 
 int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now().time_since_epoch()).count();
+}
+
+// A bare loopback TCP connection: the writing end and the accepted reading end.
+void connect_raw_pair(kelm::platform::socket_handle& writer, kelm::platform::socket_handle& reader) {
+    using namespace kelm::platform;
+    const socket_handle listener = open_socket(socket_type::stream);
+    bind_socket(listener, loopback, 0);
+    listen_socket(listener, 4);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    get_local_address(listener, address, port);
+    writer = open_socket(socket_type::stream);
+    connect_socket(writer, loopback, port, connect_timeout_ms);
+    reader = accept_connection(listener);
+    close_socket(listener);
 }
 
 // A server and one connected client, as between two nodes.
@@ -56,6 +79,18 @@ struct link {
     }
 };
 
+// Five runs of each figure, reported with their spread.
+void with_spread(benchmark::internal::Benchmark* bench) {
+    bench->Repetitions(5)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+double percentile(std::vector<double> values, size_t per_hundred) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * per_hundred / 100];
+}
+
 void messages_per_second(benchmark::State& state) {
     link l;
     const size_t count = 20000;
@@ -68,20 +103,141 @@ void messages_per_second(benchmark::State& state) {
     }
     state.counters["msgs_per_s"] = static_cast<double>(count * state.iterations()) / seconds;
 }
-BENCHMARK(messages_per_second)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(messages_per_second)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(with_spread);
 
-void one_message_latency(benchmark::State& state) {
-    link l;
-    std::vector<double> latencies_ms;
-    for (auto _ : state) {
-        l.client.send(std::to_string(now_us()));
-        l.take(1, [&](const std::string& text) { latencies_ms.push_back((now_us() - std::stoll(text)) / 1000.0); });
+// A ping-pong between two nodes over their two links: each side's consumer waits for the
+// server's messages and answers over its own client. Every message carries its send time; the
+// latency is the time until the other side's consumer holds it.
+class link_ping_pong {
+public:
+    link_ping_pong() : answerer_([this] { answer(); }) {}
+    ~link_ping_pong() {
+        stop_ = true;
+        there_.client.send("stop");
+        answerer_.join();
     }
-    std::sort(latencies_ms.begin(), latencies_ms.end());
-    state.counters["p50_ms"] = latencies_ms[latencies_ms.size() / 2];
-    state.counters["p99_ms"] = latencies_ms[latencies_ms.size() * 99 / 100];
+
+    void round(std::vector<double>& latencies_ms) {
+        there_.client.send(std::to_string(now_us()));
+        back_.take(1, [&](const std::string& text) { latencies_ms.push_back((now_us() - std::stoll(text)) / 1000.0); });
+        latencies_ms.push_back(there_latency_ms_);
+    }
+
+private:
+    void answer() {
+        while (!stop_)
+            there_.take(1, [&](const std::string& text) {
+                if (text == "stop") return;
+                there_latency_ms_ = (now_us() - std::stoll(text)) / 1000.0;
+                back_.client.send(std::to_string(now_us()));
+            });
+    }
+
+    link there_;
+    link back_;
+    std::atomic<bool> stop_{false};
+    std::atomic<double> there_latency_ms_{0};  // written before the answer is sent, read after it is taken
+    std::thread answerer_;
+};
+
+// The same as a plain program would have it over raw TCP: on each side one reader thread
+// receives and hands each message to one consumer through a queue and a condition variable.
+class raw_ping_pong {
+public:
+    raw_ping_pong() {
+        connect_raw_pair(there_writer_, there_reader_);
+        connect_raw_pair(back_writer_, back_reader_);
+        threads_.emplace_back([this] { read(there_reader_, there_); });
+        threads_.emplace_back([this] { read(back_reader_, back_); });
+        threads_.emplace_back([this] { answer(); });
+    }
+    ~raw_ping_pong() {
+        send_stamp(there_writer_, -1);
+        for (auto handle : {there_writer_, back_writer_}) kelm::platform::shutdown_socket(handle);
+        for (auto& thread : threads_) thread.join();
+        for (auto handle : {there_writer_, there_reader_, back_writer_, back_reader_}) kelm::platform::close_socket(handle);
+    }
+
+    void round(std::vector<double>& latencies_ms) {
+        send_stamp(there_writer_, now_us());
+        latencies_ms.push_back((now_us() - back_.take()) / 1000.0);
+        latencies_ms.push_back(there_latency_ms_);
+    }
+
+private:
+    struct hand_off {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::deque<int64_t> stamps;
+
+        void put(int64_t stamp) {
+            {
+                std::lock_guard lock(mutex);
+                stamps.push_back(stamp);
+            }
+            arrived.notify_one();
+        }
+        int64_t take() {
+            std::unique_lock lock(mutex);
+            arrived.wait(lock, [&] { return !stamps.empty(); });
+            const int64_t stamp = stamps.front();
+            stamps.pop_front();
+            return stamp;
+        }
+    };
+
+    static void send_stamp(kelm::platform::socket_handle handle, int64_t stamp) {
+        kelm::platform::send_stream(handle, &stamp, sizeof(stamp));
+    }
+    // Stamps are 8 bytes; a short read keeps its part for the next.
+    static void read(kelm::platform::socket_handle handle, hand_off& to) {
+        char bytes[sizeof(int64_t)];
+        size_t have = 0;
+        for (;;) {
+            const int64_t got = kelm::platform::receive_stream(handle, bytes + have, sizeof(bytes) - have);
+            if (got <= 0) return;
+            have += static_cast<size_t>(got);
+            if (have < sizeof(bytes)) continue;
+            int64_t stamp = 0;
+            std::memcpy(&stamp, bytes, sizeof(stamp));
+            have = 0;
+            to.put(stamp);
+            if (stamp < 0) return;
+        }
+    }
+    void answer() {
+        for (int64_t stamp; (stamp = there_.take()) >= 0;) {
+            there_latency_ms_ = (now_us() - stamp) / 1000.0;
+            send_stamp(back_writer_, now_us());
+        }
+    }
+
+    kelm::platform::socket_handle there_writer_, there_reader_, back_writer_, back_reader_;
+    hand_off there_;
+    hand_off back_;
+    std::atomic<double> there_latency_ms_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Both ping-pongs in turns of 200 rounds, so that both meet the same load of the machine.
+void ping_pong_latency_beside_raw_tcp(benchmark::State& state) {
+    link_ping_pong link_side;
+    raw_ping_pong raw_side;
+    std::vector<double> link_ms;
+    std::vector<double> raw_ms;
+    for (auto _ : state)
+        for (int turn = 0; turn < 10; ++turn)
+            for (int i = 0; i < 200; ++i) {
+                if (turn % 2 == 0) link_side.round(link_ms);
+                else raw_side.round(raw_ms);
+            }
+    state.counters["link_p50_ms"] = percentile(link_ms, 50);
+    state.counters["link_p99_ms"] = percentile(link_ms, 99);
+    state.counters["raw_p50_ms"] = percentile(raw_ms, 50);
+    state.counters["raw_p99_ms"] = percentile(raw_ms, 99);
+    state.counters["p99_link_to_raw"] = percentile(link_ms, 99) / percentile(raw_ms, 99);
 }
-BENCHMARK(one_message_latency)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(ping_pong_latency_beside_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(with_spread);
 
 // A transfer packet as the agent sends it: two field blocks and 63000 payload bytes.
 std::string transfer_packet(int index) {
@@ -94,19 +250,7 @@ std::string transfer_packet(int index) {
 // A bare loopback TCP connection: blocking sends from the caller, one reader thread per transfer.
 class raw_tcp_link {
 public:
-    raw_tcp_link() {
-        using namespace kelm::platform;
-        const socket_handle listener = open_socket(socket_type::stream);
-        bind_socket(listener, loopback, 0);
-        listen_socket(listener, 4);
-        uint32_t address = 0;
-        uint16_t port = 0;
-        get_local_address(listener, address, port);
-        writer_ = open_socket(socket_type::stream);
-        connect_socket(writer_, loopback, port, connect_timeout_ms);
-        reader_ = accept_connection(listener);
-        close_socket(listener);
-    }
+    raw_tcp_link() { connect_raw_pair(writer_, reader_); }
     ~raw_tcp_link() {
         kelm::platform::close_socket(reader_);
         kelm::platform::close_socket(writer_);
@@ -201,7 +345,7 @@ void payload_beside_raw_tcp(benchmark::State& state) {
     state.counters["link_to_raw"] = raw_seconds / link_seconds;
     state.counters["link_cpu_to_raw"] = static_cast<double>(link_cpu) / static_cast<double>(raw_cpu);
 }
-BENCHMARK(payload_beside_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(payload_beside_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(with_spread);
 
 // CPU of this process (the server and its event loops) while 64 idle connections are held by raw
 // sockets that cost nothing themselves. Each comes from its own loopback address, as 64 nodes
@@ -226,7 +370,7 @@ void idle_server_with_64_clients(benchmark::State& state) {
     state.counters["cpu_percent_of_one_core"] = cpu_share * 100;
     for (socket_handle peer : peers) close_socket(peer);
 }
-BENCHMARK(idle_server_with_64_clients)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(idle_server_with_64_clients)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(with_spread);
 
 }  // namespace
 

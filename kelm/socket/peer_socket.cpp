@@ -7,6 +7,7 @@
 
 #include "kelm/platform/memory.h"
 #include "kelm/socket/log_burst_throttle.h"
+#include "kelm/timing/clock.h"
 
 namespace kelm::socket {
 namespace {
@@ -15,17 +16,19 @@ constexpr const char* peer_module = "network.peer_socket";
 
 std::atomic<size_t> total_pending_bytes{0};
 
-// A peer can make every message of a flood overflow the limit: its lines come in bursts.
-log_burst_throttle overflow_lines(256, 1000);
+// A peer can make every message of a flood overflow the limit: its lines come in a short burst
+// per window.
+constexpr uint32_t overflow_lines_per_window = 256;
+constexpr uint64_t overflow_window_ms = 10000;
+log_burst_throttle overflow_lines(overflow_lines_per_window, overflow_window_ms);
+
+constexpr size_t pending_reserve = 64u << 10;
 
 // Reads land here, and messages are cut straight out of it: one copy from the kernel, one into
 // each message, nothing cleared beforehand.
-constexpr size_t read_buffer_size = 256u << 10;
-constexpr size_t pending_reserve = 64u << 10;
-
 char* read_buffer() {
     // One per reading thread, the event loop's; kept for the thread's life.
-    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_buffer_size);
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(max_read_per_turn);
     return buffer.get();
 }
 
@@ -47,7 +50,7 @@ size_t find_delimiter(std::string_view text, size_t from, std::string_view delim
 }  // namespace
 
 peer_socket::peer_socket(platform::socket_handle accepted, activity_handler on_activity)
-    : socket(kind_tcp, accepted), on_activity_(std::move(on_activity)) {
+    : socket(kind_tcp, accepted), on_activity_(std::move(on_activity)), last_receive_time_(get_time_ms()) {
     std::lock_guard lock(socket_lock_);
     connected_ = set_in_address();
     remote_address_ = peer_address_;
@@ -161,23 +164,19 @@ bool peer_socket::receive() {
     {
         std::lock_guard lock(socket_lock_);
         limit = static_cast<size_t>(std::max(message_limit_, 0));
+        // One read per turn: what is left is reported again once the others have had theirs.
+        // Never past the pending bound, so that a stream without delimiter stops there.
+        const size_t room = std::min(max_read_per_turn, max_pending_bytes + 1 - pending_data_.size());
         char* const buffer = read_buffer();
-        for (;;) {
-            // Never past the pending bound, so that a stream without delimiter stops there.
-            const size_t room = std::min(read_buffer_size, max_pending_bytes + 1 - pending_data_.size());
-            const int64_t received = receive_into(buffer, room);
-            if (received <= 0) {
-                // 0: the peer's end. A failure other than would-block has replaced the handle.
-                reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
-                break;
-            }
+        const int64_t received = receive_into(buffer, room);
+        if (received > 0) {
+            last_receive_time_ = get_time_ms();
             take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
             enforce_pending_bounds();
-            if (failed_) {
-                reading = false;
-                break;
-            }
-            if (static_cast<size_t>(received) < room) break;  // the socket is empty
+            reading = !failed_;
+        } else {
+            // 0: the peer's end. A failure other than would-block has replaced the handle.
+            reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
         }
     }
     store_messages(messages, limit);

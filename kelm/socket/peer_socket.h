@@ -1,8 +1,10 @@
 #pragma once
 // One accepted connection of the TCP server. The process-wide event loop reads it whenever data
-// has arrived, as much as the socket holds, and cuts the byte stream into messages at the
-// delimiter; the server collects them with the peer's address. A connection costs no thread.
+// has arrived, a bounded amount per turn so that every connection gets its turn, and cuts the
+// byte stream into messages at the delimiter; the server collects them with the peer's address.
+// A connection costs no thread.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +33,10 @@ inline constexpr size_t max_pending_bytes = 8u << 20;
 // whose read went over is dropped.
 inline constexpr size_t max_total_pending_bytes = 64u << 20;
 
+// What one turn of the event loop reads of a connection: a peer that streams without pause would
+// otherwise hold the loop while every other connection waits.
+inline constexpr size_t max_read_per_turn = 256u << 10;
+
 class peer_socket : public socket {
 public:
     using activity_handler = std::function<void(peer_socket&)>;
@@ -53,6 +59,9 @@ public:
     // The messages cut since the last take, oldest first.
     std::vector<received_message> take_received_messages();
 
+    // When bytes last arrived (get_time_ms); the connection's start before the first.
+    uint64_t get_last_receive_time() const { return last_receive_time_; }
+
     // The peer's address as it was when the connection was accepted.
     const std::string& get_remote_address() const { return remote_address_; }
 
@@ -61,8 +70,9 @@ public:
 
 private:
     void on_readable();
-    // Reads what has arrived and cuts it into messages; false once the stream has ended or
-    // failed, after which the handle is reported ready for ever and is no longer watched.
+    // Reads at most max_read_per_turn of what has arrived and cuts it into messages; false once
+    // the stream has ended or failed, after which the handle is reported ready for ever and is
+    // no longer watched.
     bool receive();
     // Cuts the messages that end in the chunk (joined to the pending bytes), the probe "?" left
     // out; pending_data_ keeps the unfinished rest. The socket lock is held.
@@ -80,6 +90,7 @@ private:
     std::string remote_address_;
     size_t counted_pending_ = 0;  // this connection's part of the process's pending total
     event_loop::watch_token watch_ = 0;
+    std::atomic<uint64_t> last_receive_time_;
 };
 
 }  // namespace kelm::socket

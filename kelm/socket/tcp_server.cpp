@@ -90,7 +90,12 @@ void tcp_server::accept_new_clients(uint64_t now) {
     for (;;) {
         const platform::socket_handle accepted = listening_socket_->accept_connection();
         if (accepted != platform::invalid_socket_handle) {
-            if (admit(accepted)) add_client(accepted);
+            uint32_t address = 0;
+            uint16_t port = 0;
+            const std::string sender =
+                platform::get_peer_address(accepted, address, port) ? platform::format_ipv4(address) : "";
+            const bool known = is_known(sender);
+            if (admit(accepted, sender, known)) add_client(accepted, known);
             continue;
         }
         if (platform::last_socket_error() != platform::socket_error_wouldblock) {
@@ -102,29 +107,46 @@ void tcp_server::accept_new_clients(uint64_t now) {
     }
 }
 
-bool tcp_server::admit(platform::socket_handle accepted) {
-    uint32_t address = 0;
-    uint16_t port = 0;
-    const std::string sender = platform::get_peer_address(accepted, address, port) ? platform::format_ipv4(address) : "";
-    const auto same_sender = std::count_if(clients_.begin(), clients_.end(),
-                                           [&](const auto& client) { return client->get_remote_address() == sender; });
-    if (clients_.size() < max_server_connections && static_cast<size_t>(same_sender) < max_server_connections_per_address)
-        return true;
+bool tcp_server::admit(platform::socket_handle accepted, const std::string& sender, bool known) {
+    size_t same_sender = 0;
+    size_t others = 0;
+    for (const auto& client : clients_) {
+        same_sender += client->get_remote_address() == sender;
+        others += !known && !is_known(client->get_remote_address());
+    }
+    const bool within = known ? same_sender < max_server_connections_per_address
+                              : same_sender < max_connections_per_other_address && others < max_other_connections;
+    if (within) return true;
     platform::close_socket(accepted);
     KELM_LOG_EVERY_MS(5000, log_warning) << "TCP-server  (" << port_ << ") - refuses client " << sender
                                          << " - too many connections";
     return false;
 }
 
-void tcp_server::add_client(platform::socket_handle accepted) {
+bool tcp_server::is_known(const std::string& address) const {
+    std::lock_guard lock(server_mutex_);
+    return !classifying_ || std::binary_search(known_peers_.begin(), known_peers_.end(), address);
+}
+
+void tcp_server::set_known_peers(std::vector<std::string> addresses) {
+    std::sort(addresses.begin(), addresses.end());
+    std::lock_guard lock(server_mutex_);
+    classifying_ = true;
+    known_peers_ = std::move(addresses);
+}
+
+bool tcp_server::pass_other_line(bool known) { return known || other_lines_.pass() != log_burst_throttle::verdict::drop; }
+
+void tcp_server::add_client(platform::socket_handle accepted, bool known) {
     auto peer = std::make_unique<peer_socket>(accepted, [this](peer_socket& client) { on_client_activity(client); });
     peer->set_receive_buffer_size(65535);
     peer->set_send_buffer_size(65535);
     peer->set_message_limit(max_received_messages_);
     peer->set_delimiter(delimiter_);
-    log_info_text("TCP-server  (" + std::to_string(port_) + ") - accepts new client " + peer->get_peer_address() +
-                  " - MAX_SND_BUFFER_SIZE : " + std::to_string(peer->get_send_buffer_size()) +
-                  " - MAX_RCV_BUFFER_SIZE : " + std::to_string(peer->get_receive_buffer_size()));
+    if (pass_other_line(known))
+        log_info_text("TCP-server  (" + std::to_string(port_) + ") - accepts new client " + peer->get_peer_address() +
+                      " - MAX_SND_BUFFER_SIZE : " + std::to_string(peer->get_send_buffer_size()) +
+                      " - MAX_RCV_BUFFER_SIZE : " + std::to_string(peer->get_receive_buffer_size()));
     peer->set_socket_mode(socket::mode_non_blocking);
     clients_.push_back(std::move(peer));
 }
@@ -132,7 +154,16 @@ void tcp_server::add_client(platform::socket_handle accepted) {
 void tcp_server::check_keep_alive(uint64_t now) {
     std::lock_guard lock(server_mutex_);
     for (auto it = clients_.begin(); it != clients_.end();) it = (*it)->is_valid() ? it + 1 : erase_client(it);
+    close_idle_others(now);
     last_keep_alive_check_ = now;
+}
+
+void tcp_server::close_idle_others(uint64_t now) {
+    // A stranger's silent connection would hold a place of the small quota for ever.
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        const bool idle = now - std::min(now, (*it)->get_last_receive_time()) > other_idle_limit_ms;
+        it = idle && !is_known((*it)->get_remote_address()) ? erase_client(it) : it + 1;
+    }
 }
 
 void tcp_server::erase_failed_clients() {
@@ -142,9 +173,10 @@ void tcp_server::erase_failed_clients() {
 
 void tcp_server::delete_client(std::unique_ptr<peer_socket>& client) {
     // The kept address: a failed connection has re-created its handle and lost its peer address.
-    log_info_text("TCP_server : Client \"" + client->get_remote_address() + "\" is shutting down - ");
+    const bool logged = pass_other_line(is_known(client->get_remote_address()));
+    if (logged) log_info_text("TCP_server : Client \"" + client->get_remote_address() + "\" is shutting down - ");
     client.reset();
-    log_info_text("done\n");
+    if (logged) log_info_text("done\n");
 }
 
 tcp_server::client_list::iterator tcp_server::erase_client(client_list::iterator position) {

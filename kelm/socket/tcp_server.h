@@ -4,8 +4,11 @@
 // cut into one list that the agent takes. The server side never sends payload.
 //
 // The thread sleeps until a connection waits, a connection has failed, a stop is asked for, or
-// the next keep-alive round is due; messages join the list as their connection reads them. Connections are bounded in total and per
-// peer address, and so is the list that waits for the agent.
+// the next keep-alive round is due; messages join the list as their connection reads them.
+//
+// Connections are bounded per peer address, and so is the list that waits for the agent. Once
+// the owner has named the installation's known systems, every other address shares a small
+// quota of connections and loses one that stays silent; a known system is never refused for it.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "kelm/socket/event_loop.h"
+#include "kelm/socket/log_burst_throttle.h"
 #include "kelm/socket/peer_socket.h"
 #include "kelm/socket/socket_server.h"
 #include "kelm/threading/thread.h"
@@ -21,8 +25,11 @@
 namespace kelm::socket {
 
 // Far above any installation (one connection per node, a few while a node reconnects).
-inline constexpr size_t max_server_connections = 512;
 inline constexpr size_t max_server_connections_per_address = 32;
+// Addresses that are no known system: together, each, and how long one may stay silent.
+inline constexpr size_t max_other_connections = 64;
+inline constexpr size_t max_connections_per_other_address = 4;
+inline constexpr uint64_t other_idle_limit_ms = 10000;
 // What waits for the agent; beyond it the oldest messages are dropped.
 inline constexpr size_t max_collected_messages = 100000;
 inline constexpr size_t max_collected_bytes = 128u << 20;
@@ -45,6 +52,10 @@ public:
     // accepted later).
     void set_max_received_messages(int32_t limit);
 
+    // The addresses of the installation's known systems, replacing the last ones given. Until
+    // the first call every address counts as known.
+    void set_known_peers(std::vector<std::string> addresses);
+
     // The port the listening socket is bound to; -1 when it could not bind.
     int32_t get_listening_port() const;
     size_t get_num_clients() const;
@@ -59,15 +70,19 @@ private:
     void stop_tcp_server();
     void close_all_connections();
     void accept_new_clients(uint64_t now);
-    // Closes a connection beyond the bounds at once; false then.
-    bool admit(platform::socket_handle accepted);
-    void add_client(platform::socket_handle accepted);
+    // Closes a connection beyond the bounds of its address at once; false then.
+    bool admit(platform::socket_handle accepted, const std::string& sender, bool known);
+    void add_client(platform::socket_handle accepted, bool known);
+    bool is_known(const std::string& address) const;
+    void close_idle_others(uint64_t now);
     // Watches the listening socket again once a pause after a failed accept is over.
     void resume_listening(uint64_t now);
     void check_keep_alive(uint64_t now);
     void erase_failed_clients();
     client_list::iterator erase_client(client_list::iterator position);
     void delete_client(std::unique_ptr<peer_socket>& client);
+    // Accepts and closes of addresses other than known systems come as fast as a stranger likes.
+    bool pass_other_line(bool known);
     // Runs on the event loop's thread after each read of a connection: its messages join the
     // list at once, and a failed connection wakes the thread to erase it.
     void on_client_activity(peer_socket& client);
@@ -87,6 +102,9 @@ private:
     event_loop::watch_token listening_watch_ = 0;
     uint64_t listening_resumes_at_ = 0;  // after a failed accept (out of descriptors or memory)
     client_list clients_;
+    bool classifying_ = false;  // known_peers_ names the known systems
+    std::vector<std::string> known_peers_;
+    log_burst_throttle other_lines_{20, 10000};
     std::vector<received_message> received_messages_;
     size_t received_bytes_ = 0;
     mutable std::recursive_mutex server_mutex_;

@@ -208,6 +208,7 @@ void kestrix::kestrix_step() {
         last_announce_ = now;
     }
     receive_system_info();
+    share_known_systems_with_server();
     dispatch_tcp_commands();
     receive_target_status();
     run_pending_actions();
@@ -216,6 +217,14 @@ void kestrix::kestrix_step() {
         expire_systems();
         last_expiry_ = now;
     }
+}
+
+void kestrix::share_known_systems_with_server() {
+    std::lock_guard lock(mutex_);
+    if (!tcp_server_) return;
+    std::vector<std::string> addresses{self_.ip};
+    for (const auto& [name, system] : systems_) addresses.push_back(system.ip);
+    tcp_server_->set_known_peers(std::move(addresses));
 }
 
 void kestrix::expire_systems() {

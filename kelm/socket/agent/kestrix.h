@@ -210,6 +210,8 @@ private:
     // Drops the systems not heard from for more than 5000 ms, and those whose idle link fails
     // its keep-alive probe.
     void expire_systems();
+    // The TCP server tells the known systems' connections from strangers' by these addresses.
+    void share_known_systems_with_server();
     void retire_client(system_info& system);
 
     void send_system_info();

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
+#include "kelm/platform/clock.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -111,6 +114,30 @@ TEST(peer_socket, beyond_the_limit_the_oldest_messages_are_dropped) {
     EXPECT_EQ(warnings, 50u);
 }
 
+TEST(peer_socket, a_peer_streaming_without_pause_is_read_a_bounded_part_per_turn) {
+    test::raw_listener listener;
+    test::raw_stream writer;
+    ASSERT_TRUE(writer.connect(listener.port()));
+    std::string block;
+    while (block.size() < (1u << 20)) block += std::string(4000, 's') + d;
+    std::atomic<size_t> most_per_turn{0};
+    std::atomic<size_t> total{0};
+    std::unique_ptr<peer_socket> peer;
+    peer = std::make_unique<peer_socket>(listener.accept_handle(), [&](peer_socket& self) {
+        size_t bytes = 0;
+        for (const auto& message : self.take_received_messages()) bytes += message.text.size() + d.size();
+        most_per_turn = std::max<size_t>(most_per_turn, bytes);
+        total += bytes;
+    });
+    peer->set_message_limit(1 << 30);
+    peer->set_socket_mode(socket::mode_non_blocking);
+    // Faster than one read a turn takes: the socket fills while the loop reads.
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(writer.send(block));
+    EXPECT_TRUE(test::wait_until([&] { return total >= 32 * block.size(); }, 20000));
+    // A turn may end a message begun in the turn before.
+    EXPECT_LE(most_per_turn, max_read_per_turn + block.size() / 200);
+}
+
 TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
     framing f;
     test::log_capture capture;
@@ -126,28 +153,30 @@ TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
     EXPECT_TRUE(f.messages(0).empty());
 }
 
-TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_bursts) {
+TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_one_short_burst_per_window) {
+    platform::fake_clock clock(1000000, 0);
     framing f;
     f.peer->set_message_limit(100);
     std::string delimiters;
     for (int i = 0; i < 50000; ++i) delimiters += d;  // 2 MB of empty messages
     test::log_capture capture;
-    const auto start = std::chrono::steady_clock::now();
-    f.writer.send(delimiters + "end" + d);
     std::vector<std::string> texts;
-    ASSERT_TRUE(test::wait_until([&] {
-        for (auto& message : f.peer->take_received_messages()) texts.push_back(message.text);
-        return !texts.empty() && texts.back() == "end";
-    }));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // Two floods a few seconds apart fall in one window of the throttle.
+    for (int flood = 0; flood < 2; ++flood) {
+        f.writer.send(delimiters + "end" + d);
+        ASSERT_TRUE(test::wait_until([&] {
+            for (auto& message : f.peer->take_received_messages()) texts.push_back(message.text);
+            return !texts.empty() && texts.back() == "end";
+        }));
+        clock.advance_ms(3000);
+    }
     const auto warnings = capture.texts(log_level_warning);
     const std::string line = "(127.0.0.1) : receive - internal buffer stack overflow. Data will be lost.";
-    // At most one burst of lines per second, each burst closed by one line with the note.
-    const size_t windows = static_cast<size_t>(seconds.count()) + 1;
-    EXPECT_LE(warnings.size(), 257 * windows);
-    EXPECT_GE(test::count_containing(warnings, line + repeated_issue_note), 1u);
+    // One burst, closed by one line with the note.
+    EXPECT_EQ(warnings.size(), 257u);
+    EXPECT_EQ(test::count_containing(warnings, line + repeated_issue_note), 1u);
     EXPECT_EQ(test::count_containing(warnings, line), warnings.size());
-    EXPECT_LE(texts.size(), 50001u - 256u);
+    EXPECT_LE(texts.size(), 2 * (50001u - 256u));
 }
 
 TEST(peer_socket, the_unfinished_data_of_all_connections_is_bounded) {

@@ -1,17 +1,21 @@
-// A tcp_server under hostile clients on loopback, while one well-behaved tcp_client keeps
-// sending: garbage, huge message counts, bare delimiters, a thousand slow connections and a
-// connection trickling toward its pending bound. The good client's messages must keep arriving,
-// memory and the log must stay bounded, and the server must stop promptly afterwards.
+// A tcp_server under hostile clients on loopback, while one well-behaved tcp_client of a known
+// system (127.0.0.1) keeps sending: garbage, huge message counts, bare delimiters, a thousand slow
+// connections from strangers, a connection trickling toward its pending bound, a flood of
+// connects and closes, and a peer that streams without pause. The good client's messages must
+// keep arriving, memory and the log must stay bounded, and the server must stop promptly.
 #include "kelm/socket/tcp_server.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "kelm/log_manager.h"
+#include "kelm/platform/clock.h"
 #include "kelm/socket/tcp_client.h"
 #include "tests/kelm/socket/net_test_support.h"
 
@@ -45,6 +49,7 @@ protected:
 
     void SetUp() override {
         server->set_max_received_messages(100);  // as the agent sets it
+        server->set_known_peers({"127.0.0.1"});
         ASSERT_TRUE(test::wait_until([&] { return good->is_connected(); }));
     }
 
@@ -97,19 +102,26 @@ TEST_F(hostile_clients, cannot_starve_the_good_client_or_grow_memory_and_log_wit
         expect_good_messages_arrive();
     }
 
-    // A thousand slow connections from many addresses, each sending a byte now and then. The
-    // connections closed above are gone first (their ends are found by the keep-alive probes).
+    // A thousand slow connections from many strangers' addresses, each sending a byte now and
+    // then: they share the strangers' quota. The connections closed above are gone first (their
+    // ends are found by the keep-alive probes).
     ASSERT_TRUE(test::wait_until([&] { return server->get_num_clients() == 1; }, 10000));
     std::vector<test::raw_stream> slow(1000);
     for (size_t i = 0; i < slow.size(); ++i)
         ASSERT_TRUE(slow[i].connect(port, test::loopback_address + 1 + static_cast<uint32_t>(i % 100)));
-    EXPECT_TRUE(test::wait_until([&] { return server->get_num_clients() == max_server_connections; }));
+    EXPECT_TRUE(test::wait_until([&] { return server->get_num_clients() == 1 + max_other_connections; }));
     for (int round = 0; round < 3; ++round) {
         for (auto& connection : slow) connection.try_send("s");
         expect_good_messages_arrive();
         test::pause_ms(300);
     }
-    EXPECT_LE(server->get_num_clients(), max_server_connections);
+    EXPECT_EQ(server->get_num_clients(), 1 + max_other_connections);
+    // A known system is never refused for that bound.
+    std::vector<test::raw_stream> known(max_server_connections_per_address - 1);
+    for (auto& connection : known) ASSERT_TRUE(connection.connect(port));
+    EXPECT_TRUE(test::wait_until([&] { return server->get_num_clients() == max_server_connections_per_address + max_other_connections; }));
+    for (auto& connection : known) EXPECT_FALSE(connection.is_closed_by_peer(0));
+    known.clear();
     slow.clear();
     ASSERT_TRUE(test::wait_until([&] { return server->get_num_clients() <= 1; }, 10000));
 
@@ -139,6 +151,105 @@ TEST_F(hostile_clients, cannot_starve_the_good_client_or_grow_memory_and_log_wit
     const auto start = std::chrono::steady_clock::now();
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+size_t count_lines_since(int64_t after, const std::string& fragment) {
+    size_t count = 0;
+    for (const auto& message : log_manager::instance().get_history())
+        count += message.id > after && message.text.find(fragment) != std::string::npos;
+    return count;
+}
+
+TEST_F(hostile_clients, a_flood_of_connects_and_closes_logs_little_and_the_known_system_keeps_connecting) {
+    const int64_t log_before = last_log_id();
+    std::atomic<bool> flooding{true};
+    std::atomic<int> cycles{0};
+    // From many strangers' addresses, so that no bound of one address holds it back; bounded, so
+    // that tests beside it keep local ports to bind.
+    std::thread flood([&] {
+        for (uint32_t i = 0; flooding && i < 600; ++i) {
+            // Reusable: the closed ends wait out their time on these ports, which other tests'
+            // servers may be binding meanwhile.
+            test::raw_stream stranger(platform::open_socket(platform::socket_type::stream));
+            platform::set_socket_option(stranger.handle(), platform::socket_option::reuse_address, 1);
+            if (platform::bind_socket(stranger.handle(), test::loopback_address + 2 + i % 200, 0) &&
+                platform::connect_socket(stranger.handle(), test::loopback_address, port, 2000))
+                ++cycles;
+        }
+    });
+    // New links of the known system are made and used while the flood goes on.
+    for (int link = 0; link < 12; ++link) {
+        good = std::make_unique<tcp_client>("127.0.0.1", port, d, "good");
+        ASSERT_TRUE(test::wait_until([&] { return good->is_connected(); }));
+        expect_good_messages_arrive();
+    }
+    test::pause_ms(500);
+    flooding = false;
+    flood.join();
+    ASSERT_GT(cycles, 200);
+    // The strangers' accepts and closes are written in a short burst per window, not one pair
+    // per connection; the known system's all are.
+    const size_t accepts = count_lines_since(log_before, "accepts new client");
+    const size_t known_accepts = count_lines_since(log_before, "accepts new client 127.0.0.1 ");
+    EXPECT_EQ(known_accepts, 12u);
+    EXPECT_LT(accepts - known_accepts, 30u) << cycles;
+    EXPECT_LT(count_lines_since(log_before, "is shutting down"), 30u + 12u);
+}
+
+TEST_F(hostile_clients, a_peer_streaming_without_pause_cannot_starve_the_others) {
+    test::raw_stream streamer;
+    ASSERT_TRUE(streamer.connect(port));
+    std::string block;
+    while (block.size() < (1u << 20)) block += std::string(1000, 'f') + d;
+    std::atomic<bool> streaming{true};
+    std::thread stream([&] {
+        while (streaming && streamer.send(block)) {
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        expect_good_messages_arrive();
+        test::pause_ms(100);
+    }
+    streaming = false;
+    platform::shutdown_socket(streamer.handle());  // ends a send in progress
+    stream.join();
+}
+
+TEST(tcp_server_strangers, a_strangers_silent_connection_is_closed_after_the_idle_limit) {
+    platform::fake_clock clock(1000000, 0);
+    tcp_server server(0);
+    server.set_known_peers({"127.0.0.1"});
+    const auto port = static_cast<uint16_t>(server.get_listening_port());
+    test::raw_stream known;
+    test::raw_stream chatty;
+    test::raw_stream silent;
+    ASSERT_TRUE(known.connect(port));
+    ASSERT_TRUE(chatty.connect(port, test::loopback_address + 2));
+    ASSERT_TRUE(silent.connect(port, test::loopback_address + 3));
+    ASSERT_TRUE(test::wait_until([&] { return server.get_num_clients() == 3; }));
+
+    clock.advance_ms(other_idle_limit_ms / 2);
+    ASSERT_TRUE(chatty.send("hello" + d));
+    ASSERT_TRUE(test::wait_until([&] { return !server.take_received_messages().empty(); }));
+    clock.advance_ms(other_idle_limit_ms / 2 + 1000);
+    EXPECT_TRUE(silent.is_closed_by_peer());
+    EXPECT_TRUE(test::wait_until([&] { return server.get_num_clients() == 2; }));
+    EXPECT_FALSE(known.is_closed_by_peer(0));
+    EXPECT_FALSE(chatty.is_closed_by_peer(0));
+}
+
+TEST(tcp_server_strangers, without_known_systems_every_address_counts_as_known) {
+    tcp_server server(0);
+    const auto port = static_cast<uint16_t>(server.get_listening_port());
+    std::vector<test::raw_stream> held(max_connections_per_other_address + 2);
+    for (auto& connection : held) ASSERT_TRUE(connection.connect(port, test::loopback_address + 2));
+    EXPECT_TRUE(test::wait_until([&] { return server.get_num_clients() == held.size(); }));
+    // Named known systems make the same address a stranger's: its quota applies to new ones.
+    server.set_known_peers({"127.0.0.1"});
+    test::raw_stream refused;
+    ASSERT_TRUE(refused.connect(port, test::loopback_address + 2));
+    EXPECT_TRUE(refused.is_closed_by_peer());
+    EXPECT_EQ(server.get_num_clients(), held.size());
 }
 
 }  // namespace

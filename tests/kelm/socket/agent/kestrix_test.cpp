@@ -450,6 +450,26 @@ TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
     EXPECT_EQ(agent.self_.target_args, "-good");
 }
 
+TEST_F(kestrix_test, strangers_share_a_small_quota_of_command_connections_and_known_systems_do_not) {
+    const kestrix_environment ports = environment("quota");
+    kestrix agent(ports);
+    agent.start();
+    const auto port = static_cast<uint16_t>(ports.ports.command);
+    // Once the agent has named its known systems (the node's own address among them) to the
+    // server, a stranger's connections beyond its quota are closed at once, long before the
+    // bound of one address.
+    std::vector<test::raw_stream> strangers;
+    ASSERT_TRUE(wait_until([&] {
+        strangers.emplace_back();
+        EXPECT_TRUE(strangers.back().connect(port, test::loopback_address + 9));
+        return strangers.back().is_closed_by_peer(50);
+    }));
+    EXPECT_LT(strangers.size(), max_server_connections_per_address);
+    std::vector<test::raw_stream> known(2 * max_connections_per_other_address);
+    for (auto& connection : known) ASSERT_TRUE(connection.connect(port));
+    for (auto& connection : known) EXPECT_FALSE(connection.is_closed_by_peer(50));
+}
+
 TEST_F(kestrix_test, selection_sends_to_known_systems_and_runs_the_node_itself_locally) {
     kestrix agent(environment("solo"));
     int emitted = 0;
