@@ -73,7 +73,7 @@ bool is_safe_received_file_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\') return false;
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
+#include "kelm/socket/record_field_readers.h"
 #include "kelm/socket/tcp_client.h"
 #include "kelm/string_utils.h"
 #include "kelm/timing/clock.h"
@@ -73,6 +74,13 @@ void kestrix::start_file_transfer() {
     std::lock_guard lock(mutex_);
     transfer_input_.clear();
     transfer_input_.close();
+    const std::string file_name = get_file_name(transfer_file_path_);
+    if (!is_safe_received_file_name(file_name)) {
+        // Every participant would refuse it: say so here rather than push to no one.
+        log_error << "The file " << printable_text(transfer_file_path_)
+                  << " is not transferred: its name holds a control character or is no file name.";
+        return;
+    }
     transfer_input_.open(transfer_file_path_);
     if (!transfer_input_.is_open()) return;
     if (transfer_input_.size() == 0) {
@@ -88,7 +96,7 @@ void kestrix::start_file_transfer() {
     transfer_outcomes_.clear();
     const std::string value = transfer_id_block(outgoing_transfer_.transfer_id) +
                               transfer_field_block("master", self_.name) +
-                              transfer_field_block("filename", get_file_name(transfer_file_path_));
+                              transfer_field_block("filename", file_name);
     for (const auto& name : settings_.selected_systems) {
         const auto system = systems_.find(name);
         if (system == systems_.end() || is_link_down(system->second)) {

@@ -393,6 +393,18 @@ TEST_F(file_transfer_test, an_empty_file_is_refused_and_a_missing_one_does_nothi
     EXPECT_FALSE(std::filesystem::exists(imported("empty.bin")));
 }
 
+TEST_F(file_transfer_test, a_name_the_participants_would_refuse_is_not_offered_and_the_master_says_why) {
+    test::log_capture log;
+    start(source("tab\there.bin", "bytes"), {own_name});
+    EXPECT_FALSE(agent_->transfer_running_);
+    EXPECT_TRUE(log.contains("its name holds a control character", log_level_error));
+    EXPECT_FALSE(log.contains("tab\there", log_level_error));
+    start(source("C:colon.bin", "bytes"), {own_name});
+    EXPECT_TRUE(agent_->transfer_running_);
+    EXPECT_TRUE(run_worker());
+    EXPECT_EQ(test::read_file(imported("C:colon.bin")), "bytes");
+}
+
 TEST_F(file_transfer_test, a_node_that_sends_a_file_of_its_own_imported_files_to_itself_keeps_it) {
     const std::string bytes = installer(150000, 0, true);
     std::filesystem::create_directories("Imported Files");
@@ -415,7 +427,7 @@ TEST_F(file_transfer_test, offered_names_are_stored_by_their_final_component_or_
         {"C:\\installers\\win.exe", own_name, "win.exe"},
         {"..", own_name, ""},
         {"folder/", own_name, ""},
-        {"C:drive.exe", own_name, ""},
+        {"C:drive.exe", own_name, "C:drive.exe"},
         {"bell\a.exe", own_name, ""},
         {"stranger.exe", "stranger", ""},
     };
