@@ -308,12 +308,14 @@ TEST_F(program_in_namespace_test, the_program_sends_no_log_datagram_and_takes_th
     port_watch watch(b_);
     ASSERT_TRUE(watch.is_listening());
     bool program_ok = false;
+    // Its log file shows the first lines up to a second late, and later still on a loaded machine: the
+    // program lives long enough after that for both datagrams to arrive before it stops.
     std::thread program_run([&] {
-        program_ok = run({"ip", "netns", "exec", a_, program, "-sleep", "2500", "-h"}, {}, elsewhere.path());
+        program_ok = run({"ip", "netns", "exec", a_, program, "-sleep", "6000", "-h"}, {}, elsewhere.path());
     });
     // The mesh runs once the log thread has written the first lines.
     const bool started = test::wait_until(
-        [&] { return fs::exists(folder.file("logs")) && log().find("Sleeping for 2500 ms") != std::string::npos; },
+        [&] { return fs::exists(folder.file("logs")) && log().find("Sleeping for 6000 ms") != std::string::npos; },
         10000);
     bool sent = false;
     if (started)
@@ -328,7 +330,7 @@ TEST_F(program_in_namespace_test, the_program_sends_no_log_datagram_and_takes_th
     // Not one datagram of a's on the log port crossed the link, though it logged many lines.
     EXPECT_EQ(watch.count(), 0);
     const std::string lines = log();
-    EXPECT_NE(lines.find("INFO : Sleeping for 2500 ms\n"), std::string::npos);
+    EXPECT_NE(lines.find("INFO : Sleeping for 6000 ms\n"), std::string::npos);
     EXPECT_EQ(test::count_containing({lines}, " - insider - [global] - INFO : from inside\n"), 1u);
     EXPECT_EQ(lines.find("from outside"), std::string::npos);
     EXPECT_NE(lines.find("Datagram from 10.214.0.1 is not from the selected network - Dropped."), std::string::npos);
