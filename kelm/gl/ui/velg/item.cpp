@@ -5,6 +5,7 @@
 
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
+#include "kelm/gl/ui/velg/painter.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/log.h"
 #include "kelm/timing/clock.h"
@@ -313,5 +314,38 @@ std::vector<draw_range> item::get_draw_ranges(int list) const {
     if (list < 0 || static_cast<size_t>(list) >= draw_ranges_.size()) return {};
     return draw_ranges_[static_cast<size_t>(list)];
 }
+
+void item::draw(vec2i position, float alpha) {
+    if (!vertex_arrays_ready_) {
+        vertex_arrays_ready_ = true;
+        init_vertex_arrays();
+    }
+    if (vertices_dirty_) {
+        fill_vertex_arrays(position, alpha);
+        if (keep_vertices_) vertices_dirty_ = false;
+    }
+    on_draw(position, alpha);
+    drawn_frame_ = velg_interface::instance().get_frame_count();
+}
+
+void item::fill_vertex_arrays(vec2i, float) {
+    draw_ranges_.clear();
+}
+
+void item::on_draw(vec2i, float) {}
+
+template <typename vertex>
+void item::draw_vertex_ranges(int list, const vertex_list<vertex>& vertices) const {
+    if (!KELM_ASSERT(!vertices.is_mapped(), "gl_vertex_array::draw_arrays : buffer is still mapped")) return;
+    for (const draw_range& range : get_draw_ranges(list)) {
+        if (range.first_vertex < 0 || range.vertex_count <= 0) continue;
+        if (static_cast<int64_t>(range.first_vertex) + range.vertex_count > vertices.count()) continue;
+        get_painter().draw_vertices(vertices, range.first_vertex, range.vertex_count, range.primitive_mode);
+    }
+}
+
+template void item::draw_vertex_ranges(int, const vertex_list<vertex_v2f>&) const;
+template void item::draw_vertex_ranges(int, const vertex_list<vertex_t2f_v2f>&) const;
+template void item::draw_vertex_ranges(int, const vertex_list<vertex_c4f_v2f>&) const;
 
 }  // namespace kelm::velg

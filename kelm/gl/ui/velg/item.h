@@ -15,6 +15,7 @@
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/velg_types.h"
+#include "kelm/gl/ui/velg/vertex_list.h"
 
 namespace kelm::gl {
 class texture;
@@ -202,7 +203,24 @@ public:
     void add_draw_range(int list, draw_range range);
     std::vector<draw_range> get_draw_ranges(int list) const;
 
+    // One frame of the item at an absolute position with an alpha factor: the vertex lists are
+    // made on the first draw and refilled while dirty, then on_draw draws them through the
+    // painter and the frame is stamped.
+    virtual void draw(vec2i position, float alpha);
+    uint64_t get_drawn_frame() const { return drawn_frame_; }
+
 protected:
+    // Sizes the class's vertex list; once per item, by its first draw.
+    virtual void init_vertex_arrays() {}
+    // Recomputes the vertices from the position, size, skin type and state; this version
+    // empties the draw ranges, and every class version runs it first.
+    virtual void fill_vertex_arrays(vec2i position, float alpha);
+    // The class's drawing of the vertices just filled.
+    virtual void on_draw(vec2i position, float alpha);
+    // Draws every range of draw range list `list` from the vertex list.
+    template <typename vertex>
+    void draw_vertex_ranges(int list, const vertex_list<vertex>& vertices) const;
+
     // The owner unlinks its children without the re-parenting that set_parent does.
     friend class container;
 
