@@ -19,6 +19,7 @@
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
 #include "tests/harness/node_network.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool wait_for(const std::function<bool()>& done, int seconds) {
 
 void announcement_bytes() {
     for (const char* machine : {"none", "one_gpu_two_displays", "two_gpus_eight_displays"}) {
-        const std::string path = std::string(KESTRIX_FIXTURES_DIR) + "/machines/" + machine + ".json";
+        const std::string path = kelm::test::fixtures_dir() + "/machines/" + machine + ".json";
         ::setenv("KESTRIX_SIMULATED_MACHINE", path.c_str(), 1);
         kelm::socket::kestrix_environment environment;
         environment.computer_name = [] { return "render-node-01"; };

@@ -12,6 +12,7 @@
 
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 namespace {
@@ -57,7 +58,7 @@ node_network::node_network(size_t count, const std::set<size_t>& without_address
         const std::string outside = prefix_ + "v" + std::to_string(node);
         const std::string inside = prefix_ + "e" + std::to_string(node);
         std::filesystem::create_directories(folder(node) + "/autostart");
-        std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/machines/none.json",
+        std::filesystem::copy_file(kelm::test::fixtures_dir() + "/machines/none.json",
                                    folder(node) + "/machine.json");
         ready_ = ip({"netns", "add", ns}) && ip({"link", "add", outside, "type", "veth", "peer", "name", inside}) &&
                  ip({"link", "set", inside, "netns", ns}) && ip({"link", "set", outside, "master", prefix_ + "br"}) &&
@@ -99,7 +100,7 @@ bool node_network::set_connected(size_t node, bool connected) {
 
 bool node_network::use_machine(size_t node, const std::string& sample) {
     std::error_code error;
-    std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/machines/" + sample + ".json",
+    std::filesystem::copy_file(kelm::test::fixtures_dir() + "/machines/" + sample + ".json",
                                folder(node) + "/machine.json", std::filesystem::copy_options::overwrite_existing, error);
     return !error;
 }

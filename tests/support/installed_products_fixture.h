@@ -8,6 +8,7 @@
 
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
@@ -18,7 +19,7 @@ public:
         : registry_("KESTRIX_REGISTRY_DIR", dir_.file("registry")) {
         std::filesystem::create_directories(dir_.file("registry"));
         for (const char* hive : {"HKEY_LOCAL_MACHINE.json", "HKEY_CURRENT_USER.json"}) {
-            std::string text = read_file(std::string(KESTRIX_FIXTURES_DIR) + "/" + fixture_folder + "/" + hive);
+            std::string text = read_file(kelm::test::fixtures_dir() + "/" + fixture_folder + "/" + hive);
             for (size_t at; (at = text.find("@install_root@")) != std::string::npos;)
                 text.replace(at, 14, install_root());
             write_file(dir_.file("registry/") + hive, text);

@@ -12,11 +12,12 @@
 
 #include "kelm/platform/simulated_machine.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
 inline std::string machine_sample_path(const std::string& sample) {
-    return std::string(KESTRIX_FIXTURES_DIR) + "/machines/" + sample + ".json";
+    return kelm::test::fixtures_dir() + "/machines/" + sample + ".json";
 }
 
 class machine_fixture {

@@ -10,12 +10,13 @@
 
 #include "kelm/platform/process.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
 class program_copy_test : public testing::Test {
 protected:
-    program_copy_test() { std::filesystem::copy_file(KESTRIX_BINARY, program_); }
+    program_copy_test() { std::filesystem::copy_file(kelm::test::kestrix_binary(), program_); }
 
     // Runs the copy to its end and returns its exit status.
     int32_t run(const std::vector<std::string>& options) {

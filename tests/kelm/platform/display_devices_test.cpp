@@ -6,6 +6,7 @@
 
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::platform {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(std::string(KESTRIX_FIXTURES_DIR) + "/edid/" + name);
+    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
     return bytes(text.begin(), text.end());
 }
 

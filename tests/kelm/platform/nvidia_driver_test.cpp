@@ -7,6 +7,7 @@
 #include "kelm/platform/display_devices.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::platform {
 namespace {
@@ -18,7 +19,7 @@ constexpr nv_gpu_handle gpu0 = 0xA1000;
 constexpr nv_gpu_handle gpu1 = 0xB2000;
 
 bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(std::string(KESTRIX_FIXTURES_DIR) + "/edid/" + name);
+    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
     return bytes(text.begin(), text.end());
 }
 

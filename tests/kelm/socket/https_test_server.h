@@ -13,6 +13,7 @@
 
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
@@ -27,7 +28,7 @@ public:
         std::filesystem::remove_all(folder_, ignored);
         std::filesystem::create_directories(folder_, ignored);
         platform::process_start start;
-        start.arguments = {"python3", std::string(KESTRIX_FIXTURES_DIR) + "/" + script, folder_,
+        start.arguments = {"python3", kelm::test::fixtures_dir() + "/" + script, folder_,
                            std::to_string(platform::process_id())};
         if (platform::start_process(start, true)) return;
         // Making the certificates takes a moment; the script writes its file once it listens.

@@ -15,6 +15,7 @@
 #include "kelm/platform/process.h"
 #include "tests/kelm/socket/mesh_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::socket {
 namespace {
@@ -264,7 +265,7 @@ public:
         : thread_([this, name_space] {
               platform::process_start start;
               start.arguments = {"ip", "netns", "exec", name_space, "python3",
-                                 KESTRIX_FIXTURES_DIR "/udp_port_watch.py", "kxb", "10.213.0.1",
+                                 kelm::test::fixtures_dir() + "/udp_port_watch.py", "kxb", "10.213.0.1",
                                  std::to_string(mesh_log_port), "60", result(), stop_file()};
               int32_t status = -1;
               platform::run_process(start, status);
@@ -297,7 +298,7 @@ TEST_F(program_in_namespace_test, the_program_sends_no_log_datagram_and_takes_th
     test::temp_dir folder;
     test::temp_dir elsewhere;
     const std::string program = folder.file("kestrix");
-    fs::copy_file(KESTRIX_BINARY, program);
+    fs::copy_file(kelm::test::kestrix_binary(), program);
     const auto log = [&folder] {
         std::string all;
         for (const auto& entry : fs::directory_iterator(folder.file("logs")))

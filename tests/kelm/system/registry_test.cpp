@@ -7,6 +7,7 @@
 
 #include "kelm/log.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::system {
 namespace {
@@ -18,7 +19,7 @@ class registry_test : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* hive : {"HKEY_LOCAL_MACHINE.json", "HKEY_CURRENT_USER.json"})
-            std::filesystem::copy_file(std::string(KESTRIX_FIXTURES_DIR) + "/registry/" + hive, dir_.file(hive));
+            std::filesystem::copy_file(kelm::test::fixtures_dir() + "/registry/" + hive, dir_.file(hive));
         ::setenv("KESTRIX_REGISTRY_DIR", dir_.path().c_str(), 1);
     }
     std::string hive(const char* name) const { return test::read_file(dir_.file(name)); }

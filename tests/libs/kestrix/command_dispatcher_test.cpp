@@ -7,6 +7,7 @@
 #include "kelm/log.h"
 #include "libs/kestrix/usage_text.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrix {
 namespace {
@@ -67,7 +68,7 @@ TEST(run_commands, gui_ends_the_walk_and_ignores_what_follows) {
 }
 
 TEST(usage_text, is_logged_by_both_help_options_exactly) {
-    const std::string golden = kelm::test::read_file(KESTRIX_FIXTURES_DIR "/kestrix/usage.txt");
+    const std::string golden = kelm::test::read_file(kelm::test::fixtures_dir() + "/kestrix/usage.txt");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(get_usage_text(), golden);
     for (const char* option : {"-h", "-help"}) {

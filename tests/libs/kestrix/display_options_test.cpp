@@ -13,6 +13,7 @@
 #include "kelm/system/display/vic_timing.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/test_paths.h"
 
 namespace kestrix {
 namespace {
@@ -21,7 +22,7 @@ using json = nlohmann::json;
 using strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name) { return std::string(KESTRIX_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const std::string& name) { return kelm::test::fixtures_dir() + "/" + name; }
 
 struct walk {
     int32_t result = -1;

@@ -8,11 +8,12 @@
 #include "tests/support/program_copy.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
 
-std::string fixture(const std::string& name) { return std::string(KESTRIX_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const std::string& name) { return kelm::test::fixtures_dir() + "/" + name; }
 
 using display_program_test = kelm::test::program_copy_test;
 

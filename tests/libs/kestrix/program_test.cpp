@@ -8,6 +8,7 @@
 
 #include "tests/support/program_copy.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(program_test, no_argument_means_the_gui) {
 
 TEST_F(program_test, help_logs_the_usage_text) {
     EXPECT_EQ(run({"-h"}), 0);
-    const std::string golden = kelm::test::read_file(KESTRIX_FIXTURES_DIR "/kestrix/usage.txt");
+    const std::string golden = kelm::test::read_file(kelm::test::fixtures_dir() + "/kestrix/usage.txt");
     EXPECT_NE(logs().find("INFO : " + golden), std::string::npos);
 }
 

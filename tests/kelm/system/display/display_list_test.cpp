@@ -8,6 +8,7 @@
 #include "tests/kelm/system/display/edid_samples.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::system {
 namespace {
@@ -21,7 +22,7 @@ std::string report_of(const display_list& list) {
 }
 
 std::string golden(const std::string& name) {
-    return test::read_file(std::string(KESTRIX_FIXTURES_DIR) + "/displays/" + name);
+    return test::read_file(kelm::test::fixtures_dir() + "/displays/" + name);
 }
 
 TEST(display_list, sample_machines_give_their_golden_reports) {

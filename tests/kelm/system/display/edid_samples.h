@@ -8,11 +8,12 @@
 
 #include "kelm/system/display/edid_info.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
 inline std::string edid_fixture_path(const std::string& name) {
-    return std::string(KESTRIX_FIXTURES_DIR) + "/edid/" + name;
+    return kelm::test::fixtures_dir() + "/edid/" + name;
 }
 
 inline system::edid_info load_edid_fixture(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "tests/kelm/system/display/nvapi_test_support.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::gl {
 namespace {
@@ -19,7 +20,7 @@ constexpr uint32_t dell = 0x80061082;  // one_gpu_two_displays: \\.\DISPLAY1 on 
 constexpr uint32_t asus = 0x80061083;  // \\.\DISPLAY2 on output 2
 
 bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(std::string(KESTRIX_FIXTURES_DIR) + "/edid/" + name);
+    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
     return bytes(text.begin(), text.end());
 }
 

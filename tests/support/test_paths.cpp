@@ -1,0 +1,9 @@
+#include "tests/support/test_paths.h"
+
+namespace kelm::test {
+
+std::string fixtures_dir() { return KESTRIX_FIXTURES_DIR; }
+
+std::string kestrix_binary() { return KESTRIX_BINARY; }
+
+}  // namespace kelm::test

@@ -1,0 +1,15 @@
+#pragma once
+// Where the suites find their fixtures and the built program. Only the support library is
+// compiled with these paths, so no test program's compile line names the checkout and a
+// compiler cache serves them to any clone.
+
+#include <string>
+
+namespace kelm::test {
+
+// The source tree's tests/fixtures folder.
+std::string fixtures_dir();
+// The built kestrix program.
+std::string kestrix_binary();
+
+}  // namespace kelm::test
