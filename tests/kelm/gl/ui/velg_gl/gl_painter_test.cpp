@@ -16,54 +16,13 @@
 
 #include "kelm/gl/picture.h"
 #include "kelm/gl/texture.h"
-#include "kelm/gl/ui/velg/velg_interface.h"
-#include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
-#include "tests/kelm/gl/drawing_fixture.h"
+#include "tests/kelm/gl/ui/velg_gl/velg_gl_fixture.h"
 
-namespace kelm::velg {
+namespace kelm::velg::test {
 namespace {
 
-using gl::test::near_rgba;
-using gl::test::rgba;
-
-const std::string skin_folder = KESTRIX_SKIN_DIR;
-const std::string screenshots = "kelm_gl_ui_velg_gl";
-
-constexpr int colorize_texture_only = 0;
-constexpr int colorize_colour_no_texture = 3;
-constexpr int colorize_pure_colour = 4;
-constexpr int colorize_colour_with_texture_alpha = 5;
-
-class gl_painter_test : public gl::test::gl_drawing_test {
-protected:
-    void SetUp() override {
-        gl_drawing_test::SetUp();
-        if (HasFatalFailure()) return;
-        velg_interface::destroy_instance();
-        install_gl_half();
-        ui().init_fragment_programs();
-        ASSERT_TRUE(get_painter().is_program_loaded(program_variant::texture_2d));
-    }
-    void TearDown() override {
-        uninstall_gl_half();
-        velg_interface::destroy_instance();
-        gl_drawing_test::TearDown();
-    }
-
-    static velg_interface& ui() { return velg_interface::instance(); }
-    static painter& gl() { return get_painter(); }
-
-    // Pixels of the target whose alpha passes one half, inside and outside a rectangle.
-    static std::array<int, 2> lit_inside_and_outside(const gl::test::draw_target& target, int left, int top,
-                                                     int right, int bottom) {
-        std::array<int, 2> lit{};
-        for (int y = 0; y < target.height(); ++y)
-            for (int x = 0; x < target.width(); ++x)
-                if (target.pixel(x, y)[3] > 128) ++lit[x >= left && x < right && y >= top && y < bottom ? 0 : 1];
-        return lit;
-    }
-};
+using gl_painter_test = velg_gl_test;
 
 TEST_F(gl_painter_test, a_coloured_strip_is_drawn_by_range_with_its_vertex_colours) {
     gl::test::draw_target target(40, 20);
@@ -77,7 +36,7 @@ TEST_F(gl_painter_test, a_coloured_strip_is_drawn_by_range_with_its_vertex_colou
     v[5] = {0, 0, 1, 1, 36, 16};
     strip.unmap();
     ui().enable_fragment_program(2);
-    ui().apply_base_color(colorize_pure_colour, 1, 1, false);
+    ui().apply_base_color(colour_mode::pure_colour, 1, 1, false);
     gl().draw_vertices(strip, 2, 4, primitive_triangle_strip);
     // A range past the end draws nothing.
     gl().draw_vertices(strip, 4, 4, primitive_triangle_strip);
@@ -110,7 +69,7 @@ TEST_F(gl_painter_test, skin_images_load_at_a_quarter_of_their_pixels_and_draw_u
     const vec2i size = button.image->size();
     gl::test::draw_target target(size.x + 8, size.y + 8);
     ui().enable_fragment_program_for_image(button.image);
-    ui().apply_base_color(colorize_texture_only, 1, 1, true);
+    ui().apply_base_color(colour_mode::texture_only, 1, 1, true);
     gl().draw_image(*button.image, 4, 4, size.x, size.y);
     ui().disable_fragment_program();
     target.save("skin_button_free", screenshots);
@@ -146,8 +105,7 @@ TEST_F(gl_painter_test, text_is_drawn_in_the_text_colour_and_not_outside_the_sci
     ASSERT_TRUE(get_backend().has_font(font));
     gl::test::draw_target target(120, 30);
     // Coverage is in the alpha: blended, as the frame pass draws, the picture shows the glyphs.
-    gl().set_enabled(capability::blend, true);
-    gl().set_blend_function({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+    blend_as_a_frame();
     ui().enable_fragment_program(2);
     ui().set_text_color({1, 1, 0, 1});
     font_text cache;
@@ -190,17 +148,16 @@ TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_pro
     clear.upload(1, 1, clear_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
 
     gl::test::draw_target target(32, 8);
-    gl().set_enabled(capability::blend, true);
-    gl().set_blend_function({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+    blend_as_a_frame();
     const auto draw = [&](gl::texture& texture, int mode, int x) {
         ui().enable_fragment_program_for_texture(&texture);
         ui().apply_color({1, 0, 0, 1}, mode, 1, 1, false);
         gl().draw_texture(texture, x, 0, 8, 8);
     };
-    draw(green, colorize_colour_no_texture, 0);
-    draw(green, colorize_texture_only, 8);
-    draw(clear, colorize_colour_with_texture_alpha, 16);
-    draw(clear, colorize_pure_colour, 24);
+    draw(green, colour_mode::colour_no_texture, 0);
+    draw(green, colour_mode::texture_only, 8);
+    draw(clear, colour_mode::colour_with_texture_alpha, 16);
+    draw(clear, colour_mode::pure_colour, 24);
     ui().disable_fragment_program();
     gl().set_enabled(capability::blend, false);
     target.save("colour_modes", screenshots);
@@ -263,4 +220,4 @@ TEST_F(gl_painter_test, the_projection_maps_workspace_points_about_the_window_ce
 }
 
 }  // namespace
-}  // namespace kelm::velg
+}  // namespace kelm::velg::test
