@@ -5,6 +5,7 @@
 // private event callback. Drawing, key and mouse handling and the widget state text form are
 // added by their own files; this one holds the model and its geometry.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,15 @@ struct draw_range {
     int vertex_count = 0;
     int primitive_mode = 0;
     bool operator==(const draw_range&) const = default;
+};
+
+// A half disc (the left half of the circle) and the rectangle that continues it to the right:
+// the rounded bar of a toggle.
+struct arc_geometry {
+    vec2i centre;
+    int radius = 0;
+    vec2i rect_position;
+    vec2i rect_size;
 };
 
 // The link from an item to its container. A copy of an item starts outside any container: a
@@ -169,7 +179,11 @@ public:
     bool is_plain() const { return plain_; }
     // 1, 15 and 46 are drawn without an image; any other type takes the size of its image.
     void set_skin_type(int skin_type);
+    // Turns the automatic colours off.
     void set_colors(const rgba& first, const rgba& second);
+    const rgba& get_color() const { return color_; }
+    const rgba& get_second_color() const { return second_color_; }
+    bool has_automatic_colors() const { return automatic_colors_; }
     void set_text_color(const rgba& color);
     const font_description& get_font() const { return font_; }
     void set_font(const font_description& font);
@@ -186,6 +200,8 @@ public:
     // The flag alone; a container passes it to its subtree with set_in_workspace.
     void mark_in_workspace(bool in_workspace) { in_workspace_ = in_workspace; }
     bool get_accept_all_buttons() const { return accept_all_buttons_; }
+    bool get_forward_mouse_events() const { return forward_mouse_events_; }
+    vec2i get_alignment() const { return {h_alignment_, v_alignment_}; }
     void set_accept_drop(bool accept) { accept_drop_ = accept; }
     void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
     void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
@@ -226,6 +242,10 @@ protected:
     // Draws every range of draw range list `list` from the vertex list.
     template <typename vertex>
     void draw_vertex_ranges(int list, const vertex_list<vertex>& vertices) const;
+    // Writes the arc as a fan of 31 vertices from `first`, top to bottom, then the rectangle as a
+    // strip of 4, all in one colour, and adds both ranges to list `list`. Answers 35.
+    int fill_arc_vertices(vertex_c4f_v2f* vertices, const arc_geometry& arc, const std::array<float, 4>& color,
+                          int first, int list);
 
     // The owner unlinks its children without the re-parenting that set_parent does.
     friend class container;
