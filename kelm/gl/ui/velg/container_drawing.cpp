@@ -11,6 +11,7 @@
 #include "kelm/gl/ui/velg/debug_group_scope.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/named_colors.h"
 #include "kelm/gl/ui/velg/program_mode_restorer.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
@@ -25,8 +26,6 @@ constexpr int colorize_keep_white = 1;
 constexpr int colorize_blend = 2;
 constexpr int colorize_colour = 3;
 constexpr int colorize_pure = 4;
-
-constexpr rgba selected_row_red{0.5372, 0.2313, 0.2313, 1.0};
 
 constexpr float fade_ms = 300.0f;
 // The single-precision tenth the background darkens by, widened.

@@ -323,6 +323,11 @@ private:
     void draw_boxes_below_top();
     void draw_top_box();
     void draw_tooltip();
+    // The tooltip widget: a label over an icon, hidden.
+    void build_tooltip();
+    // Fills the tooltip from the item's tooltip text and interface image, and shows it at the
+    // pointer when it has either.
+    void show_tooltip_for(const item* target);
     void draw_drag_icon();
 
     static std::atomic<velg_interface*> instance_;

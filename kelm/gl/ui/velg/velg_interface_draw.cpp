@@ -8,11 +8,14 @@
 #include <cmath>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/icon.h"
+#include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/painter.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
+#include "kelm/timing/clock.h"
 
 namespace kelm::velg {
 namespace {
@@ -27,6 +30,11 @@ constexpr int colorize_blend = 2;
 // The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
 constexpr float backdrop_fade_step = 0.1f;
 constexpr float backdrop_fade_limit = 0.7f;
+
+// The tooltip shows once the pointer has rested this long, this far below it.
+constexpr double tooltip_rest_ms = 500.0;
+constexpr int tooltip_drop = 20;
+constexpr int skin_tooltip_text = 15;
 
 // Top containers of other layers are never drawn.
 constexpr int drawn_layers = 3;
@@ -74,7 +82,7 @@ private:
 
 // Closing a box only ends its wait for an answer and hides it; it leaves the stack here.
 bool is_closed_and_faded(const message_box& box) {
-    return !box.is_visible() && box.get_alpha() <= 0.0f;
+    return !box.is_awaiting_answer() && box.get_alpha() <= 0.0f;
 }
 
 }  // namespace
@@ -221,7 +229,68 @@ void velg_interface::draw_top_box() {
         top->draw(top->get_position(), 1.0f);
 }
 
-void velg_interface::draw_tooltip() {}
+void velg_interface::draw_tooltip() {
+    if (!tooltip_widget_) build_tooltip();
+    widget& tip = *tooltip_widget_;
+    if (alt_down_ || static_cast<double>(get_time_ms()) - last_move_time_ > tooltip_rest_ms) {
+        if (!tooltip_shown_) show_tooltip_for(get_item_under_mouse({false, true, true}));
+        // A press or a release hides it until the pointer moves again.
+        if (mouse_info_.action != mouse_hover_move) tip.hide();
+    } else {
+        tip.hide();
+    }
+    tip.draw(tip.get_position(), 1.0f);
+}
+
+void velg_interface::build_tooltip() {
+    tooltip_widget_ = std::make_unique<widget>(" ", invalid_id, true, false, true, vec2i{0, 0});
+    widget& tip = *tooltip_widget_;
+    tip.set_spacing(0);
+    tip.set_margin(0);
+    tip.update_size();
+    auto* text = new label("tooltip label", invalid_id);
+    text->set_alignment(1, 0);
+    text->set_skin_type(skin_tooltip_text);
+    text->set_auto_size(true);
+    text->set_text_mode(text_mode_multi_line);
+    tip.insert_item(text);
+    tip.insert_item(new icon("tooltip icon", invalid_id));
+    tip.hide();
+    last_move_time_ = static_cast<double>(get_time_ms());
+}
+
+void velg_interface::show_tooltip_for(const item* target) {
+    widget& tip = *tooltip_widget_;
+    std::shared_ptr<gl::texture> image;
+    vec2i image_size;
+    std::string text;
+    if (target) {
+        image = target->get_ui_texture();
+        image_size = target->get_ui_texture_size();
+        text = target->get_tooltip();
+    }
+    const bool has_image = get_painter().is_texture_valid(image.get());
+    if (item* text_label = tip.get_item_at_index_of_type(0, type_id::label)) {
+        text_label->set_label(text);
+        text_label->set_visible(!text.empty());
+    }
+    if (auto* picture = static_cast<icon*>(tip.get_item_at_index_of_type(1, type_id::icon))) {
+        picture->set_texture(has_image ? image.get() : nullptr);
+        if (has_image && image_size != vec2i{0, 0}) picture->set_size(image_size.x, image_size.y);
+        picture->set_visible(has_image);
+    }
+    if (has_image || !text.empty()) {
+        // Below the pointer, pushed left and up to stay inside the workspace.
+        const vec2i pointer = mouse_info_.position;
+        const vec2i size = tip.get_size();
+        vec2i at{pointer.x, pointer.y + tooltip_drop};
+        if (at.x + size.x > workspace_width_) at.x = workspace_width_ - size.x;
+        if (at.y + size.y > workspace_height_) at.y = workspace_height_ - size.y;
+        tip.set_position(at.x, at.y);
+        tip.show();
+    }
+    tooltip_shown_ = true;
+}
 
 void velg_interface::draw_drag_icon() {
     if (!drag_active_) return;

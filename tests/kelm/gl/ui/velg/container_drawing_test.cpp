@@ -12,6 +12,7 @@
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/clock.h"
+#include "sized_image.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -19,16 +20,6 @@ namespace {
 
 constexpr int workspace_width = 1000;
 constexpr int workspace_height = 800;
-
-// A skin image of a fixed size.
-class sized_image : public skin_image {
-public:
-    explicit sized_image(vec2i size) : size_(size) {}
-    vec2i size() const override { return size_; }
-
-private:
-    vec2i size_;
-};
 
 // Remembers the scissor, the position and the alpha of each of its draws.
 class probe : public item {
