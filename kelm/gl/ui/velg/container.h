@@ -267,6 +267,10 @@ protected:
     // pressed and under the pointer.
     void draw_skin_element(const draw_context& c, int skin_type, int state, bool pressed, int offset);
     void draw_resize_grip(const draw_context& c);
+    // The first four vertices of the list: a strip over the container at `position`, `inset`
+    // pixels in at the sides, from the middle of the title bar down, all in one colour.
+    void fill_colored_strip(vertex_list<vertex_c4f_v2f>& list, vec2i position, int inset,
+                            const std::array<float, 4>& colour) const;
     // The pointer in this container's coordinates.
     vec2i pointer_in_container() const;
     friend class item;

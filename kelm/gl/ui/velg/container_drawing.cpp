@@ -11,10 +11,10 @@
 #include "kelm/gl/ui/velg/debug_group_scope.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
-#include "kelm/gl/ui/velg/named_colors.h"
 #include "kelm/gl/ui/velg/program_mode_restorer.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/timing/clock.h"
 
 namespace kelm::velg {
@@ -39,11 +39,6 @@ constexpr int skin_folded = 144;
 constexpr int skin_unfolded = 145;
 constexpr int skin_help = 229;
 constexpr int skin_resize_grip = 41;
-
-std::array<float, 4> scaled_rgb(const rgba& color, double factor, float alpha) {
-    return {static_cast<float>(color[0] * factor), static_cast<float>(color[1] * factor),
-            static_cast<float>(color[2] * factor), alpha};
-}
 
 // A skin image or a texture as one quad, in the variant of the program that samples it; the
 // colour step runs once it is bound, and the program mode comes back at the end.
@@ -128,24 +123,22 @@ void container::draw_background(const draw_context& c) {
     velg_interface& ui = velg_interface::instance();
     ui.apply_base_color(colorize_pure, 1.0f, 1.0f, false);
     const float alpha = c.container_alpha * ui.get_opacity();
-    std::array<float, 4> colour = scaled_rgb(color_, background_factor, alpha);
+    vertex_color colour = rgb_of(color_, alpha, background_factor);
     if (automatic_colors_)
-        colour = c.front ? scaled_rgb(ui.get_base_color(), background_factor, alpha)
-                         : scaled_rgb({0.1, 0.1, 0.1, 1.0}, 1.0, alpha);
-    // The upper half of the title bar stays outside the background.
-    const float top = static_cast<float>(c.at.y) + (title_bar_visible_ ? c.title_height / 2.0f : 0.0f);
-    const float left = static_cast<float>(c.at.x);
-    const float right = static_cast<float>(c.at.x + size_.x);
-    const float bottom = static_cast<float>(c.at.y + size_.y);
-    if (vertex_c4f_v2f* v = background_array_.map()) {
-        const auto [r, g, b, a] = colour;
-        v[0] = {r, g, b, a, left, top};
-        v[1] = {r, g, b, a, left, bottom};
-        v[2] = {r, g, b, a, right, top};
-        v[3] = {r, g, b, a, right, bottom};
-    }
-    background_array_.unmap();
+        colour = c.front ? rgb_of(ui.get_base_color(), alpha, background_factor) : rgb_of({0.1, 0.1, 0.1, 1.0}, alpha);
+    fill_colored_strip(background_array_, c.at, 0, colour);
     get_painter().draw_vertices(background_array_, 0, 4, primitive_triangle_strip);
+}
+
+void container::fill_colored_strip(vertex_list<vertex_c4f_v2f>& list, vec2i position, int inset,
+                                   const vertex_color& colour) const {
+    const mapped_vertices<vertex_c4f_v2f> mapped(list);
+    if (!mapped) return;
+    // The upper half of the title bar stays outside.
+    const float top = static_cast<float>(position.y) + (title_bar_visible_ ? get_title_bar_size().y / 2.0f : 0.0f);
+    put_strip(mapped.get(), float(position.x + inset), top, float(position.x + size_.x - inset),
+              float(position.y + size_.y));
+    paint(mapped.get(), 4, colour);
 }
 
 container::content_clip::content_clip(const container& owner, vec2i position) : saved_(get_painter().get_scissor()) {
@@ -218,7 +211,7 @@ void container::draw_frame(const draw_context& c) {
     const double factor = frame_in_background_color_ ? background_color_[3] : 0.5;
     ui.apply_base_color(colorize_colour, c.alpha, 1.0f, false);
     painter& gl = get_painter();
-    gl.set_color(scaled_rgb(colour, 1.0, static_cast<float>(factor * alpha_)));
+    gl.set_color(rgb_of(colour, factor * alpha_));
     const auto [x, y] = c.at;
     const auto [w, h] = size_;
     gl.fill_rect(x, y, 1, h);
@@ -237,23 +230,21 @@ void container::draw_title_bar(const draw_context& c) {
     if (!parent_ && c.front) {
         // The foreground window: dark, with a gradient from the highlight to the accent colour.
         ui.apply_base_color(colorize_colour, c.container_alpha, 1.0f, false);
-        gl.set_color(scaled_rgb(ui.get_base_color(), 0.4, c.title_alpha));
+        gl.set_color(rgb_of(ui.get_base_color(), c.title_alpha, 0.4));
         gl.fill_rect(x, y, tw, th);
         const rgba& high = ui.get_highlight_color();
         const rgba& accent = ui.get_accent_color();
         vertex_list<vertex_c4f_v2f> gradient;
         gradient.resize(4);
-        if (vertex_c4f_v2f* v = gradient.map()) {
-            const auto shade = [&](const rgba& colour, float alpha, int vx, int vy) {
-                const std::array<float, 4> rgb = scaled_rgb(colour, 0.8, alpha);
-                return vertex_c4f_v2f{rgb[0], rgb[1], rgb[2], rgb[3], float(vx), float(vy)};
-            };
-            v[0] = shade(high, static_cast<float>(high[3] * c.alpha), x, y);
-            v[1] = shade(high, c.alpha, x, y + th);
-            v[2] = shade(accent, static_cast<float>(accent[3] * c.alpha), x + size_.x, y);
-            v[3] = shade(accent, c.alpha, x + size_.x, y + th);
+        if (const mapped_vertices<vertex_c4f_v2f> mapped(gradient); mapped) {
+            // Fading downwards with the colours' own alpha.
+            vertex_c4f_v2f* v = mapped.get();
+            put_strip(v, float(x), float(y), float(x + size_.x), float(y + th));
+            paint(v, 1, rgb_of(high, high[3] * c.alpha, 0.8));
+            paint(v + 1, 1, rgb_of(high, c.alpha, 0.8));
+            paint(v + 2, 1, rgb_of(accent, accent[3] * c.alpha, 0.8));
+            paint(v + 3, 1, rgb_of(accent, c.alpha, 0.8));
         }
-        gradient.unmap();
         ui.apply_base_color(colorize_colour, c.container_alpha, 1.0f, false);
         gl.draw_vertices(gradient, 0, 4, primitive_triangle_strip);
     } else if (const skin_image* image =

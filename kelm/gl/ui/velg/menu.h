@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/label.h"
 
 namespace kelm::velg {
 
@@ -24,9 +25,14 @@ public:
     const std::vector<std::unique_ptr<contextual_menu>>& get_sub_menus() const { return sub_menus_; }
     const std::vector<sub_menu_toggle*>& get_sub_menu_toggles() const { return sub_menu_toggles_; }
 
+    // The bar's look: a flat dark strip with the entries and, at its right end, the menu's own
+    // label. No frame, title bar, scroll sliders or grip.
+    void container_draw(vec2i position, float alpha) override;
+
 protected:
     std::vector<std::unique_ptr<contextual_menu>> sub_menus_;
     std::vector<sub_menu_toggle*> sub_menu_toggles_;
+    label caption_label_{"", invalid_id};
 };
 
 }  // namespace kelm::velg

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/clock.h"
@@ -261,6 +262,30 @@ TEST_F(container_drawing_test, a_container_without_area_draws_nothing) {
     EXPECT_TRUE(child->draws.empty());
     EXPECT_TRUE(painter_->named("fill_rect").empty());
     EXPECT_TRUE(painter_->named("set_scissor").empty());
+}
+
+TEST_F(container_drawing_test, a_menu_bar_is_a_flat_strip_inside_its_container_and_draws_no_frame) {
+    ui().set_opacity(0.5f);
+    std::unique_ptr<box> window(new box("window", true));
+    window->set_size(200, 100);
+    auto bar = std::make_shared<menu>("", 3);
+    window->set_menu(bar);
+    const vec2i at = bar->get_position();
+    painter_->calls.clear();
+    window->draw_as_child({10, 20});
+
+    // The window's background, then the bar's strip one pixel in from the sides.
+    const std::vector<painter_call> strips = painter_->named("draw_vertices_c4f_v2f");
+    ASSERT_EQ(strips.size(), 2u);
+    const float x = 10, y = float(20 + at.y), w = 200, h = float(bar->get_height());
+    const float grey = 0.55f, alpha = 0.5f;  // the base colour is white
+    EXPECT_EQ(strips[1].vertices, (std::vector<float>{grey, grey, grey, alpha, x + 1, y,         //
+                                                      grey, grey, grey, alpha, x + 1, y + h,     //
+                                                      grey, grey, grey, alpha, x + w - 1, y,     //
+                                                      grey, grey, grey, alpha, x + w - 1, y + h}));
+    // The window is neither front nor in a container: no frame; and the bar draws none.
+    EXPECT_TRUE(painter_->named("fill_rect").empty());
+    EXPECT_EQ(painter_->named("push_debug_group menu::container_draw()").size(), 1u);
 }
 
 }  // namespace
