@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/gl_benchmark_main.h"
 #include "kelm/gl/font_loader.h"
 #include "kelm/gl/font_manager.h"
 #include "kelm/gl/framebuffer.h"
 #include "kelm/gl/gl_tools.h"
-#include "kelm/gl/gl_window.h"
 #include "kelm/gl/picture.h"
 #include "kelm/gl/tex_manager.h"
 #include "kelm/gl/texture.h"
@@ -142,15 +142,4 @@ BENCHMARK(text_layout_and_draw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    gl_window window("kestrix gl drawing bench", 0, 0, 64, 48, kelm::platform::ws_popup, true);
-    window.create_context(true, 0, true);
-    if (!window.context().native_context()) {
-        std::fprintf(stderr, "an X display with GL is needed (DISPLAY)\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_gl_benchmarks("kestrix gl drawing bench", argc, argv); }

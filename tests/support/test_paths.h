@@ -11,5 +11,7 @@ namespace kelm::test {
 std::string fixtures_dir();
 // The built kestrix program.
 std::string kestrix_binary();
+// The built gallery of the toolkit's widgets.
+std::string velg_gallery_binary();
 
 }  // namespace kelm::test

@@ -1,0 +1,228 @@
+// One frame of a window holding a 64-row, 8-column table of text and toggles, drawn into a
+// framebuffer: by velg (an unchanged frame, and a frame after one cell changed) and, as the
+// peer in the same run, by Dear ImGui drawing the same table with the same font size. Reports
+// the frame time's median and 99th percentile. Needs an X display with GL (xvfb-run).
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl2.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/gl_benchmark_main.h"
+#include "kelm/gl/framebuffer.h"
+#include "kelm/gl/texture.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/toggle.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+
+namespace {
+
+using namespace kelm::gl;
+namespace velg = kelm::velg;
+
+constexpr int rows = 64;
+constexpr int text_columns = 6;
+constexpr int toggle_columns = 2;
+constexpr int width = 1280;
+constexpr int height = 1024;
+constexpr float font_pixels = 11;
+constexpr const char* font_file = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+// velg's cells: about the column width ImGui gives eight columns over the window, and the row
+// pitch of both.
+constexpr int cell_width = width / (text_columns + toggle_columns) - 4;
+constexpr int cell_height = 15;
+constexpr int toggle_size = 13;
+
+std::string cell_text(int row, int column) {
+    return "node-" + std::to_string(row) + " c" + std::to_string(column);
+}
+
+// The frame times of a run, reported as the median and the 99th percentile in milliseconds.
+class frame_times {
+public:
+    void add(std::chrono::steady_clock::duration time) { times_.push_back(std::chrono::duration<double, std::milli>(time).count()); }
+    void report(benchmark::State& state) {
+        if (times_.empty()) return;
+        std::sort(times_.begin(), times_.end());
+        state.counters["p50_ms"] = times_[times_.size() / 2];
+        state.counters["p99_ms"] = times_[std::min(times_.size() - 1, times_.size() * 99 / 100)];
+    }
+
+private:
+    std::vector<double> times_;
+};
+
+// Draws into a texture of the window's size, bound for the benchmark's span.
+class offscreen_target {
+public:
+    offscreen_target() : fb_(0, true) {
+        colour_.upload(width, height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
+        fb_.bind();
+        fb_.attach_texture(colour_, 0, 0);
+        fb_.push_viewport(0, 0, width, height);
+    }
+    ~offscreen_target() {
+        fb_.pop_viewport();
+        fb_.unbind();
+    }
+
+private:
+    texture_rectangle colour_;
+    framebuffer fb_;
+};
+
+// The window of velg's table: a top widget filling the workspace, holding a table whose body has
+// one striped table row per row, each with its text cells (labels) and its toggles.
+class velg_table_window {
+public:
+    velg_table_window() {
+        velg::velg_interface& ui = velg::velg_interface::instance();
+        velg::install_gl_half();
+        ui.set_workspace_size(width, height);
+        ui.init_skin(KESTRIX_SKIN_DIR);
+        window_ = new velg::widget("systems", 1, true, false, true, {0, 0});
+        window_->lock_size();
+        window_->set_scroll_policy(velg::scroll_never, velg::scroll_never);
+        window_->set_child_alignment(1, 0);
+        auto* systems = new velg::table("table", 2);
+        velg::widget* body = systems->get_body();
+        body->lock_size();
+        for (int row = 0; row < rows; ++row) body->insert_item(make_row(row));
+        body->unlock_size(true);
+        window_->insert_item(systems);
+        window_->set_size(width, height);
+        window_->unlock_size(true);
+        ui.add_top_container(window_);
+        window_->set_position(0, 0);
+    }
+    ~velg_table_window() {
+        velg::velg_interface::instance().remove_top_container(window_, true);
+        velg::uninstall_gl_half();
+        velg::velg_interface::destroy_instance();
+    }
+    velg_table_window(const velg_table_window&) = delete;
+    velg_table_window& operator=(const velg_table_window&) = delete;
+
+    // Gives one text cell a new text: the first cell of a row that moves on each call.
+    void change_a_cell() {
+        velg::label& cell = *cells_[static_cast<size_t>(changes_ % rows * text_columns)];
+        cell.set_label("changed " + std::to_string(changes_++));
+        // A label lays its lines out again only when its text mode is set.
+        cell.set_text_mode(cell.get_text_mode());
+    }
+
+private:
+    velg::table::table_row* make_row(int row) {
+        auto* cells = new velg::table::table_row(row);
+        cells->lock_size();
+        for (int column = 0; column < text_columns; ++column) {
+            auto* text = new velg::label(cell_text(row, column), 0);
+            text->set_size(cell_width, cell_height);
+            text->set_alignment(1, 0);  // left, as ImGui puts its cells' text
+            cells_.push_back(text);
+            cells->insert_item(text);
+        }
+        for (int column = 0; column < toggle_columns; ++column) {
+            auto* on = new velg::toggle("", 0, false);
+            on->set_size(toggle_size, toggle_size);
+            cells->insert_item(on);
+        }
+        cells->unlock_size(true);
+        return cells;
+    }
+
+    velg::widget* window_ = nullptr;
+    std::vector<velg::label*> cells_;
+    int changes_ = 0;
+};
+
+// velg's frame pass over the table: unchanged, or with one cell's text changed before the frame
+// (the change is timed with it).
+void velg_table_frame(benchmark::State& state, bool change_a_cell) {
+    velg_table_window table;
+    offscreen_target target;
+    frame_times times;
+    velg::velg_interface& ui = velg::velg_interface::instance();
+    ui.draw();  // the first frame builds the vertex lists and the text caches
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (change_a_cell) table.change_a_cell();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui.draw();
+        glFinish();
+        times.add(std::chrono::steady_clock::now() - start);
+    }
+    times.report(state);
+}
+
+BENCHMARK_CAPTURE(velg_table_frame, unchanged, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(velg_table_frame, one_cell_changed, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The peer: the same table as an ImGui table of text cells and check boxes.
+void imgui_table_frame(benchmark::State& state) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(width, height);
+    io.IniFilename = nullptr;
+    io.Fonts->AddFontFromFileTTF(font_file, font_pixels);
+    // Rows as tall as velg's, so that both draw all 64 of them.
+    ImGui::GetStyle().CellPadding.y = 1;
+    ImGui::GetStyle().FramePadding.y = 1;
+    ImGui_ImplOpenGL2_Init();
+    std::vector<std::string> texts;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < text_columns; ++column) texts.push_back(cell_text(row, column));
+    std::vector<char> toggles(rows * toggle_columns, 0);
+    offscreen_target target;
+    frame_times times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ImGui_ImplOpenGL2_NewFrame();
+        io.DeltaTime = 1.0f / 60;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(width, height));
+        ImGui::Begin("systems", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (ImGui::BeginTable("table", text_columns + toggle_columns, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+            for (int row = 0; row < rows; ++row) {
+                ImGui::TableNextRow();
+                for (int column = 0; column < text_columns; ++column) {
+                    ImGui::TableSetColumnIndex(column);
+                    ImGui::TextUnformatted(texts[static_cast<size_t>(row * text_columns + column)].c_str());
+                }
+                for (int column = 0; column < toggle_columns; ++column) {
+                    ImGui::TableSetColumnIndex(text_columns + column);
+                    ImGui::PushID(row * toggle_columns + column);
+                    bool on = toggles[static_cast<size_t>(row * toggle_columns + column)] != 0;
+                    ImGui::Checkbox("##on", &on);
+                    ImGui::PopID();
+                }
+            }
+            ImGui::EndTable();
+        }
+        ImGui::End();
+        ImGui::Render();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        glFinish();
+        times.add(std::chrono::steady_clock::now() - start);
+    }
+    times.report(state);
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+BENCHMARK(imgui_table_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_gl_benchmarks("kestrix velg frame bench", argc, argv); }

@@ -1,0 +1,305 @@
+// The frame pass on real pixels, with the GL half and the generated skin: children clipped to
+// their containers, the frame of the foreground window, a disabled child at half alpha, a
+// minimised window, a label's text kept inside its container, the layers and the backdrop dimmed
+// under a modal box, and the GL state the pass leaves behind.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "tests/kelm/gl/drawing_fixture.h"
+
+namespace kelm::velg::test {
+namespace {
+
+using gl::test::draw_target;
+using pixel = gl::test::rgba;
+
+constexpr int target_width = 160;
+constexpr int target_height = 100;
+const std::string shots = "kelm_gl_ui_frame_pass";
+
+const rgba red{10, 0, 0, 1};  // backgrounds are drawn at a tenth of their colour
+const rgba green{0, 10, 0, 1};
+
+// A window of the workspace, untitled unless asked, fully faded in.
+widget* window(vec2i at, vec2i size, bool titled = false) {
+    auto* made = new widget(titled ? "titled" : "", 1, true, titled, true, {0, 0});
+    made->set_size(size.x, size.y);
+    made->set_scroll_policy(scroll_never, scroll_never);
+    made->set_alpha(1);
+    velg_interface::instance().add_top_container(made);
+    made->set_position(at.x, at.y);
+    return made;
+}
+
+// A child panel filled with its colour, placed by hand.
+widget* panel(container& parent, vec2i at, vec2i size, const rgba& colour) {
+    auto* made = new widget("", 1, true, false, true, {0, 0});
+    made->set_draw_frame(true);
+    made->set_scroll_policy(scroll_never, scroll_never);
+    made->set_colors(colour, colour);
+    made->set_size(size.x, size.y);
+    made->set_alpha(1);
+    parent.insert_item(made);
+    made->set_position(at.x, at.y);
+    return made;
+}
+
+bool is_red(const pixel& p) { return p[0] > 200 && p[1] < 40; }
+bool is_green(const pixel& p) { return p[1] > 200 && p[0] < 40; }
+
+// Pixels of the target that pass the test, inside and outside a rectangle.
+std::array<int, 2> count_inside_and_outside(const draw_target& target, std::array<int, 4> box,
+                                            const std::function<bool(const pixel&)>& passes) {
+    std::array<int, 2> found{};
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x)
+            if (passes(target.pixel(x, y)))
+                ++found[x >= box[0] && x < box[2] && y >= box[1] && y < box[3] ? 0 : 1];
+    return found;
+}
+
+// Pixels of the target with some alpha, inside and outside a rectangle.
+std::array<int, 2> lit_inside_and_outside(const draw_target& target, std::array<int, 4> box) {
+    return count_inside_and_outside(target, box, [](const pixel& p) { return p[3] > 128; });
+}
+
+// One GL window for the whole program: the font manager keeps its glyph atlases for the process,
+// and they live in the context that made them. Each test starts a fresh interface with the GL
+// half installed and the generated skin loaded.
+class frame_pass_pixels_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        window_ = new gl::gl_window("kestrix frame pass test", 50, 50, 64, 48, platform::ws_popup, true);
+        window_->create_context(true, 0, true);
+    }
+    static void TearDownTestSuite() {
+        gl::tex_manager::instance().clear_pool();
+        gl::flush_gl_deletions();
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window_->context().native_context(), nullptr) << "an X display with GL is needed (DISPLAY)";
+        velg_interface::destroy_instance();
+        install_gl_half();
+        ui().init_skin(KESTRIX_SKIN_DIR);
+        ui().set_workspace_size(target_width, target_height);
+    }
+    void TearDown() override {
+        uninstall_gl_half();
+        velg_interface::destroy_instance();
+    }
+
+    static velg_interface& ui() { return velg_interface::instance(); }
+
+    // One frame into a cleared target.
+    static void frame(draw_target& target) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui().draw();
+        (void)target;
+    }
+
+    static inline gl::gl_window* window_ = nullptr;
+};
+
+TEST_F(frame_pass_pixels_test, children_are_clipped_to_the_content_of_every_container_around_them) {
+    draw_target target(target_width, target_height);
+    widget* top = window({20, 20}, {60, 40});
+    // Far larger than the window, and inside it a panel whose own child overflows it.
+    panel(*top, {-10, -10}, {200, 200}, red);
+    widget* inner = panel(*top, {5, 5}, {30, 20}, {0, 0, 0, 1});
+    panel(*inner, {-20, -20}, {100, 100}, green);
+    frame(target);
+    target.save("clipping", shots);
+
+    // Inside the window's one-pixel content inset, and inside the inner panel's.
+    const std::array<int, 2> red_pixels = count_inside_and_outside(target, {21, 21, 79, 59}, is_red);
+    const std::array<int, 2> green_pixels = count_inside_and_outside(target, {26, 26, 54, 44}, is_green);
+    EXPECT_EQ(red_pixels[0], 58 * 38 - 30 * 20);
+    EXPECT_EQ(red_pixels[1], 0);
+    EXPECT_EQ(green_pixels[0], 28 * 18);
+    EXPECT_EQ(green_pixels[1], 0);
+    EXPECT_EQ(lit_inside_and_outside(target, {20, 20, 80, 60})[1], 0);
+}
+
+TEST_F(frame_pass_pixels_test, only_the_foreground_window_has_its_frame) {
+    draw_target target(target_width, target_height);
+    widget* left = window({10, 10}, {50, 40});
+    widget* right = window({80, 10}, {50, 40});
+    // Edge and inside of each window, on the middle row.
+    const auto edge_over_inside = [&](int x) { return target.pixel(x, 30)[0] - target.pixel(x + 10, 30)[0]; };
+
+    frame(target);
+    target.save("foreground_right", shots);
+    EXPECT_GT(edge_over_inside(80), 60);  // half the white highlight over the background
+    EXPECT_EQ(edge_over_inside(10), 0);
+
+    ui().set_foreground_container(left);
+    frame(target);
+    target.save("foreground_left", shots);
+    EXPECT_GT(edge_over_inside(10), 60);
+    EXPECT_EQ(edge_over_inside(80), 0);
+    EXPECT_EQ(ui().get_top_containers().back(), left);
+    (void)right;
+}
+
+TEST_F(frame_pass_pixels_test, a_disabled_child_is_drawn_at_half_alpha) {
+    draw_target target(target_width, target_height);
+    widget* top = window({10, 10}, {100, 50});
+    panel(*top, {10, 10}, {30, 30}, red);
+    panel(*top, {50, 10}, {30, 30}, red)->set_enabled(false);
+    frame(target);
+    target.save("disabled_child", shots);
+
+    const pixel enabled = target.pixel(35, 35);
+    const pixel disabled = target.pixel(75, 35);
+    const pixel behind = target.pixel(100, 35);
+    ASSERT_TRUE(is_red(enabled));
+    for (size_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(disabled[channel], (enabled[channel] + behind[channel]) / 2.0, 3) << "channel " << channel;
+}
+
+TEST_F(frame_pass_pixels_test, a_minimised_window_shows_its_title_bar_alone) {
+    draw_target target(target_width, target_height);
+    widget* top = window({10, 10}, {100, 70}, true);
+    panel(*top, {5, 5}, {90, 60}, red);
+    const int title_height = top->get_title_bar_size().y;
+    ASSERT_GT(title_height, 0);
+    frame(target);
+    ASSERT_GT(count_inside_and_outside(target, {0, 0, target_width, target_height}, is_red)[0], 0);
+
+    top->minimize();
+    frame(target);
+    target.save("minimised", shots);
+    EXPECT_EQ(count_inside_and_outside(target, {0, 0, target_width, target_height}, is_red)[0], 0);
+    const std::array<int, 2> lit = lit_inside_and_outside(target, {10, 10, 110, 10 + title_height});
+    EXPECT_GT(lit[0], 100 * title_height / 2);
+    EXPECT_EQ(lit[1], 0);
+}
+
+TEST_F(frame_pass_pixels_test, a_labels_text_stays_inside_its_label_and_its_containers_scissor) {
+    draw_target target(target_width, target_height);
+    // The window cuts the label's right part off; the label cuts its own text off below.
+    widget* top = window({10, 10}, {70, 40});
+    top->set_colors({0, 0, 0, 0}, {0, 0, 0, 0});
+    auto* text = new label("A text far longer than the window that holds it", 0);
+    text->set_size(140, 20);
+    top->insert_item(text);
+    text->set_position(4, 10);
+    frame(target);
+    target.save("label_in_window", shots);
+
+    const auto bright = [](const pixel& pixel) { return pixel[0] > 150; };
+    const std::array<int, 2> text_pixels = count_inside_and_outside(target, {14, 20, 79, 40}, bright);
+    EXPECT_GT(text_pixels[0], 30);
+    // The window's own frame is the one other bright thing, on its edge.
+    const std::array<int, 2> frame_and_text = count_inside_and_outside(target, {10, 10, 80, 50}, bright);
+    EXPECT_EQ(frame_and_text[1], 0);
+}
+
+TEST_F(frame_pass_pixels_test, layers_stack_and_a_modal_box_dims_what_lies_behind_it) {
+    draw_target target(target_width, target_height);
+    // Added first, the window of the front layer is drawn over the one of layer 0.
+    widget* front = window({10, 10}, {60, 60});
+    front->set_layer(2);
+    panel(*front, {0, 0}, {60, 60}, green);
+    widget* back = window({40, 10}, {60, 60});
+    back->set_layer(0);
+    panel(*back, {0, 0}, {60, 60}, red);
+    frame(target);
+    target.save("layers", shots);
+    EXPECT_TRUE(is_green(target.pixel(55, 40)));
+    EXPECT_TRUE(is_red(target.pixel(90, 40)));
+    const int lit_green = target.pixel(55, 40)[1];
+
+    auto* box = new message_box("modal", 5, {0, 0}, true);
+    box->set_size(40, 30);
+    box->set_alpha(1);
+    ui().push_message_box(box, false);
+    box->set_position(110, 60);
+    frame(target);
+    const pixel box_first = target.pixel(130, 80);
+    for (int n = 0; n < 8; ++n) frame(target);
+    target.save("modal_dimmed", shots);
+    // Down to 0.3 of its brightness behind the box; the box itself as it was.
+    EXPECT_NEAR(target.pixel(55, 40)[1], lit_green * 0.3, 4);
+    EXPECT_TRUE(gl::test::near_rgba(target.pixel(130, 80), box_first));
+}
+
+// What a frame's caller has set before the pass, and finds after it.
+struct gl_state {
+    bool blend;
+    bool depth_test;
+    bool scissor_test;
+    std::array<int, 2> blend_function;
+    std::array<float, 4> colour;
+};
+
+gl_state read_gl_state() {
+    gl_state state{};
+    state.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    state.depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    state.scissor_test = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &state.blend_function[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &state.blend_function[1]);
+    glGetFloatv(GL_CURRENT_COLOR, state.colour.data());
+    return state;
+}
+
+TEST_F(frame_pass_pixels_test, the_pass_leaves_the_gl_state_as_it_found_it) {
+    draw_target target(target_width, target_height);
+    widget* top = window({10, 10}, {100, 60}, true);
+    panel(*top, {-5, 5}, {200, 20}, red);
+    auto* text = new label("state", 0);
+    top->insert_item(text);
+    text->set_position(5, 30);
+    const gl_state cases[] = {
+        {false, true, false, {GL_ONE, GL_ZERO}, {0.25f, 0.5f, 0.75f, 1.0f}},
+        {true, false, false, {GL_SRC_ALPHA, GL_ONE}, {1.0f, 1.0f, 1.0f, 0.5f}},
+    };
+    for (const gl_state& before : cases) {
+        before.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        before.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glBlendFunc(static_cast<GLenum>(before.blend_function[0]), static_cast<GLenum>(before.blend_function[1]));
+        glColor4fv(before.colour.data());
+        GLint projection_depth = 0, modelview_depth = 0;
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection_depth);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelview_depth);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+
+        ui().draw();
+
+        const gl_state after = read_gl_state();
+        EXPECT_EQ(after.blend, before.blend);
+        EXPECT_EQ(after.depth_test, before.depth_test);
+        EXPECT_EQ(after.scissor_test, before.scissor_test);
+        EXPECT_EQ(after.blend_function, before.blend_function);
+        EXPECT_EQ(after.colour, before.colour);
+        GLint program = -1, depth = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        EXPECT_EQ(program, 0);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, projection_depth);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, modelview_depth);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    target.save("state_kept", shots);
+}
+
+}  // namespace
+}  // namespace kelm::velg::test

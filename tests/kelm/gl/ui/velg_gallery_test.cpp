@@ -1,0 +1,39 @@
+// The gallery program draws a sheet for every widget class into the test's screenshot folder,
+// so that each run leaves them for a human look.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int widget_classes = 16;
+
+TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {
+    const fs::path folder = fs::current_path() / "screenshots" / "velg_gallery";
+    fs::remove_all(folder);
+    const std::string command = "'" + kelm::test::velg_gallery_binary() + "' '" + folder.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    int sheets = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().extension(), ".png");
+        // A sheet holds captions, cells and widgets: far more than an empty picture's bytes.
+        EXPECT_GT(entry.file_size(), 2000u) << entry.path();
+        ++sheets;
+    }
+    EXPECT_EQ(sheets, widget_classes);
+}
+
+TEST(velg_gallery_test, refuses_to_run_without_a_folder) {
+    const std::string command = "'" + kelm::test::velg_gallery_binary() + "' 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+}  // namespace

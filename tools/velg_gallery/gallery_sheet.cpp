@@ -1,0 +1,117 @@
+#include "tools/velg_gallery/gallery_sheet.h"
+
+#include <GL/glew.h>
+
+#include <filesystem>
+
+#include "kelm/gl/framebuffer.h"
+#include "kelm/gl/picture.h"
+#include "kelm/gl/texture.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+
+namespace kelm::velg::gallery {
+namespace {
+
+constexpr int margin = 8;
+constexpr int cell_width = 170;
+constexpr int cell_height = 130;
+constexpr int caption_height = 20;
+constexpr int sheet_width = margin * 2 + cell_width * static_cast<int>(all_states.size());
+constexpr int sheet_height = margin * 2 + caption_height * 2 + cell_height;
+
+// A texture of the sheet's size in a framebuffer, bound while it lives.
+class offscreen_sheet {
+public:
+    offscreen_sheet() : fb_(0, true) {
+        colour_.upload(sheet_width, sheet_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
+        fb_.bind();
+        fb_.attach_texture(colour_, 0, 0);
+        fb_.push_viewport(0, 0, sheet_width, sheet_height);
+    }
+    ~offscreen_sheet() {
+        fb_.pop_viewport();
+        fb_.unbind();
+    }
+    offscreen_sheet(const offscreen_sheet&) = delete;
+    offscreen_sheet& operator=(const offscreen_sheet&) = delete;
+
+    bool save(const std::string& path) const {
+        gl::picture_rgb shot;
+        gl::gl_read_pixels(0, 0, sheet_width, sheet_height, shot, GL_RGB);
+        return gl::picture::save_png(path, shot);
+    }
+
+private:
+    gl::texture_rectangle colour_{true};
+    gl::framebuffer fb_;
+};
+
+label* caption(const std::string& text, vec2i at) {
+    auto* made = new label(text, invalid_id);
+    made->set_size(cell_width - margin, caption_height);
+    made->set_position(at.x, at.y);
+    return made;
+}
+
+// A cell that clips its widget to its own rectangle.
+widget* cell(item* shown, vec2i at) {
+    auto* made = new widget("", invalid_id, true, false, true, {0, 0});
+    made->set_margin(0);
+    made->set_scroll_policy(scroll_never, scroll_never);
+    made->set_size(cell_width - margin, cell_height);
+    made->insert_item(shown);
+    shown->set_position(0, 0);
+    made->set_position(at.x, at.y);
+    return made;
+}
+
+widget* build_sheet(const std::string& name, const widget_maker& make) {
+    auto* sheet = new widget(name, invalid_id, true, false, true, {0, 0});
+    sheet->set_draw_frame(true);
+    sheet->set_scroll_policy(scroll_never, scroll_never);
+    sheet->set_size(sheet_width, sheet_height);
+    sheet->insert_item(caption(name, {margin, margin}));
+    for (size_t n = 0; n < all_states.size(); ++n) {
+        const int x = margin + static_cast<int>(n) * cell_width;
+        sheet->insert_item(caption(state_name(all_states[n]), {x, margin + caption_height}));
+        sheet->insert_item(cell(make(all_states[n]), {x, margin + caption_height * 2}));
+    }
+    return sheet;
+}
+
+}  // namespace
+
+const char* state_name(widget_state state) {
+    switch (state) {
+        case widget_state::free:
+            return "free";
+        case widget_state::hover:
+            return "hover";
+        case widget_state::pressed:
+            return "pressed";
+        case widget_state::on:
+            return "on";
+        case widget_state::disabled:
+            return "disabled";
+    }
+    return "";
+}
+
+bool draw_sheet(const std::string& name, const widget_maker& make, const std::string& folder) {
+    velg_interface& ui = velg_interface::instance();
+    ui.set_workspace_size(sheet_width, sheet_height);
+    widget* sheet = build_sheet(name, make);
+    ui.add_top_container(sheet);
+    sheet->set_position(0, 0);
+    const offscreen_sheet target;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui.draw();
+    const bool saved = target.save((std::filesystem::path(folder) / (name + ".png")).string());
+    ui.remove_top_container(sheet, true);
+    return saved;
+}
+
+}  // namespace kelm::velg::gallery

@@ -1,0 +1,128 @@
+// velg_gallery <folder>: draws every widget class of the toolkit in each state (free, hover,
+// pressed, on, disabled) with the GL half and the generated skin, one PNG sheet per class, for a
+// human look. Needs an X display with GL (xvfb-run); answers 1 when a sheet cannot be drawn.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelm/gl/gl_window.h"
+#include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/contextual_menu.h"
+#include "kelm/gl/ui/velg/icon.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/line.h"
+#include "kelm/gl/ui/velg/list.h"
+#include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/tab_widget.h"
+#include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/toggle.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget_gl.h"
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "tools/velg_gallery/gallery_sheet.h"
+
+namespace {
+
+using namespace kelm::velg;
+using namespace kelm::velg::gallery;
+
+constexpr int framed_label_skin = 15;
+constexpr vec2i origin{0, 0};
+
+// The class's widget, made with its arguments, sized when a size is given, staged.
+template <typename shown, typename... arguments>
+staged<shown>* make(widget_state state, vec2i size, arguments&&... args) {
+    auto* made = new staged<shown>(std::forward<arguments>(args)...);
+    if (size.x > 0) made->set_size(size.x, size.y);
+    made->stage(state);
+    return made;
+}
+
+// A small table: three striped rows of two text cells and a toggle.
+item* make_table(widget_state state) {
+    staged<table>* shown = make<table>(state, {}, "Table", 1);
+    widget* body = shown->get_body();
+    for (int row = 0; row < 3; ++row) {
+        auto* cells = new table::table_row(row);
+        for (int column = 0; column < 2; ++column) {
+            auto* text = new label("row " + std::to_string(row) + " c" + std::to_string(column), 0);
+            text->set_size(60, 16);
+            cells->insert_item(text);
+        }
+        auto* on = new toggle("", 0, row == 1);
+        on->set_size(13, 13);
+        cells->insert_item(on);
+        body->insert_item(cells);
+    }
+    return shown;
+}
+
+const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
+    static const std::vector<std::pair<std::string, widget_maker>> classes{
+        {"button", [](widget_state s) { return make<button>(s, {100, 22}, "Button", 1); }},
+        {"toggle",
+         [](widget_state s) { return make<toggle>(s, {100, 20}, "Toggle", 1, s == widget_state::on); }},
+        {"label", [](widget_state s) { return make<label>(s, {150, 20}, "A label's text", 1); }},
+        {"label_framed",
+         [](widget_state s) {
+             staged<label>* shown = make<label>(s, {150, 20}, "A framed label", 1);
+             shown->set_skin_type(framed_label_skin);
+             shown->set_size(150, 20);
+             return shown;
+         }},
+        {"line", [](widget_state s) { return make<line>(s, {}, 140, 12, 2.0f, false, 1); }},
+        {"slider", [](widget_state s) { return make<slider>(s, {140, 16}, "Slider", 1, 0.4, 0.0, 1.0); }},
+        {"combo", [](widget_state s) { return make<combo>(s, {140, 20}, "Combo", 1); }},
+        {"icon", [](widget_state s) { return make<icon>(s, {32, 32}, "Icon", 1); }},
+        {"list", [](widget_state s) { return make<list>(s, {150, 100}, "List", 1, true, false, true, origin); }},
+        {"menu", [](widget_state s) { return make<menu>(s, {150, 22}, "Menu", 1); }},
+        {"tab_widget",
+         [](widget_state s) {
+             return make<tab_widget>(s, {150, 100}, "Tabs", 1, true, false, true, origin, false);
+         }},
+        {"table", make_table},
+        {"widget", [](widget_state s) { return make<widget>(s, {150, 100}, "Window", 1, true, true, false, origin); }},
+        {"widget_gl",
+         [](widget_state s) { return make<widget_gl>(s, {150, 100}, "GL widget", 1, true, true, true, origin); }},
+        {"message_box",
+         [](widget_state s) { return make<message_box>(s, {150, 100}, "Message", 1, origin, false); }},
+        {"contextual_menu",
+         [](widget_state s) { return make<contextual_menu>(s, {150, 100}, "Contextual menu", 1, nullptr); }},
+    };
+    return classes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velg_gallery <folder for the PNG sheets>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    kelm::gl::gl_window window("kestrix velg gallery", 0, 0, 64, 48, kelm::platform::ws_popup, true);
+    window.create_context(true, 0, true);
+    if (!window.context().native_context()) {
+        std::fprintf(stderr, "an X display with GL is needed (DISPLAY)\n");
+        return 1;
+    }
+    install_gl_half();
+    velg_interface::instance().init_skin(KESTRIX_SKIN_DIR);
+    int failed = 0;
+    for (const auto& [name, maker] : gallery_classes()) {
+        if (draw_sheet(name, maker, folder)) continue;
+        std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
+        ++failed;
+    }
+    uninstall_gl_half();
+    velg_interface::destroy_instance();
+    return failed == 0 ? 0 : 1;
+}
