@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/label.h"
 
 namespace kelm::velg {
 
@@ -23,10 +24,13 @@ public:
 
     const std::vector<std::unique_ptr<contextual_menu>>& get_sub_menus() const { return sub_menus_; }
     const std::vector<sub_menu_toggle*>& get_sub_menu_toggles() const { return sub_menu_toggles_; }
+    const label& get_caption_label() const { return caption_label_; }
 
 protected:
     std::vector<std::unique_ptr<contextual_menu>> sub_menus_;
     std::vector<sub_menu_toggle*> sub_menu_toggles_;
+    // Drawn by the bar itself; not a child.
+    label caption_label_{"", invalid_id};
 };
 
 }  // namespace kelm::velg
