@@ -142,6 +142,34 @@ TEST_F(composite_test, a_combo_fills_its_frame_and_the_frame_inset_by_one_pixel)
     EXPECT_EQ(v[3].y, 20);
 }
 
+// A combo with its drop-down open, as opening it leaves things: the pop-up active, its list
+// focused and hovered.
+class open_combo : public combo {
+public:
+    explicit open_combo(int id) : combo("open", id) {
+        drop_down_widget_ = std::make_unique<pop_up_widget>(this);
+        drop_down_ = new combo_drop_down("", invalid_id, true, false, true, {0, 0});
+        drop_down_widget_->insert_item(drop_down_);
+        velg_interface::instance().set_active_popup(drop_down_widget_.get());
+    }
+};
+
+TEST_F(composite_test, a_combo_dying_with_its_drop_down_open_takes_it_out_of_the_interface) {
+    widget* window = add_window();
+    auto* subject = new open_combo(3);
+    window->insert_item(subject);
+    combo::combo_drop_down* drop = subject->get_drop_down();
+    ASSERT_EQ(ui().get_active_popup(), subject->get_drop_down_widget());
+    ui().give_focus_directly(drop);
+    ui().set_hovered_item(drop);
+    drop->send_container_event(event_kind::pop_up_closed);
+    ui().remove_top_container(window, true);
+    ui().process_events();
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    EXPECT_EQ(ui().get_focused_item(), nullptr);
+    EXPECT_EQ(ui().get_hovered_item(), nullptr);
+}
+
 TEST_F(composite_test, a_tab_widget_starts_without_pages_margin_or_spacing) {
     tab_widget tabs("tabs", 2, true, true, false, {0, 0}, true);
     EXPECT_EQ(tabs.get_margin(), 0);
