@@ -37,11 +37,6 @@ look choose_look(int skin_type, int style) {
     return look::none;
 }
 
-void put_quad(vertex_c4f_v2f* vertices, int x1, int y1, int x2, int y2, const vertex_color& color) {
-    put_strip(vertices, float(x1), float(y1), float(x2), float(y2));
-    paint(vertices, 4, color);
-}
-
 }  // namespace
 
 toggle::toggle(const std::string& label, int id, bool value) : item(label, id), value_(value) {
