@@ -226,6 +226,34 @@ TEST_F(composite_test, a_dying_menu_bar_ends_its_own_open_state_only) {
     EXPECT_EQ(ui().get_open_menu(), nullptr);
 }
 
+// A bar with one sub-menu open, as a press on its entry leaves things.
+class open_menu_bar : public menu {
+public:
+    explicit open_menu_bar(int id) : menu("bar", id) {
+        sub_menus_.push_back(std::make_unique<contextual_menu>("File", 60, this));
+        velg_interface& ui = velg_interface::instance();
+        ui.set_active_popup(sub_menus_.back().get());
+        ui.set_open_menu(this);
+        ui.set_menu_mode(true);
+    }
+};
+
+TEST_F(composite_test, a_dying_menu_bar_deletes_its_open_sub_menus_and_leaves_no_open_menu) {
+    auto* window = add_window();
+    auto bar = std::make_shared<open_menu_bar>(8);
+    window->set_menu(bar);
+    contextual_menu* file = bar->get_sub_menus().front().get();
+    EXPECT_EQ(file->get_parent(), nullptr);
+    ui().give_focus_directly(file->get_entries_widget());
+    bar.reset();
+    ui().remove_top_container(window, true);
+    ui().process_events();
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    EXPECT_EQ(ui().get_focused_item(), nullptr);
+    EXPECT_EQ(ui().get_open_menu(), nullptr);
+    EXPECT_FALSE(ui().is_menu_mode());
+}
+
 TEST_F(composite_test, a_message_box_keeps_its_records_and_owns_its_content) {
     event chosen(type_id::button, 40);
     auto* content = new widget("content", 41, true, false, true, {0, 0});
