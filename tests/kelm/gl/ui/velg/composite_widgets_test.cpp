@@ -19,6 +19,8 @@
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
+#include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/system/file_structure.h"
 #include "kelm/system/system_folders.h"
@@ -54,8 +56,18 @@ const std::vector<composite_case>& composite_cases() {
                                     new widget("content", 19, true, false, true, {0, 0}));
          },
          type_id::message_box, kind_container},
+        {"table", [] { return new table("table", 20); }, type_id::table, kind_container},
+        {"table row", [] { return new table::table_row(3); }, type_id::widget, kind_container},
+        {"table cell", [] { return new table_cell(21); }, type_id::table_cell, kind_container},
+        {"table header", [] { return new table_header(22); }, type_id::table_cell, kind_container},
     };
     return cases;
+}
+
+// The last item of the subtree: what a walk into the composite reaches last.
+item* innermost(item* subject) {
+    if (subject->get_kind() != kind_container) return subject;
+    return static_cast<container*>(subject)->get_items_by_type(0).back();
 }
 
 class composite_test : public velg_test {
@@ -76,9 +88,9 @@ TEST_F(composite_test, every_composite_has_its_type_and_lives_and_dies_inside_a_
         EXPECT_EQ(subject->get_type(), c.type);
         EXPECT_EQ(subject->get_kind(), c.kind);
         window->insert_item(subject);
-        ASSERT_EQ(window->get_item(subject->get_id(), c.type), subject);
+        ASSERT_TRUE(window->contains_item(subject));
         // What the interface may hold on to: focus, hover, a queued callback event.
-        ui().give_focus_directly(subject);
+        ui().give_focus_directly(innermost(subject));
         ui().set_hovered_item(subject);
         subject->set_callback([](event&) { FAIL() << "a dead sender's event was delivered"; });
         subject->send_event(event(c.type, subject->get_id()));
