@@ -9,7 +9,8 @@ constexpr int skin_list_row = 123;
 
 }  // namespace
 
-list_item::list_item(const std::string& label, int custom_id) : toggle(label, invalid_id, false), custom_id_(custom_id) {
+list_item::list_item(const std::string& label, int custom_id)
+    : toggle(label, invalid_id, false), custom_id_(custom_id) {
     action_on_mouse_down_ = true;
     forward_mouse_events_ = true;
     h_alignment_ = 1;

@@ -11,7 +11,8 @@ constexpr rgba off_outline{0.1, 0.1, 0.1, 1.0};
 
 // The highlight is stronger while a button is held, whatever the menu's fading.
 float highlight_alpha(int mouse_action) {
-    const bool held = mouse_action == mouse_press || mouse_action == mouse_drag_move || mouse_action == mouse_double_click;
+    const bool held =
+        mouse_action == mouse_press || mouse_action == mouse_drag_move || mouse_action == mouse_double_click;
     return held ? 0.5f : 0.25f;
 }
 

@@ -14,7 +14,10 @@ constexpr double microseconds_per_second = 1e6;
 }  // namespace
 
 slider_ltc::slider_ltc(const std::string& label, int id, double value, double min_value, double max_value)
-    : item(label, id), value_(value), min_value_(std::max(min_value, 0.0)), max_value_(std::max(max_value, min_value_)) {
+    : item(label, id),
+      value_(value),
+      min_value_(std::max(min_value, 0.0)),
+      max_value_(std::max(max_value, min_value_)) {
     update_value_text();
     set_skin_type(skin_slider_ltc);
     set_size(120, 20);

@@ -131,7 +131,9 @@ void toggle::fill_box_vertices(vertex_c4f_v2f* v, vec2i position, float alpha) c
     const rgba& base = velg_interface::instance().get_base_color();
     const int x = position.x, y = position.y, w = size_.x, h = size_.y;
     const std::optional<rgba> state = state_color();
-    const vertex_color outer = state ? rgb_of(*state, alpha) : drag_over_ ? rgb_of(base, alpha, 0.55) : rgb_of(black, alpha);
+    const vertex_color outer = state       ? rgb_of(*state, alpha)
+                               : drag_over_ ? rgb_of(base, alpha, 0.55)
+                                            : rgb_of(black, alpha);
     put_quad(v, x, y, x + w, y + h, outer);
     const vertex_color inner = !automatic_colors_ ? item_color(alpha)
                                : value_           ? rgb_of(base, base[3] * alpha)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
@@ -56,7 +57,8 @@ TEST_F(item_widget_classes_test, each_class_starts_with_its_type_look_and_size) 
         {"sized line", [] { return std::make_unique<line>(30, 200, 2.0f, true, 1); }, 22, 1, {30, 200}, false},
         {"pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(1, 2, 4, 0, 10); }, 7, 1, {120, 10}, false},
         {"slider", [] { return std::make_unique<slider>("s", 1, 0.5, 0, 1); }, 4, 4, {120, 16}, true},
-        {"slider_2d", [] { return std::make_unique<slider_2d>("s", 1, value_pair{0, 0}, value_pair{0, 0}, value_pair{1, 1}); },
+        {"slider_2d",
+         [] { return std::make_unique<slider_2d>("s", 1, value_pair{0, 0}, value_pair{0, 0}, value_pair{1, 1}); },
          15, 15, {120, 40}, false},
         {"slider_ltc", [] { return std::make_unique<slider_ltc>("s", 1, 0, 0, 10); }, 5, 15, {120, 20}, false},
         {"time_bar_widget", [] { return std::make_unique<time_bar_widget>(1); }, 34, 1, {120, 30}, false},
@@ -143,6 +145,24 @@ TEST_F(item_widget_classes_test, menu_entries_show_the_shortcut_of_their_id) {
     EXPECT_EQ(without_id.get_shortcut_size(), (vec2i{0, 0}));
     menu_button unbound("Open", 8);
     EXPECT_EQ(unbound.get_shortcut_text(), "");
+}
+
+// A label in the middle of an edit.
+class editing_label : public label {
+public:
+    editing_label(const std::string& text, int id) : label(text, id) { editing_ = true; }
+};
+
+TEST_F(item_widget_classes_test, a_label_destroyed_while_edited_sends_its_text_first) {
+    std::vector<event> seen;
+    ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
+    std::make_unique<editing_label>("typed", 5).reset();
+    std::make_unique<label>("idle", 6).reset();
+    ui().process_events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event_type, event_kind::text_changed);
+    EXPECT_EQ(seen[0].id, 5);
+    EXPECT_EQ(seen[0].s_value, "typed");
 }
 
 TEST_F(item_widget_classes_test, a_toggle_keeps_its_size_when_its_label_changes) {

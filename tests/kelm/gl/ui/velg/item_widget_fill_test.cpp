@@ -117,7 +117,8 @@ TEST_F(item_widget_fill_test, a_button_without_its_skin_image_gets_positions_and
     button b("b", 1);
     b.set_size(50, 10);
     b.draw({0, 0}, 1);
-    EXPECT_EQ(positions(b.get_vertices(), 0, 8), (std::vector<float>{0, 0, 0, 10, 10, 0, 10, 10, 40, 0, 40, 10, 50, 0, 50, 10}));
+    EXPECT_EQ(positions(b.get_vertices(), 0, 8),
+              (std::vector<float>{0, 0, 0, 10, 10, 0, 10, 10, 40, 0, 40, 10, 50, 0, 50, 10}));
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(b.get_vertices()[i].u + b.get_vertices()[i].v, 0) << i;
 }
 
@@ -407,7 +408,9 @@ TEST_F(item_widget_fill_test, slider_bar_and_track_ranges) {
     bar.set_skin_type(skin_slider);
     bar.draw({20, 30}, 1);
     EXPECT_EQ(positions(bar.get_vertices(), 0, 12),
-              (std::vector<float>{20, 30, 30, 30, 20, 36, 30, 36, 21, 31, 29, 31, 21, 35, 29, 35, 21, 31, 25, 31, 21, 35, 25, 35}));
+              (std::vector<float>{20, 30, 30, 30, 20, 36, 30, 36,     // outer, corners row by row
+                                  21, 31, 29, 31, 21, 35, 29, 35,     // inset
+                                  21, 31, 25, 31, 21, 35, 25, 35}));  // the fill of 4 pixels
     for (int list = 0; list < 3; ++list) EXPECT_EQ(bar.get_draw_ranges(list), (ranges{{4 * list, 4, strip_mode}}));
     EXPECT_TRUE(bar.get_draw_ranges(5).empty());
 
@@ -431,7 +434,8 @@ TEST_F(item_widget_fill_test, scroll_bar_parts_and_knob_from_the_visible_share) 
     EXPECT_EQ(bar.get_draw_ranges(5), (ranges{{20, 4, strip_mode}}));
     EXPECT_EQ(positions(bar.get_vertices(), 4, 6), (std::vector<float>{0, 0, 0, 10, 15, 0, 15, 10, 15, 0, 15, 10}));
     EXPECT_EQ(positions(bar.get_vertices(), 10, 4), strip(83, 0, 117, 10));
-    EXPECT_EQ(positions(bar.get_vertices(), 14, 6), (std::vector<float>{185, 0, 185, 10, 185, 0, 185, 10, 200, 0, 200, 10}));
+    EXPECT_EQ(positions(bar.get_vertices(), 14, 6),
+              (std::vector<float>{185, 0, 185, 10, 185, 0, 185, 10, 200, 0, 200, 10}));
 }
 
 TEST_F(item_widget_fill_test, a_scroll_bar_knob_shows_the_share_of_the_content_in_view) {
