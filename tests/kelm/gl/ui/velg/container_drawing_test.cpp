@@ -13,6 +13,7 @@
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/platform/clock.h"
 #include "sized_image.h"
 #include "velg_fixture.h"
@@ -338,6 +339,28 @@ TEST_F(container_drawing_test, rows_dragged_over_a_table_show_where_they_would_l
         EXPECT_EQ(painter_->named("set_line_width")[0].numbers[0], 4.0f);  // 2 x zoom x scale
         EXPECT_EQ(painter_->get_line_width(), 1.5f);
     }
+}
+
+TEST_F(container_drawing_test, a_gl_widget_shows_its_image_in_place_of_its_children) {
+    widget_gl window("view", 3, true, true, true, {0, 0});
+    window.set_size(300, 200);
+    probe* child = add_probe(window, {0, 0}, {10, 10});
+    window.draw({10, 20}, 1.0f);
+    EXPECT_TRUE(painter_->named("draw_texture").empty());  // no image yet: nothing
+    EXPECT_TRUE(child->draws.empty());
+
+    // The GL layer's textures are out of reach here: an address stands for one.
+    static const int image_storage = 0;
+    window.set_image(std::shared_ptr<gl::texture>(
+        static_cast<gl::texture*>(const_cast<void*>(static_cast<const void*>(&image_storage))), [](gl::texture*) {}));
+    painter_->calls.clear();
+    window.draw({10, 20}, 1.0f);
+    const std::vector<painter_call> images = painter_->named("draw_texture");
+    ASSERT_EQ(images.size(), 1u);
+    const vec2i content = window.get_content_size();
+    EXPECT_EQ(images[0].numbers,
+              (std::vector<float>{10, float(20 + window.get_title_bar_size().y), float(content.x), float(content.y)}));
+    EXPECT_TRUE(child->draws.empty());
 }
 
 }  // namespace
