@@ -123,4 +123,13 @@ painter& get_painter();
 // Installs a painter for the whole toolkit (null: the null painter again). GUI thread only.
 void set_painter(std::shared_ptr<painter> installed);
 
+// A named debug group around a drawing step, closed when the step ends.
+class debug_group_scope {
+public:
+    explicit debug_group_scope(const std::string& name) { get_painter().push_debug_group(name); }
+    ~debug_group_scope() { get_painter().pop_debug_group(); }
+    debug_group_scope(const debug_group_scope&) = delete;
+    debug_group_scope& operator=(const debug_group_scope&) = delete;
+};
+
 }  // namespace kelm::velg

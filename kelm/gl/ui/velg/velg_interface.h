@@ -146,6 +146,9 @@ public:
     int get_snap_distance() const { return snap_distance_; }
     // Where a workspace point shows in the window, and the way back (truncated).
     vec2i workspace_to_window(vec2i point) const;
+    // The same for an item's point: items outside the workspace take the display scale alone,
+    // without zoom and pan.
+    vec2i item_to_window(vec2i point, bool in_workspace) const;
     vec2i window_to_workspace(vec2i point) const;
 
     // Display areas the windows can be maximised onto, in window pixels.
@@ -302,6 +305,7 @@ private:
     void process_callback_events();
     void process_ordinary_events();
     void check_gui_thread() const;
+    vec2i to_window(vec2i point, float zoom, vec2i pan) const;
     // Sets a float parameter of the variant when it is loaded.
     static void set_loaded_parameter(program_variant variant, int parameter, float value);
     // Unbinds what another mode bound, then binds the variant when it is loaded and makes it

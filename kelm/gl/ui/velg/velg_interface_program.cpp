@@ -4,6 +4,7 @@
 // drawing resources: skin, default font and programs.
 #include <algorithm>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
@@ -18,8 +19,6 @@ constexpr int parameter_ignore_global_brightness = 5;
 constexpr int parameter_sdf_filter_size = 6;
 constexpr int parameter_sdf_premultiplied = 7;
 constexpr int parameter_tex_kernel = 8;
-
-constexpr int colorize_sdf_text = 6;
 
 constexpr program_variant both_variants[] = {program_variant::rectangle, program_variant::texture_2d};
 
@@ -65,7 +64,7 @@ void velg_interface::enable_fragment_program(int mode) {
             break;
         case 3:
             if (!get_painter().is_program_loaded(program_variant::texture_2d)) break;
-            set_loaded_parameter(program_variant::texture_2d, parameter_colorize, colorize_sdf_text);
+            set_loaded_parameter(program_variant::texture_2d, parameter_colorize, colour_mode::sdf_text);
             set_loaded_parameter(program_variant::texture_2d, parameter_sdf_filter_size, sdf_filter_size_);
             set_loaded_parameter(program_variant::texture_2d, parameter_sdf_premultiplied,
                                  sdf_premultiplied_ ? 1.0f : 0.0f);

@@ -27,6 +27,16 @@ private:
     int type_;
 };
 
+// A skin image of a fixed size, for skins filled by hand.
+class fixed_image : public skin_image {
+public:
+    explicit fixed_image(vec2i size) : size_(size) {}
+    vec2i size() const override { return size_; }
+
+private:
+    vec2i size_;
+};
+
 class velg_test : public ::testing::Test {
 protected:
     void SetUp() override {
