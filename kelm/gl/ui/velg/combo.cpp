@@ -1,6 +1,6 @@
 #include "kelm/gl/ui/velg/combo.h"
 
-#include "kelm/gl/ui/velg/vertex_shapes.h"
+#include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
 
@@ -29,8 +29,8 @@ combo::~combo() {
 
 void combo::fill_vertex_arrays(vec2i position, float alpha) {
     item::fill_vertex_arrays(position, alpha);
-    if (vertex_v2f* v = vertex_array_.map()) write_frame_quads(v, position, size_);
-    vertex_array_.unmap();
+    const mapped_vertices<vertex_v2f> mapped(vertex_array_);
+    if (mapped) put_frame_quads(mapped.get(), position, size_);
 }
 
 }  // namespace kelm::velg

@@ -10,8 +10,8 @@
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
-#include "kelm/gl/ui/velg/program_mode_restorer.h"
 #include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/texture_drawing.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/timing/clock.h"
@@ -38,24 +38,6 @@ constexpr int skin_folded = 144;
 constexpr int skin_unfolded = 145;
 constexpr int skin_help = 229;
 constexpr int skin_resize_grip = 41;
-
-// A skin image or a texture as one quad, in the variant of the program that samples it; the
-// colour step runs once it is bound, and the program mode comes back at the end.
-template <typename colour_step>
-void draw_image(const skin_image& image, vec2i at, vec2i size, colour_step&& apply) {
-    const program_mode_restorer restorer;
-    velg_interface::instance().enable_fragment_program_for_image(&image);
-    apply();
-    get_painter().draw_image(image, at.x, at.y, size.x, size.y);
-}
-
-template <typename colour_step>
-void draw_texture(const gl::texture& texture, vec2i at, vec2i size, colour_step&& apply) {
-    const program_mode_restorer restorer;
-    velg_interface::instance().enable_fragment_program_for_texture(&texture);
-    apply();
-    get_painter().draw_texture(texture, at.x, at.y, size.x, size.y);
-}
 
 bool is_between(int value, int low, int high) {
     return value >= low && value <= high;
@@ -253,14 +235,14 @@ void container::draw_title_bar(const draw_context& c) {
             ui.apply_color({0.26, 0.26, 0.26, 1.0}, colorize_pure, c.title_alpha, 1.0f, false);
             gl.fill_rect(x, y, tw, th);
         } else {
-            draw_image(*image, c.at, {tw, th},
+            draw_skin_image(*image, c.at, {tw, th},
                        [&] { ui.apply_base_color(colorize_blend, c.title_alpha, intensity, false); });
         }
     }
     int text_x = 5;
     if (gl.is_texture_valid(title_icon_.get())) {
         const int side = label_size_.y;
-        draw_texture(*title_icon_, {x + 5, y + (th - side) / 2}, {side, side},
+        draw_texture_quad(*title_icon_, {x + 5, y + (th - side) / 2}, {side, side},
                      [&] { ui.apply_base_color(colorize_texture, c.title_alpha, 1.0f, false); });
         text_x = side + 10;
     }
@@ -305,7 +287,7 @@ void container::draw_skin_element(const draw_context& c, int skin_type, int stat
         if (is_between(pointer.x, left, left + scroll_bar_size_.x) && is_between(pointer.y, 0, scroll_bar_size_.y))
             intensity -= 0.2f;
     }
-    draw_image(*image, {c.at.x + left, c.at.y}, scroll_bar_size_,
+    draw_skin_image(*image, {c.at.x + left, c.at.y}, scroll_bar_size_,
                [&] { ui.apply_base_color(colorize_texture, c.title_alpha, intensity, false); });
 }
 
@@ -321,7 +303,7 @@ void container::draw_resize_grip(const draw_context& c) {
         if (is_between(pointer.x, size_.x - cell_w + 2, size_.x - 2) && is_between(pointer.y, size_.y - cell_h + 2, size_.y - 2))
             intensity += 0.2f;
     }
-    draw_image(*image, {c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h}, {cell_w - 4, cell_h - 4}, [&] {
+    draw_skin_image(*image, {c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h}, {cell_w - 4, cell_h - 4}, [&] {
         if (resizing_)
             ui.apply_color(selected_row_red, colorize_blend, c.container_alpha, intensity, false);
         else

@@ -40,6 +40,9 @@ file_dialog::file_dialog(const std::string& title, int id, bool modal, const mes
     buttons_[0] = button_0;
     buttons_[1] = button_1;
     if (mode_ == file_dialog_mode_with_third_button) buttons_[2] = button_2;
+    widget* row = add_buttons();
+    row->set_margin(6);
+    row->set_placement(placement_bottom_right);
     last_refresh_time_ = system::get_current_filetime();
     centre_on_first_opening();
     set_close_button(true, 12);

@@ -29,6 +29,7 @@ label::~label() {
 void label::set_text_mode(int mode) {
     text_mode_ = mode;
     layout_text();
+    update_size();
 }
 
 label_layout_settings label::layout_settings() const {

@@ -24,6 +24,7 @@ public:
 
     const std::vector<std::unique_ptr<contextual_menu>>& get_sub_menus() const { return sub_menus_; }
     const std::vector<sub_menu_toggle*>& get_sub_menu_toggles() const { return sub_menu_toggles_; }
+    const label& get_caption_label() const { return caption_label_; }
 
     // The bar's look: a flat dark strip with the entries and, at its right end, the menu's own
     // label. No frame, title bar, scroll sliders or grip.
@@ -32,6 +33,7 @@ public:
 protected:
     std::vector<std::unique_ptr<contextual_menu>> sub_menus_;
     std::vector<sub_menu_toggle*> sub_menu_toggles_;
+    // Drawn by the bar itself; not a child.
     label caption_label_{"", invalid_id};
 };
 

@@ -48,7 +48,21 @@ public:
     const message_box_button& get_button(int index) const { return buttons_.at(static_cast<size_t>(index)); }
     bool is_awaiting_answer() const { return awaiting_answer_; }
 
+    // The answers of the four buttons: only the first answer counts; it sends the record's event
+    // (when it has one) and the result, then hides the box.
+    virtual void button_0_pressed(event& e) { answer(0, e); }
+    virtual void button_1_pressed(event& e) { answer(1, e); }
+    virtual void button_2_pressed(event& e) { answer(2, e); }
+    virtual void button_3_pressed(event& e) { answer(3, e); }
+
 protected:
+    // A multi-line label holding the message, when there is one.
+    void add_message_label();
+    // The row of buttons, one per record with a caption (one "Ok" when none has), each answering
+    // with its record; inserted into the box.
+    widget* add_buttons();
+    void answer(int index, const event& e);
+
     std::string title_;
     std::string text_;
     bool modal_;

@@ -1,6 +1,6 @@
 #include "kelm/gl/ui/velg/table.h"
 
-#include "kelm/gl/ui/velg/named_colors.h"
+#include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
 namespace {

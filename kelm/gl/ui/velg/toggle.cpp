@@ -37,11 +37,6 @@ look choose_look(int skin_type, int style) {
     return look::none;
 }
 
-void put_quad(vertex_c4f_v2f* vertices, int x1, int y1, int x2, int y2, const vertex_color& color) {
-    put_strip(vertices, float(x1), float(y1), float(x2), float(y2));
-    paint(vertices, 4, color);
-}
-
 }  // namespace
 
 toggle::toggle(const std::string& label, int id, bool value) : item(label, id), value_(value) {
@@ -136,7 +131,9 @@ void toggle::fill_box_vertices(vertex_c4f_v2f* v, vec2i position, float alpha) c
     const rgba& base = velg_interface::instance().get_base_color();
     const int x = position.x, y = position.y, w = size_.x, h = size_.y;
     const std::optional<rgba> state = state_color();
-    const vertex_color outer = state ? rgb_of(*state, alpha) : drag_over_ ? rgb_of(base, alpha, 0.55) : rgb_of(black, alpha);
+    const vertex_color outer = state       ? rgb_of(*state, alpha)
+                               : drag_over_ ? rgb_of(base, alpha, 0.55)
+                                            : rgb_of(black, alpha);
     put_quad(v, x, y, x + w, y + h, outer);
     const vertex_color inner = !automatic_colors_ ? item_color(alpha)
                                : value_           ? rgb_of(base, base[3] * alpha)

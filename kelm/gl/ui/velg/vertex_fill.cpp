@@ -22,6 +22,11 @@ void paint(vertex_c4f_v2f* vertices, int count, const vertex_color& color) {
     }
 }
 
+void put_quad(vertex_c4f_v2f* first, int x1, int y1, int x2, int y2, const vertex_color& color) {
+    put_strip(first, float(x1), float(y1), float(x2), float(y2));
+    paint(first, 4, color);
+}
+
 int bar_fill_length(double value, double min_value, double max_value, int width) {
     const int full = std::max(width - 2, 0);
     if (!(value < max_value && max_value > min_value)) return full;

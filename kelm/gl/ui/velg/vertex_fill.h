@@ -40,6 +40,9 @@ void put_strip(vertex* first, float x1, float y1, float x2, float y2) {
     first[3].x = x2, first[3].y = y2;
 }
 
+// A strip over (x1, y1)-(x2, y2) in one colour.
+void put_quad(vertex_c4f_v2f* first, int x1, int y1, int x2, int y2, const vertex_color& color);
+
 // Vertices 0 to 7: the rectangle at `position` of `size`, then the same inset by one pixel.
 template <typename vertex>
 void put_frame_quads(vertex* vertices, vec2i position, vec2i size) {

@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
+#include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
+#include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/system/file_structure.h"
 #include "kelm/system/system_folders.h"
@@ -52,8 +56,18 @@ const std::vector<composite_case>& composite_cases() {
                                     new widget("content", 19, true, false, true, {0, 0}));
          },
          type_id::message_box, kind_container},
+        {"table", [] { return new table("table", 20); }, type_id::table, kind_container},
+        {"table row", [] { return new table::table_row(3); }, type_id::widget, kind_container},
+        {"table cell", [] { return new table_cell(21); }, type_id::table_cell, kind_container},
+        {"table header", [] { return new table_header(22); }, type_id::table_cell, kind_container},
     };
     return cases;
+}
+
+// The last item of the subtree: what a walk into the composite reaches last.
+item* innermost(item* subject) {
+    if (subject->get_kind() != kind_container) return subject;
+    return static_cast<container*>(subject)->get_items_by_type(0).back();
 }
 
 class composite_test : public velg_test {
@@ -74,9 +88,9 @@ TEST_F(composite_test, every_composite_has_its_type_and_lives_and_dies_inside_a_
         EXPECT_EQ(subject->get_type(), c.type);
         EXPECT_EQ(subject->get_kind(), c.kind);
         window->insert_item(subject);
-        ASSERT_EQ(window->get_item(subject->get_id(), c.type), subject);
+        ASSERT_TRUE(window->contains_item(subject));
         // What the interface may hold on to: focus, hover, a queued callback event.
-        ui().give_focus_directly(subject);
+        ui().give_focus_directly(innermost(subject));
         ui().set_hovered_item(subject);
         subject->set_callback([](event&) { FAIL() << "a dead sender's event was delivered"; });
         subject->send_event(event(c.type, subject->get_id()));
@@ -140,6 +154,34 @@ TEST_F(composite_test, a_combo_fills_its_frame_and_the_frame_inset_by_one_pixel)
     EXPECT_EQ(v[3].y, 20);
 }
 
+// A combo with its drop-down open, as opening it leaves things: the pop-up active, its list
+// focused and hovered.
+class open_combo : public combo {
+public:
+    explicit open_combo(int id) : combo("open", id) {
+        drop_down_widget_ = std::make_unique<pop_up_widget>(this);
+        drop_down_ = new combo_drop_down("", invalid_id, true, false, true, {0, 0});
+        drop_down_widget_->insert_item(drop_down_);
+        velg_interface::instance().set_active_popup(drop_down_widget_.get());
+    }
+};
+
+TEST_F(composite_test, a_combo_dying_with_its_drop_down_open_takes_it_out_of_the_interface) {
+    widget* window = add_window();
+    auto* subject = new open_combo(3);
+    window->insert_item(subject);
+    combo::combo_drop_down* drop = subject->get_drop_down();
+    ASSERT_EQ(ui().get_active_popup(), subject->get_drop_down_widget());
+    ui().give_focus_directly(drop);
+    ui().set_hovered_item(drop);
+    drop->send_container_event(event_kind::pop_up_closed);
+    ui().remove_top_container(window, true);
+    ui().process_events();
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    EXPECT_EQ(ui().get_focused_item(), nullptr);
+    EXPECT_EQ(ui().get_hovered_item(), nullptr);
+}
+
 TEST_F(composite_test, a_tab_widget_starts_without_pages_margin_or_spacing) {
     tab_widget tabs("tabs", 2, true, true, false, {0, 0}, true);
     EXPECT_EQ(tabs.get_margin(), 0);
@@ -196,6 +238,34 @@ TEST_F(composite_test, a_dying_menu_bar_ends_its_own_open_state_only) {
     EXPECT_EQ(ui().get_open_menu(), nullptr);
 }
 
+// A bar with one sub-menu open, as a press on its entry leaves things.
+class open_menu_bar : public menu {
+public:
+    explicit open_menu_bar(int id) : menu("bar", id) {
+        sub_menus_.push_back(std::make_unique<contextual_menu>("File", 60, this));
+        velg_interface& ui = velg_interface::instance();
+        ui.set_active_popup(sub_menus_.back().get());
+        ui.set_open_menu(this);
+        ui.set_menu_mode(true);
+    }
+};
+
+TEST_F(composite_test, a_dying_menu_bar_deletes_its_open_sub_menus_and_leaves_no_open_menu) {
+    auto* window = add_window();
+    auto bar = std::make_shared<open_menu_bar>(8);
+    window->set_menu(bar);
+    contextual_menu* file = bar->get_sub_menus().front().get();
+    EXPECT_EQ(file->get_parent(), nullptr);
+    ui().give_focus_directly(file->get_entries_widget());
+    bar.reset();
+    ui().remove_top_container(window, true);
+    ui().process_events();
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    EXPECT_EQ(ui().get_focused_item(), nullptr);
+    EXPECT_EQ(ui().get_open_menu(), nullptr);
+    EXPECT_FALSE(ui().is_menu_mode());
+}
+
 TEST_F(composite_test, a_message_box_keeps_its_records_and_owns_its_content) {
     event chosen(type_id::button, 40);
     auto* content = new widget("content", 41, true, false, true, {0, 0});
@@ -216,8 +286,10 @@ TEST_F(composite_test, a_message_box_keeps_its_records_and_owns_its_content) {
     EXPECT_EQ(box->get_button(1).shortcut_key_, 27);
     EXPECT_EQ(box->get_button(2).caption_, "");
     EXPECT_EQ(box->get_button(3).shortcut_key_, -1);
+    // No message: the content comes first, then the buttons.
     EXPECT_EQ(box->get_content(), content);
-    EXPECT_EQ(content->get_parent(), box);
+    ASSERT_EQ(box->get_item_count(), 2);
+    EXPECT_EQ(box->get_item_at_index(0), content);
 
     ui().push_message_box(box, false);
     ui().give_focus_directly(content);
@@ -225,6 +297,88 @@ TEST_F(composite_test, a_message_box_keeps_its_records_and_owns_its_content) {
     ui().process_events();
     EXPECT_EQ(ui().get_focused_item(), nullptr);
     EXPECT_FALSE(ui().is_modal());
+}
+
+class message_box_test : public composite_test {
+protected:
+    void SetUp() override {
+        composite_test::SetUp();
+        ui().set_event_callback([this](event& e) { received.push_back(e); });
+    }
+    static container* button_row(const message_box& box) {
+        return static_cast<container*>(box.get_item_at_index(box.get_item_count() - 1));
+    }
+    static std::vector<std::string> captions(const message_box& box) {
+        std::vector<std::string> found;
+        for (item* b : button_row(box)->get_items()) found.push_back(b->get_label());
+        return found;
+    }
+    // What a click on the button sends.
+    void press(const message_box& box, int index) {
+        button_row(box)->get_item_at_index(index)->send_event(event(type_id::button, invalid_id));
+        ui().process_events();
+    }
+    std::vector<event> received;
+};
+
+TEST_F(message_box_test, a_box_whose_captions_are_all_empty_shows_one_ok_button_answering_0) {
+    auto* box = new message_box("Note", "Saved.", 50, {0, 0}, false, message_box_button(), nullptr);
+    ui().push_message_box(box, false);
+    ASSERT_EQ(box->get_item_count(), 2);
+    auto* message = dynamic_cast<label*>(box->get_item_at_index(0));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->get_label(), "Saved.");
+    EXPECT_EQ(message->get_text_mode(), 2);
+    EXPECT_EQ(message->get_id(), invalid_id);
+    EXPECT_EQ(button_row(*box)->get_layout_mode(), layout_horizontal);
+    EXPECT_EQ(captions(*box), std::vector<std::string>{"Ok"});
+    press(*box, 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].type, type_id::message_box);
+    EXPECT_EQ(received[0].id, 50);
+    EXPECT_EQ(received[0].i_value, 0);
+    EXPECT_EQ(received[0].event_type, -1);
+    EXPECT_FALSE(box->is_visible());
+}
+
+TEST_F(message_box_test, buttons_stand_only_for_records_with_captions_and_answer_once) {
+    event keep(type_id::button, 77);
+    keep.event_type = event_kind::action;
+    auto* box = new message_box("Replace?", "The file exists.", 51, {0, 0}, true, message_box_button(),
+                                message_box_button("Replace", 1, event(), 13), message_box_button("Keep", 2, keep, 27),
+                                nullptr);
+    ui().push_message_box(box, false);
+    EXPECT_EQ(captions(*box), (std::vector<std::string>{"Replace", "Keep"}));
+    press(*box, 1);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].id, 77);
+    EXPECT_EQ(received[0].event_type, event_kind::action);
+    EXPECT_EQ(received[1].id, 51);
+    EXPECT_EQ(received[1].i_value, 2);
+    EXPECT_FALSE(box->is_awaiting_answer());
+    press(*box, 0);
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(message_box_test, each_button_answers_with_its_own_record) {
+    auto* box = new message_box("Choose", "", 52, {0, 0}, false, message_box_button("A", 10, event(), -1),
+                                message_box_button("B", 20, event(), -1), message_box_button("C", 30, event(), -1),
+                                nullptr);
+    ui().push_message_box(box, false);
+    EXPECT_EQ(box->get_item_count(), 1);
+    EXPECT_EQ(captions(*box), (std::vector<std::string>{"A", "B", "C"}));
+    press(*box, 2);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].i_value, 30);
+}
+
+TEST_F(message_box_test, a_box_deleted_before_its_answer_is_delivered_sends_nothing) {
+    auto* box = new message_box("Gone", "", 53, {0, 0}, false, message_box_button("Ok", 1, event(), 13), nullptr);
+    ui().push_message_box(box, false);
+    button_row(*box)->get_item_at_index(0)->send_event(event(type_id::button, invalid_id));
+    ui().remove_pop_up(box, true);
+    ui().process_events();
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(composite_test, a_bare_message_box_has_no_text_records_or_content) {
@@ -270,6 +424,13 @@ TEST_F(file_dialog_test, the_third_button_record_is_kept_in_mode_1_only) {
         EXPECT_EQ(dialog->get_button(0).caption_, "Open");
         EXPECT_EQ(dialog->get_button(1).caption_, "Cancel");
         EXPECT_EQ(dialog->get_button(2).caption_, mode == 1 ? "Third" : "") << "mode " << mode;
+        // The content, then the buttons in the bottom-right corner.
+        ASSERT_EQ(dialog->get_item_count(), 2);
+        EXPECT_EQ(dialog->get_item_at_index(0), dialog->get_content());
+        auto* row = static_cast<container*>(dialog->get_item_at_index(1));
+        EXPECT_EQ(row->get_item_count(), mode == 1 ? 3 : 2);
+        EXPECT_EQ(row->get_margin(), 6);
+        EXPECT_EQ(row->get_placement(), placement_bottom_right);
     }
 }
 

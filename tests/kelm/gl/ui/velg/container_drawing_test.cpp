@@ -11,9 +11,10 @@
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/platform/clock.h"
-#include "sized_image.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -70,7 +71,7 @@ protected:
         return child;
     }
     void add_image(int skin_type, int state, vec2i size) {
-        ui().get_skin().set_texture(std::make_unique<sized_image>(size), skin_type, state, 0);
+        ui().get_skin().set_texture(std::make_unique<fixed_image>(size), skin_type, state, 0);
     }
     // The x of every image drawn, with the colour set just before it.
     struct image_draw {
@@ -286,6 +287,79 @@ TEST_F(container_drawing_test, a_menu_bar_is_a_flat_strip_inside_its_container_a
     // The window is neither front nor in a container: no frame; and the bar draws none.
     EXPECT_TRUE(painter_->named("fill_rect").empty());
     EXPECT_EQ(painter_->named("push_debug_group menu::container_draw()").size(), 1u);
+}
+
+// A table with rows being moved over it.
+class dragged_table : public table {
+public:
+    dragged_table() : table("table", 9) {
+        for (int row = 0; row < 3; ++row) {
+            auto* body_row = new table_row(row);
+            body_row->set_size(120, 20);
+            body_w_->insert_item(body_row);
+            row_headers_w_->insert_item(new test_item("", invalid_id));
+        }
+        set_size(300, 300);
+        drag_over_ = true;
+        rows_movable_ = true;
+        selection_.set_mode(1);
+    }
+    void set_drop_row(int row) { drop_row_ = row; }
+};
+
+TEST_F(container_drawing_test, rows_dragged_over_a_table_show_where_they_would_land) {
+    ui().set_zoom(2.0f);
+    painter_->set_line_width(1.5f);
+    std::unique_ptr<dragged_table> subject(new dragged_table());
+    // The body is placed at the body offset.
+    const auto row_y = [&](int row) {
+        return subject->get_body_offset().y + subject->get_body()->get_item_at_index(row)->get_position().y;
+    };
+    const struct {
+        int drop_row;
+        bool drawn;
+        int y;
+    } cases[] = {
+        {0, true, row_y(0) + 1},
+        {2, true, row_y(2) + 1},
+        {3, true, row_y(2) + 20 - 2},  // after the last row
+        {4, false, 0},
+        {-1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop_row);
+        subject->set_drop_row(c.drop_row);
+        painter_->calls.clear();
+        subject->draw({10, 0}, 1.0f);
+        const std::vector<painter_call> lines = painter_->named("draw_line");
+        ASSERT_EQ(lines.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        EXPECT_EQ(lines[0].numbers, (std::vector<float>{10, float(c.y), 10 + 120, float(c.y)}));
+        EXPECT_EQ(painter_->named("set_line_width")[0].numbers[0], 4.0f);  // 2 x zoom x scale
+        EXPECT_EQ(painter_->get_line_width(), 1.5f);
+    }
+}
+
+TEST_F(container_drawing_test, a_gl_widget_shows_its_image_in_place_of_its_children) {
+    widget_gl window("view", 3, true, true, true, {0, 0});
+    window.set_size(300, 200);
+    probe* child = add_probe(window, {0, 0}, {10, 10});
+    window.draw({10, 20}, 1.0f);
+    EXPECT_TRUE(painter_->named("draw_texture").empty());  // no image yet: nothing
+    EXPECT_TRUE(child->draws.empty());
+
+    // The GL layer's textures are out of reach here: an address stands for one.
+    static const int image_storage = 0;
+    window.set_image(std::shared_ptr<gl::texture>(
+        static_cast<gl::texture*>(const_cast<void*>(static_cast<const void*>(&image_storage))), [](gl::texture*) {}));
+    painter_->calls.clear();
+    window.draw({10, 20}, 1.0f);
+    const std::vector<painter_call> images = painter_->named("draw_texture");
+    ASSERT_EQ(images.size(), 1u);
+    const vec2i content = window.get_content_size();
+    EXPECT_EQ(images[0].numbers,
+              (std::vector<float>{10, float(20 + window.get_title_bar_size().y), float(content.x), float(content.y)}));
+    EXPECT_TRUE(child->draws.empty());
 }
 
 }  // namespace

@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
+#include "kelm/gl/ui/velg/list_item.h"
+#include "kelm/gl/ui/velg/menu_button.h"
+#include "kelm/gl/ui/velg/menu_toggle.h"
 #include "kelm/gl/ui/velg/skin.h"
+#include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/slider_2d.h"
+#include "kelm/gl/ui/velg/slider_ltc.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "velg_fixture.h"
@@ -101,7 +108,8 @@ TEST_F(item_widget_fill_test, a_button_without_its_skin_image_gets_positions_and
     button b("b", 1);
     b.set_size(50, 10);
     b.draw({0, 0}, 1);
-    EXPECT_EQ(positions(b.get_vertices(), 0, 8), (std::vector<float>{0, 0, 0, 10, 10, 0, 10, 10, 40, 0, 40, 10, 50, 0, 50, 10}));
+    EXPECT_EQ(positions(b.get_vertices(), 0, 8),
+              (std::vector<float>{0, 0, 0, 10, 10, 0, 10, 10, 40, 0, 40, 10, 50, 0, 50, 10}));
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(b.get_vertices()[i].u + b.get_vertices()[i].v, 0) << i;
 }
 
@@ -349,6 +357,243 @@ TEST_F(item_widget_fill_test, rounded_look_arcs_ranges_and_unfaded_inner_fill) {
     EXPECT_EQ(t.get_draw_ranges(2), (ranges{{70, 31, primitive_triangle_fan}, {101, 4, strip_mode}}));
     EXPECT_EQ(positions(v, 101, 4), strip(110, 50, 160, 70));
     expect_color(v, 70, 35, {1, 1, 1, 0.125f});
+}
+
+TEST_F(item_widget_fill_test, bar_fill_lengths_with_full_and_empty_ranges) {
+    struct length_case {
+        double value, min_value, max_value;
+        int expected;
+    };
+    const length_case cases[] = {
+        {5, 0, 10, 4}, {10, 0, 10, 8}, {12, 0, 10, 8}, {3, 3, 3, 8}, {1, 5, 2, 8}, {-1, 0, 10, 0}, {-1e300, 0, 10, 0},
+    };
+    for (const length_case& c : cases) {
+        slider bar("s", 1, c.value, c.min_value, c.max_value);
+        bar.set_skin_type(skin_value_bar);
+        bar.set_size(10, 6);
+        bar.draw({20, 30}, 1);
+        EXPECT_EQ(positions(bar.get_vertices(), 8, 4), strip(21, 31, 21 + float(c.expected), 35)) << c.value;
+
+        slider_ltc time("t", 1, c.value, c.min_value, c.max_value);
+        time.set_size(10, 6);
+        time.draw({20, 30}, 1);
+        // Its minimum is at least 0 and its maximum at least its minimum.
+        const double lo = std::max(c.min_value, 0.0), hi = std::max(c.max_value, lo);
+        EXPECT_EQ(positions(time.get_vertices(), 8, 4),
+                  strip(21, 31, 21 + float(bar_fill_length(c.value, lo, hi, 10)), 35))
+            << c.value;
+        EXPECT_EQ(positions(time.get_vertices(), 0, 8), frame(20, 30, 10, 6));
+    }
+}
+
+TEST_F(item_widget_fill_test, slider_bar_and_track_ranges) {
+    slider bar("s", 1, 5, 0, 10);
+    bar.set_skin_type(skin_value_bar);
+    bar.set_size(10, 6);
+    bar.draw({20, 30}, 1);
+    EXPECT_EQ(positions(bar.get_vertices(), 0, 8), frame(20, 30, 10, 6));
+    EXPECT_EQ(positions(bar.get_vertices(), 20, 4), strip(28, 30, 30, 36));
+    EXPECT_EQ(bar.get_draw_ranges(5), (ranges{{20, 4, strip_mode}}));
+    EXPECT_TRUE(bar.get_draw_ranges(0).empty());
+
+    bar.set_skin_type(skin_slider);
+    bar.draw({20, 30}, 1);
+    EXPECT_EQ(positions(bar.get_vertices(), 0, 12),
+              (std::vector<float>{20, 30, 30, 30, 20, 36, 30, 36,     // outer, corners row by row
+                                  21, 31, 29, 31, 21, 35, 29, 35,     // inset
+                                  21, 31, 25, 31, 21, 35, 25, 35}));  // the fill of 4 pixels
+    for (int list = 0; list < 3; ++list) EXPECT_EQ(bar.get_draw_ranges(list), (ranges{{4 * list, 4, strip_mode}}));
+    EXPECT_TRUE(bar.get_draw_ranges(5).empty());
+
+    bar.set_skin_type(17);  // no look of its own: nothing written, no ranges
+    bar.draw({90, 90}, 1);
+    EXPECT_EQ(bar.get_vertices()[0].x, 20);
+    EXPECT_TRUE(bar.get_draw_ranges(0).empty());
+}
+
+TEST_F(item_widget_fill_test, scroll_bar_parts_and_knob_from_the_visible_share) {
+    slider bar("", 1, 0.5, 0, 1);
+    bar.set_skin_type(skin_scroll_bar);
+    bar.set_size(200, 10);
+    bar.draw({0, 0}, 1);
+    // A = 15, G = 170; without a container r = 0.2: n = 34, o = trunc(0.8 * 0.5 * 170) + 15 = 83.
+    EXPECT_EQ(bar.get_draw_ranges(0), (ranges{{0, 4, strip_mode}}));
+    EXPECT_EQ(bar.get_draw_ranges(1), (ranges{{4, 4, strip_mode}}));
+    EXPECT_EQ(bar.get_draw_ranges(2), (ranges{{8, 2, primitive_lines}, {14, 2, primitive_lines}}));
+    EXPECT_EQ(bar.get_draw_ranges(3), (ranges{{10, 4, strip_mode}}));
+    EXPECT_EQ(bar.get_draw_ranges(4), (ranges{{16, 4, strip_mode}}));
+    EXPECT_EQ(bar.get_draw_ranges(5), (ranges{{20, 4, strip_mode}}));
+    EXPECT_EQ(positions(bar.get_vertices(), 4, 6), (std::vector<float>{0, 0, 0, 10, 15, 0, 15, 10, 15, 0, 15, 10}));
+    EXPECT_EQ(positions(bar.get_vertices(), 10, 4), strip(83, 0, 117, 10));
+    EXPECT_EQ(positions(bar.get_vertices(), 14, 6),
+              (std::vector<float>{185, 0, 185, 10, 185, 0, 185, 10, 200, 0, 200, 10}));
+}
+
+TEST_F(item_widget_fill_test, a_scroll_bar_knob_shows_the_share_of_the_content_in_view) {
+    auto* box = new container("c", 1, true, false, true, {0, 0});
+    ui().add_top_container(box);
+    box->set_size(100, 50);
+    auto* wide = new test_item("wide", 2);
+    wide->set_size(300, 10);
+    box->insert_item(wide);
+    box->create_horizontal_scroll_slider();
+    slider& bar = *box->get_horizontal_scroll_slider();
+    const int content = box->get_content_size().x;
+    ASSERT_GT(content, 100);
+    EXPECT_DOUBLE_EQ(bar.get_visible_ratio(), 100.0 / content);
+
+    wide->set_size(20, 10);
+    EXPECT_DOUBLE_EQ(bar.get_visible_ratio(), 1.0);  // everything in view
+}
+
+TEST_F(item_widget_fill_test, slider_2d_cross_follows_the_value_clamped_into_its_range) {
+    struct cross_case {
+        value_pair value;
+        float kx, ky;
+    };
+    // At (10, 20), 40 x 30, range 0..10 on x and 0..100 on y.
+    const cross_case cases[] = {
+        {{0, 0}, 11, 48},     // minimum: bottom left
+        {{10, 100}, 48, 21},  // maximum: top right
+        {{-5, 300}, 11, 21},  // outside: the nearest edges
+        {{5, 50}, 29.5f, 34.5f},
+    };
+    for (const cross_case& c : cases) {
+        slider_2d s("s", 1, c.value, {0, 0}, {10, 100});
+        s.set_size(40, 30);
+        s.draw({10, 20}, 1);
+        const vertex_list<vertex_v2f>& v = s.get_vertices();
+        SCOPED_TRACE(c.kx);
+        EXPECT_EQ(positions(v, 0, 8), frame(10, 20, 40, 30));
+        // Top, bottom, left, right arms, each 4 pixels short of the centre.
+        EXPECT_EQ(positions(v, 8, 4), strip(c.kx, 21, c.kx + 1, c.ky - 4));
+        EXPECT_EQ(positions(v, 12, 4), strip(c.kx, c.ky + 4, c.kx + 1, 49));
+        EXPECT_EQ(positions(v, 16, 4), strip(11, c.ky, c.kx - 4, c.ky + 1));
+        EXPECT_EQ(positions(v, 20, 4), strip(c.kx + 4, c.ky, 49, c.ky + 1));
+    }
+}
+
+TEST_F(item_widget_fill_test, a_slider_2d_without_range_puts_its_cross_at_the_minimum) {
+    slider_2d s("s", 1, {5, 5}, {5, 5}, {5, 5});
+    s.set_size(40, 30);
+    s.draw({10, 20}, 1);
+    EXPECT_EQ(positions(s.get_vertices(), 8, 4), strip(11, 21, 12, 44));
+}
+
+TEST_F(item_widget_fill_test, list_rows_alternate_by_index_and_show_selection) {
+    struct row_case {
+        int row_index;
+        bool selected;
+        rgba expected;
+    };
+    const row_case cases[] = {
+        {0, false, row_grey_even}, {1, false, row_grey_odd}, {2, false, row_grey_even},
+        {-1, false, row_grey_odd}, {1, true, selected_row_red}, {2, true, selected_row_red},
+    };
+    for (const row_case& c : cases) {
+        list_item row("row", 7);
+        row.set_size(50, 12);
+        row.set_row_index(c.row_index);
+        row.set_value(c.selected);
+        row.draw({0, 100}, 0.5f);
+        SCOPED_TRACE(c.row_index);
+        EXPECT_EQ(positions(row.get_vertices(), 0, 4), strip(1, 101, 49, 111));  // skin type 123: inset 1
+        expect_color(row.get_vertices(), 0, 4, faded(c.expected, 0.5));
+    }
+}
+
+TEST_F(item_widget_fill_test, list_row_insets_own_colours_and_other_types) {
+    poked<list_item> row("row", 7);
+    row.set_size(50, 12);
+    row.set_skin_type(57);
+    row.set_colors({0.1, 0.2, 0.3, 0.5}, {0.4, 0.5, 0.6, 1});
+    row.hovered_ = true;
+    row.draw({0, 100}, 1);
+    EXPECT_EQ(positions(row.get_vertices(), 0, 4), strip(0, 100, 50, 112));
+    expect_color(row.get_vertices(), 0, 4, {0.1f, 0.2f, 0.3f, 0.5f});
+    expect_color(row.get_vertices(), 4, 4, {1, 1, 1, 0.25f});
+
+    row.hovered_ = false;
+    row.set_skin_type(78);  // not a row type: the toggle's box look
+    row.draw({0, 100}, 1);
+    expect_color(row.get_vertices(), 0, 4, {0, 0, 0, 1});
+}
+
+TEST_F(item_widget_fill_test, menu_toggle_colours_and_highlight_by_mouse_action) {
+    ui().set_highlight_color({0.2, 0.4, 0.6, 1});
+    auto* menu_box = new container("m", 1, true, false, true, {0, 0});
+    ui().add_top_container(menu_box);
+    auto* first = new menu_toggle("first", 2, false);
+    auto* second = new menu_toggle("second", 3, false);
+    menu_box->insert_item(first);
+    menu_box->insert_item(second);
+    second->set_size(60, 14);
+    second->draw({5, 5}, 0.5f);
+    const vertex_list<vertex_c4f_v2f>& v = second->get_vertices();
+    EXPECT_EQ(positions(v, 0, 8), frame(5, 5, 60, 14));
+    expect_color(v, 0, 4, {0.1f, 0.1f, 0.1f, 0.5f});
+    expect_color(v, 4, 4, rgb_of(row_grey_odd, 0.5));  // its second row
+    EXPECT_EQ(positions(v, 8, 4), std::vector<float>(8, 0));
+
+    second->set_value(true);
+    second->set_highlighted(true);
+    struct action_case {
+        int action;
+        float alpha;
+    };
+    for (const action_case c : {action_case{mouse_press, 0.5f}, {mouse_drag_move, 0.5f}, {mouse_double_click, 0.5f},
+                                {mouse_release, 0.25f}, {mouse_hover_move, 0.25f}}) {
+        ui().get_mouse_info().action = c.action;
+        second->draw({5, 5}, 0.5f);
+        expect_color(v, 8, 4, {1, 1, 1, c.alpha});  // not faded by the menu's alpha
+    }
+    expect_color(v, 0, 4, rgb_of({0.2, 0.4, 0.6, 1}, 0.5));
+    expect_color(v, 4, 4, rgb_of(ui().get_base_color(), 0.5, 0.4));
+    EXPECT_EQ(positions(v, 8, 4), strip(6, 6, 64, 18));
+}
+
+TEST_F(item_widget_fill_test, sub_menu_toggle_quads_only_while_open_or_highlighted) {
+    sub_menu_toggle entry("more", 4);
+    entry.set_size(60, 14);
+    entry.draw({5, 5}, 0.5f);
+    EXPECT_EQ(positions(entry.get_open_vertices(), 0, 8), std::vector<float>(16, 0));
+
+    entry.set_value(true);
+    entry.set_highlighted(true);
+    entry.draw({5, 5}, 0.5f);
+    EXPECT_EQ(positions(entry.get_open_vertices(), 0, 8),
+              (std::vector<float>{65, 5, 65, 19, 5, 5, 5, 19, 64, 6, 64, 18, 6, 6, 6, 18}));
+    expect_color(entry.get_open_vertices(), 0, 4, faded(ui().get_base_color(), 1));
+    expect_color(entry.get_open_vertices(), 4, 4, {1, 1, 1, 0.125f});
+    EXPECT_TRUE(entry.get_draw_ranges(0).empty());
+}
+
+TEST_F(item_widget_fill_test, item_background_colour_counts_visible_entries_that_are_not_lines) {
+    auto* box = new container("c", 1, true, false, true, {0, 0});
+    ui().add_top_container(box);
+    auto* hidden = new test_item("hidden", 2);
+    auto* rule = new line("rule", 3);
+    auto* a = new test_item("a", 4);
+    auto* b = new test_item("b", 5);
+    auto* c = new test_item("c", 6);
+    box->insert_items({a, hidden, rule, b, c});
+    hidden->set_visible(false);
+    EXPECT_EQ(ui().get_item_background_color(a), row_grey_even);
+    EXPECT_EQ(ui().get_item_background_color(b), row_grey_odd);
+    EXPECT_EQ(ui().get_item_background_color(c), row_grey_even);
+    EXPECT_EQ(ui().get_item_background_color(hidden), row_grey_even);  // not counted itself
+    EXPECT_EQ(ui().get_item_background_color(rule), row_grey_even);
+    test_item loose("loose", 7);
+    EXPECT_EQ(ui().get_item_background_color(&loose), row_grey_even);
+    EXPECT_EQ(ui().get_item_background_color(nullptr), row_grey_even);
+}
+
+TEST_F(item_widget_fill_test, menu_button_fills_one_quad) {
+    menu_button entry("entry", 4);
+    entry.set_size(60, 14);
+    entry.draw({5, 5}, 1);
+    EXPECT_EQ(positions(entry.get_vertices(), 0, 4), strip(5, 5, 65, 19));
+    EXPECT_TRUE(entry.get_draw_ranges(0).empty());
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/cell_handle.h"
-#include "kelm/gl/ui/velg/named_colors.h"
+#include "kelm/gl/ui/velg/icon.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_header.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -79,6 +82,13 @@ TEST_F(table_test, a_table_in_a_window_dies_with_it_and_leaves_nothing_behind) {
     window->insert_item(subject);
     auto* row = new table::table_row(0);
     subject->get_body()->insert_item(row);
+    auto* cell = new table_cell(4);
+    row->insert_item(cell);
+    auto* header = new table_header(5);
+    subject->get_column_headers()->insert_item(header);
+    subject->update_size();
+    ui().set_drop_target(cell->get_cell_label());
+    EXPECT_EQ(window->get_item(4, type_id::label), cell->get_cell_label());
     ui().give_focus_directly(row);
     ui().set_hovered_item(subject->get_column_headers());
     row->set_callback([](event&) { FAIL() << "a dead row's event was delivered"; });
@@ -88,7 +98,8 @@ TEST_F(table_test, a_table_in_a_window_dies_with_it_and_leaves_nothing_behind) {
     ui().process_events();
     EXPECT_EQ(ui().get_focused_item(), nullptr);
     EXPECT_EQ(ui().get_hovered_item(), nullptr);
-    EXPECT_EQ(ui().get_item(2, 0), nullptr);
+    EXPECT_EQ(ui().get_drop_target(), nullptr);
+    for (int id : {2, 4, 5}) EXPECT_EQ(ui().get_item(id, 0), nullptr);
 }
 
 TEST_F(table_test, rows_are_striped_by_index_ten_times_brighter) {
@@ -108,6 +119,69 @@ TEST_F(table_test, rows_are_striped_by_index_ten_times_brighter) {
         EXPECT_FALSE(row.is_selected());
         EXPECT_FALSE(row.highlights_on_hover());
     }
+}
+
+TEST_F(table_test, a_cell_holds_its_icon_and_then_its_text_container_and_keeps_no_id_itself) {
+    table_cell cell(9);
+    EXPECT_EQ(cell.get_type(), type_id::table_cell);
+    EXPECT_EQ(cell.get_id(), invalid_id);
+    EXPECT_EQ(cell.get_layout_mode(), layout_horizontal);
+    EXPECT_EQ(cell.get_margin(), 0);
+    EXPECT_EQ(cell.get_spacing(), 0);
+    EXPECT_EQ(cell.get_min_size(), (vec2i{0, 0}));
+    EXPECT_EQ(cell.get_v_scroll_policy(), scroll_never);
+    EXPECT_EQ(cell.get_child_alignment(), (vec2i{0, 0}));
+    EXPECT_TRUE(cell.get_forward_mouse_events());
+    EXPECT_FALSE(cell.is_selected());
+    EXPECT_FALSE(cell.is_icon_forced());
+    EXPECT_EQ(cell.get_color(), (rgba{0, 0, 0, 1}));
+    EXPECT_FALSE(cell.has_automatic_colors());
+    EXPECT_EQ(cell.get_items(), (std::vector<item*>{cell.get_icon(), cell.get_item_container()}));
+
+    icon* image = cell.get_icon();
+    EXPECT_EQ(image->get_id(), 9);
+    EXPECT_EQ(image->get_size(), (vec2i{0, 0}));
+    EXPECT_FALSE(image->get_accept_all_buttons());
+    EXPECT_TRUE(image->get_keep_aspect_ratio());
+    EXPECT_TRUE(image->get_texture_option());
+
+    table_cell::cell_item_container* holder = cell.get_item_container();
+    EXPECT_EQ(holder->get_type(), type_id::widget);
+    EXPECT_EQ(holder->get_layout_mode(), layout_horizontal);
+    EXPECT_TRUE(holder->get_forward_mouse_events());
+    EXPECT_EQ(holder->get_items(), std::vector<item*>{cell.get_cell_label()});
+    label* text = cell.get_cell_label();
+    EXPECT_EQ(text->get_id(), 9);
+    EXPECT_FALSE(text->get_accept_all_buttons());
+
+    cell.set_label("Size");
+    cell.set_alignment(1, 0);
+    EXPECT_EQ(text->get_label(), "Size");
+    EXPECT_EQ(text->get_alignment(), (vec2i{1, 0}));
+    EXPECT_EQ(cell.get_label(), "");
+    EXPECT_EQ(cell.get_item(9, type_id::label), text);
+}
+
+TEST_F(table_test, a_header_puts_its_hidden_sort_indicator_before_its_text) {
+    metrics_->set_skin_image_size(skin_sort_indicator, 1, {20, 20});
+    table_header header(3);
+    EXPECT_EQ(header.get_type(), type_id::table_cell);
+    EXPECT_EQ(header.get_layout_mode(), layout_vertical);
+    EXPECT_FALSE(header.is_sortable());
+    EXPECT_EQ(header.get_sort_state(), 0);
+    EXPECT_FALSE(header.has_sort_callback());
+    table_header::sort_button* indicator = header.get_sort_button();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(header.get_item_container()->get_items(), (std::vector<item*>{indicator, header.get_cell_label()}));
+    EXPECT_EQ(header.get_items(), (std::vector<item*>{header.get_icon(), header.get_item_container()}));
+    EXPECT_EQ(indicator->get_type(), type_id::button);
+    EXPECT_EQ(indicator->get_label(), "default button");
+    EXPECT_EQ(indicator->get_id(), invalid_id);
+    EXPECT_FALSE(indicator->is_visible());
+    EXPECT_FALSE(indicator->is_plain());
+    EXPECT_EQ(indicator->get_skin_type(), skin_sort_indicator);
+    EXPECT_EQ(indicator->get_size(), (vec2i{14, 14}));
+    EXPECT_TRUE(indicator->get_forward_mouse_events());
 }
 
 TEST_F(table_test, adding_a_cell_replaces_the_selection_only_in_the_single_entry_modes) {

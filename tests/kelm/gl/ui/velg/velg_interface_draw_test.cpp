@@ -13,7 +13,6 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/clock.h"
-#include "sized_image.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -23,15 +22,15 @@ constexpr int workspace_width = 1000;
 constexpr int workspace_height = 800;
 constexpr float texture_2d = float(program_variant::texture_2d);
 
-// A box whose answer a test gives.
-class test_box : public message_box {
-public:
-    test_box(const std::string& title, bool modal) : message_box(title, 5, {10, 10}, modal) {}
-    void answer() {
-        awaiting_answer_ = false;
-        hide();
-    }
-};
+message_box* make_box(const std::string& title, bool modal) {
+    return new message_box(title, 5, {10, 10}, modal);
+}
+
+// Its first button answers: the box hides and stops waiting.
+void answer(message_box* box) {
+    event pressed;
+    box->button_0_pressed(pressed);
+}
 
 class velg_interface_draw_test : public velg_painter_test {
 protected:
@@ -81,7 +80,7 @@ TEST_F(velg_interface_draw_test, the_backdrop_dims_a_tenth_per_frame_under_a_mod
     ui().add_top_container(window("below", 1));
     EXPECT_EQ(brightness_in_frame(), (std::vector<float>{1.0f}));  // only the restore
 
-    auto* box = new test_box("modal", true);
+    auto* box = make_box("modal", true);
     ui().push_message_box(box, false);
     const float dimmed[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.3f};
     for (const float expected : dimmed) {
@@ -92,7 +91,7 @@ TEST_F(velg_interface_draw_test, the_backdrop_dims_a_tenth_per_frame_under_a_mod
     }
     EXPECT_FLOAT_EQ(ui().get_backdrop_fade(), 0.7f);
 
-    box->answer();
+    answer(box);
     // Its last frame is still dimmed: the box leaves the stack after the layers below are drawn.
     std::vector<float> rising;
     for (int frame = 0; frame < 10; ++frame) {
@@ -109,8 +108,8 @@ TEST_F(velg_interface_draw_test, the_backdrop_dims_a_tenth_per_frame_under_a_mod
 }
 
 TEST_F(velg_interface_draw_test, the_lower_modal_box_takes_over_when_the_upper_one_has_gone) {
-    auto* lower = new test_box("lower", true);
-    auto* upper = new test_box("upper", true);
+    auto* lower = make_box("lower", true);
+    auto* upper = make_box("upper", true);
     ui().push_message_box(lower, false);
     ui().push_message_box(upper, false);
     ui().draw();
@@ -126,7 +125,7 @@ TEST_F(velg_interface_draw_test, the_lower_modal_box_takes_over_when_the_upper_o
     EXPECT_LT(position_of("push_debug_group lower"), restore - calls.begin());
     EXPECT_GT(position_of("push_debug_group upper"), restore - calls.begin());
 
-    upper->answer();
+    answer(upper);
     ui().draw();
     ASSERT_EQ(ui().get_pop_ups().size(), 1u);
     EXPECT_EQ(ui().get_pop_ups()[0], lower);
@@ -135,7 +134,7 @@ TEST_F(velg_interface_draw_test, the_lower_modal_box_takes_over_when_the_upper_o
 }
 
 TEST_F(velg_interface_draw_test, a_non_modal_box_stays_while_open_and_leaves_once_closed_and_faded) {
-    auto* box = new test_box("notice", false);
+    auto* box = make_box("notice", false);
     ui().push_message_box(box, false);
     ui().draw();
     ui().draw();
@@ -146,7 +145,8 @@ TEST_F(velg_interface_draw_test, a_non_modal_box_stays_while_open_and_leaves_onc
     ui().draw();
     ASSERT_EQ(ui().get_pop_ups().size(), 1u);
     box->show();
-    box->answer();
+    answer(box);
+    EXPECT_FALSE(box->is_visible());
     ui().draw();
     EXPECT_TRUE(ui().get_pop_ups().empty());
     EXPECT_FALSE(ui().is_modal());
@@ -231,7 +231,7 @@ TEST_F(velg_interface_draw_test, the_pass_leaves_the_gl_state_as_it_found_it_and
 }
 
 TEST_F(velg_interface_draw_test, the_drag_icon_hangs_left_of_the_pointer) {
-    ui().get_skin().set_texture(std::make_unique<sized_image>(vec2i{20, 10}), 300, 1, 0);
+    ui().get_skin().set_texture(std::make_unique<fixed_image>(vec2i{20, 10}), 300, 1, 0);
     drag_data drag;
     drag.icon_skin_type = 300;
     ui().begin_drag(drag);
@@ -251,6 +251,24 @@ TEST_F(velg_interface_draw_test, the_workspace_projection_carries_zoom_pan_and_s
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(pushes[0].numbers, (std::vector<float>{1000, 800, 3.0f, 250 + 10, 200 - 20}));
     EXPECT_EQ(painter_->named("flush_deferred_deletions").size(), 1u);
+
+    // A pop-up outside the workspace is drawn in the window's projection: no zoom, no pan.
+    test_item owner("owner", 4);
+    auto pop_up = std::make_unique<pop_up_widget>("menu", 6, &owner);
+    pop_up->set_in_workspace(false);
+    ui().set_active_popup(pop_up.get());
+    painter_->calls.clear();
+    ui().draw();
+    const std::vector<std::string> order = [&] {
+        std::vector<std::string> names;
+        for (const painter_call& call : painter_->calls)
+            if (call.name == "push_projection" || call.name == "pop_projection" || call.name == "push_debug_group menu")
+                names.push_back(call.name);
+        return names;
+    }();
+    EXPECT_EQ(order, (std::vector<std::string>{"push_projection", "pop_projection", "push_projection",
+                                               "push_debug_group menu", "pop_projection"}));
+    EXPECT_EQ(painter_->named("push_projection")[1].numbers, (std::vector<float>{1000, 800, 2.0f, 250, 200}));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // and the brightness rule; and text drawing through its cache.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +58,28 @@ TEST_F(velg_interface_program_test, programs_are_built_once_with_their_start_val
 
     ui().init_fragment_programs();
     EXPECT_TRUE(take_calls().empty());
+}
+
+TEST_F(velg_interface_program_test, the_skin_start_loads_the_images_found_then_builds_the_programs) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velg_init_skin_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    // "error.png" is the free image of two skin types; the loader sees every file of the table
+    // that is there.
+    for (const char* name : {"button_free.png", "error.png"}) std::ofstream(folder / name) << "image";
+    std::vector<std::string> loaded;
+    ui().get_skin().set_image_loader([&](const std::string& path, int) {
+        loaded.push_back(std::filesystem::path(path).filename().string());
+        return std::make_unique<fixed_image>(vec2i{4, 4});
+    });
+    painter_->programs_loaded = false;
+    ui().init_skin(folder.string());
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, (std::vector<std::string>{"button_free.png", "error.png", "error.png"}));
+    EXPECT_NE(ui().get_skin().get_texture(17, 1, 0).image, nullptr);
+    EXPECT_EQ(painter_->named("load_program").size(), 2u);
+    EXPECT_EQ(ui().get_default_font(), font_description{});
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(velg_interface_program_test, global_brightness_never_goes_below_one) {
