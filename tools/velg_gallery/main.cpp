@@ -10,17 +10,29 @@
 
 #include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/check_box.h"
+#include "kelm/gl/ui/velg/color_picker.h"
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
+#include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/list.h"
+#include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/menu_button.h"
+#include "kelm/gl/ui/velg/menu_toggle.h"
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/pan_zoom_slider.h"
 #include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/slider_2d.h"
+#include "kelm/gl/ui/velg/slider_ltc.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_cell.h"
+#include "kelm/gl/ui/velg/table_header.h"
+#include "kelm/gl/ui/velg/time_bar_widget.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
@@ -66,8 +78,16 @@ item* make_table(widget_state state) {
 const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
     static const std::vector<std::pair<std::string, widget_maker>> classes{
         {"button", [](widget_state s) { return make<button>(s, {100, 22}, "Button", 1); }},
+        {"sub_list_button", [](widget_state s) { return make<sub_list_button>(s, {}); }},
         {"toggle",
          [](widget_state s) { return make<toggle>(s, {100, 20}, "Toggle", 1, s == widget_state::on); }},
+        {"check_box",
+         [](widget_state s) { return make<check_box>(s, {}, "Check box", 1, s == widget_state::on); }},
+        {"list_item", [](widget_state s) { return make<list_item>(s, {140, 18}, "List row", 1); }},
+        {"menu_button", [](widget_state s) { return make<menu_button>(s, {140, 18}, "Menu entry", 1); }},
+        {"menu_toggle",
+         [](widget_state s) { return make<menu_toggle>(s, {140, 18}, "Menu toggle", 1, s == widget_state::on); }},
+        {"sub_menu_toggle", [](widget_state s) { return make<sub_menu_toggle>(s, {140, 18}, "Sub-menu", 1); }},
         {"label", [](widget_state s) { return make<label>(s, {150, 20}, "A label's text", 1); }},
         {"label_framed",
          [](widget_state s) {
@@ -78,6 +98,17 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
          }},
         {"line", [](widget_state s) { return make<line>(s, {}, 140, 12, 2.0f, false, 1); }},
         {"slider", [](widget_state s) { return make<slider>(s, {140, 16}, "Slider", 1, 0.4, 0.0, 1.0); }},
+        {"slider_ltc",
+         [](widget_state s) { return make<slider_ltc>(s, {140, 16}, "Level", 1, 0.6, 0.0, 1.0); }},
+        {"slider_2d",
+         [](widget_state s) {
+             return make<slider_2d>(s, {100, 100}, "Position", 1, value_pair{0.3, 0.7}, value_pair{0, 0},
+                                    value_pair{1, 1});
+         }},
+        {"pan_zoom_slider",
+         [](widget_state s) { return make<pan_zoom_slider>(s, {140, 16}, 1, 0.25, 0.75, 0.0, 1.0); }},
+        {"time_bar_widget", [](widget_state s) { return make<time_bar_widget>(s, {150, 40}, 1); }},
+        {"color_picker", [](widget_state s) { return make<color_picker>(s, {120, 120}, "Colour", 1); }},
         {"combo", [](widget_state s) { return make<combo>(s, {140, 20}, "Combo", 1); }},
         {"icon", [](widget_state s) { return make<icon>(s, {32, 32}, "Icon", 1); }},
         {"list", [](widget_state s) { return make<list>(s, {150, 100}, "List", 1, true, false, true, origin); }},
@@ -87,11 +118,30 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
              return make<tab_widget>(s, {150, 100}, "Tabs", 1, true, false, true, origin, false);
          }},
         {"table", make_table},
+        {"table_cell",
+         [](widget_state s) {
+             staged<table_cell>* shown = make<table_cell>(s, {120, 18}, 1);
+             shown->set_label("Cell text");
+             return shown;
+         }},
+        {"table_header",
+         [](widget_state s) {
+             staged<table_header>* shown = make<table_header>(s, {120, 18}, 1);
+             shown->set_label("Header");
+             return shown;
+         }},
         {"widget", [](widget_state s) { return make<widget>(s, {150, 100}, "Window", 1, true, true, false, origin); }},
         {"widget_gl",
          [](widget_state s) { return make<widget_gl>(s, {150, 100}, "GL widget", 1, true, true, true, origin); }},
         {"message_box",
          [](widget_state s) { return make<message_box>(s, {150, 100}, "Message", 1, origin, false); }},
+        {"file_dialog",
+         [](widget_state s) {
+             // The skin folder: the same files on every machine.
+             return make<file_dialog>(s, {}, "Open", 1, false, message_box_button("Open", 1, event(), 13),
+                                      message_box_button("Cancel", 0, event(), 27), message_box_button(),
+                                      std::vector<file_filter>{}, 0, KESTRIX_SKIN_DIR);
+         }},
         {"contextual_menu",
          [](widget_state s) { return make<contextual_menu>(s, {150, 100}, "Contextual menu", 1, nullptr); }},
     };
