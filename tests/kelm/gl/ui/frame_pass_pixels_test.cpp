@@ -102,12 +102,11 @@ protected:
 
     static velg_interface& ui() { return velg_interface::instance(); }
 
-    // One frame into a cleared target.
-    static void frame(draw_target& target) {
+    // One frame into the bound target, cleared first.
+    static void frame() {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         ui().draw();
-        (void)target;
     }
 
     static inline gl::gl_window* window_ = nullptr;
@@ -120,7 +119,7 @@ TEST_F(frame_pass_pixels_test, children_are_clipped_to_the_content_of_every_cont
     panel(*top, {-10, -10}, {200, 200}, red);
     widget* inner = panel(*top, {5, 5}, {30, 20}, {0, 0, 0, 1});
     panel(*inner, {-20, -20}, {100, 100}, green);
-    frame(target);
+    frame();
     target.save("clipping", shots);
 
     // Inside the window's one-pixel content inset, and inside the inner panel's.
@@ -136,22 +135,21 @@ TEST_F(frame_pass_pixels_test, children_are_clipped_to_the_content_of_every_cont
 TEST_F(frame_pass_pixels_test, only_the_foreground_window_has_its_frame) {
     draw_target target(target_width, target_height);
     widget* left = window({10, 10}, {50, 40});
-    widget* right = window({80, 10}, {50, 40});
+    window({80, 10}, {50, 40});
     // Edge and inside of each window, on the middle row.
     const auto edge_over_inside = [&](int x) { return target.pixel(x, 30)[0] - target.pixel(x + 10, 30)[0]; };
 
-    frame(target);
+    frame();
     target.save("foreground_right", shots);
     EXPECT_GT(edge_over_inside(80), 60);  // half the white highlight over the background
     EXPECT_EQ(edge_over_inside(10), 0);
 
     ui().set_foreground_container(left);
-    frame(target);
+    frame();
     target.save("foreground_left", shots);
     EXPECT_GT(edge_over_inside(10), 60);
     EXPECT_EQ(edge_over_inside(80), 0);
     EXPECT_EQ(ui().get_top_containers().back(), left);
-    (void)right;
 }
 
 TEST_F(frame_pass_pixels_test, a_disabled_child_is_drawn_at_half_alpha) {
@@ -159,7 +157,7 @@ TEST_F(frame_pass_pixels_test, a_disabled_child_is_drawn_at_half_alpha) {
     widget* top = window({10, 10}, {100, 50});
     panel(*top, {10, 10}, {30, 30}, red);
     panel(*top, {50, 10}, {30, 30}, red)->set_enabled(false);
-    frame(target);
+    frame();
     target.save("disabled_child", shots);
 
     const pixel enabled = target.pixel(35, 35);
@@ -176,11 +174,11 @@ TEST_F(frame_pass_pixels_test, a_minimised_window_shows_its_title_bar_alone) {
     panel(*top, {5, 5}, {90, 60}, red);
     const int title_height = top->get_title_bar_size().y;
     ASSERT_GT(title_height, 0);
-    frame(target);
+    frame();
     ASSERT_GT(count_inside_and_outside(target, {0, 0, target_width, target_height}, is_red)[0], 0);
 
     top->minimize();
-    frame(target);
+    frame();
     target.save("minimised", shots);
     EXPECT_EQ(count_inside_and_outside(target, {0, 0, target_width, target_height}, is_red)[0], 0);
     const std::array<int, 2> lit = lit_inside_and_outside(target, {10, 10, 110, 10 + title_height});
@@ -197,7 +195,7 @@ TEST_F(frame_pass_pixels_test, a_labels_text_stays_inside_its_label_and_its_cont
     text->set_size(140, 20);
     top->insert_item(text);
     text->set_position(4, 10);
-    frame(target);
+    frame();
     target.save("label_in_window", shots);
 
     const auto bright = [](const pixel& pixel) { return pixel[0] > 150; };
@@ -217,7 +215,7 @@ TEST_F(frame_pass_pixels_test, layers_stack_and_a_modal_box_dims_what_lies_behin
     widget* back = window({40, 10}, {60, 60});
     back->set_layer(0);
     panel(*back, {0, 0}, {60, 60}, red);
-    frame(target);
+    frame();
     target.save("layers", shots);
     EXPECT_TRUE(is_green(target.pixel(55, 40)));
     EXPECT_TRUE(is_red(target.pixel(90, 40)));
@@ -228,9 +226,9 @@ TEST_F(frame_pass_pixels_test, layers_stack_and_a_modal_box_dims_what_lies_behin
     box->set_alpha(1);
     ui().push_message_box(box, false);
     box->set_position(110, 60);
-    frame(target);
+    frame();
     const pixel box_first = target.pixel(130, 80);
-    for (int n = 0; n < 8; ++n) frame(target);
+    for (int n = 0; n < 8; ++n) frame();
     target.save("modal_dimmed", shots);
     // Down to 0.3 of its brightness behind the box; the box itself as it was.
     EXPECT_NEAR(target.pixel(55, 40)[1], lit_green * 0.3, 4);
