@@ -5,6 +5,7 @@
 // private event callback. Drawing, key and mouse handling and the widget state text form are
 // added by their own files; this one holds the model and its geometry.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,15 @@ struct draw_range {
     int vertex_count = 0;
     int primitive_mode = 0;
     bool operator==(const draw_range&) const = default;
+};
+
+// A half disc (the left half of the circle) and the rectangle that continues it to the right:
+// the rounded bar of a toggle.
+struct arc_geometry {
+    vec2i centre;
+    int radius = 0;
+    vec2i rect_position;
+    vec2i rect_size;
 };
 
 // The link from an item to its container. A copy of an item starts outside any container: a
@@ -220,6 +230,10 @@ protected:
     // Draws every range of draw range list `list` from the vertex list.
     template <typename vertex>
     void draw_vertex_ranges(int list, const vertex_list<vertex>& vertices) const;
+    // Writes the arc as a fan of 31 vertices from `first`, top to bottom, then the rectangle as a
+    // strip of 4, all in one colour, and adds both ranges to list `list`. Answers 35.
+    int fill_arc_vertices(vertex_c4f_v2f* vertices, const arc_geometry& arc, const std::array<float, 4>& color,
+                          int first, int list);
 
     // The owner unlinks its children without the re-parenting that set_parent does.
     friend class container;

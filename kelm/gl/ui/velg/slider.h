@@ -1,19 +1,26 @@
 #pragma once
-// slider: an item holding a value in a range, drawn as a bar with a knob. Containers use two as
-// their scroll bars (range 0 to 1); the value editing, dragging and drawing come with the
-// widget classes.
+// slider: an item holding a value in a range. Drawn as a value bar (skin type 15), a track with
+// its fill (4) or, for the containers' scroll bars (range 0 to 1), a bar with two end buttons and
+// a knob sized by the share of the content in view (6).
+
+#include <memory>
+#include <string>
 
 #include "kelm/gl/ui/velg/item.h"
 
 namespace kelm::velg {
 
+class pop_up_widget;
+
 // The skin types of a slider and of a container's scroll bars.
 inline constexpr int skin_slider = 4;
 inline constexpr int skin_scroll_bar = 6;
+inline constexpr int skin_value_bar = 15;
 
 class slider : public item {
 public:
     slider(const std::string& label, int id, double value, double min_value, double max_value);
+    ~slider() override;
 
     int get_type() const override { return type_id::slider; }
 
@@ -30,12 +37,40 @@ public:
     bool is_vertical() const { return vertical_; }
     void set_vertical(bool vertical) { vertical_ = vertical; }
     void set_wheel_changes_value(bool enabled) { wheel_changes_value_ = enabled; }
+    int get_precision() const { return precision_; }
+    const std::string& get_value_text() const { return value_text_; }
+    // The value with the shown precision.
+    void update_value_text();
+    // For a scroll bar: the container's visible extent over its content extent along the
+    // slider, 1 when everything is in view, 0.2 without a container.
+    double get_visible_ratio() const;
 
-private:
+    const vertex_list<vertex_t2f_v2f>& get_vertices() const { return vertices_; }
+
+protected:
+    void init_vertex_arrays() override;
+    void fill_vertex_arrays(vec2i position, float alpha) override;
+
+    std::string value_text_;
+    double value_before_edit_ = 0;
     double value_;
+    double reference_value_;
     double min_value_;
     double max_value_;
+    int precision_ = 2;
+    // -1: the editor shows the value with the shown precision.
+    int edit_precision_ = -1;
     bool vertical_ = false;
+    bool show_value_ = true;
+    bool editable_ = true;
+    bool edit_enable_ = false;
+    std::unique_ptr<pop_up_widget> value_editor_w_;
+    vertex_list<vertex_t2f_v2f> vertices_;
+
+private:
+    void fill_value_bar(vertex_t2f_v2f* vertices, vec2i position, int fill);
+    void fill_track(vertex_t2f_v2f* vertices, vec2i position, int fill);
+    void fill_scroll_bar(vertex_t2f_v2f* vertices, vec2i position);
 };
 
 }  // namespace kelm::velg

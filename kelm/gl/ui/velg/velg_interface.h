@@ -155,6 +155,9 @@ public:
     void place_message_box(message_box* box) const;
 
     const rgba& get_base_color() const { return base_color_; }
+    // The alternating row grey of an item among its parent's visible children that are not
+    // lines: odd rows lighter; even for an item without a parent or outside that count.
+    rgba get_item_background_color(const item* target) const;
     void set_highlight_color(const rgba& color) { highlight_color_ = color; }
     const rgba& get_highlight_color() const { return highlight_color_; }
     void set_accent_color(const rgba& color) { accent_color_ = color; }

@@ -1,0 +1,44 @@
+#pragma once
+// icon: an item that shows an image, with a placeholder frame while the image has no GL texture
+// yet. A new icon has no image, which draws as the placeholder.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kelm/gl/ui/velg/item.h"
+
+namespace kelm::gl {
+class texture;
+}
+
+namespace kelm::velg {
+
+class icon : public item {
+public:
+    icon(const std::string& label, int id);
+
+    int get_type() const override { return type_id::icon; }
+
+    // The icon keeps its own clone of the image (null: no image).
+    void set_texture(const gl::texture* image) { texture_ = get_backend().clone_texture(image); }
+    const gl::texture* get_texture() const { return texture_.get(); }
+    bool get_keep_aspect_ratio() const { return keep_aspect_ratio_; }
+    void set_keep_aspect_ratio(bool keep) { keep_aspect_ratio_ = keep; }
+
+    const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
+
+protected:
+    void init_vertex_arrays() override;
+    void fill_vertex_arrays(vec2i position, float alpha) override;
+
+    std::shared_ptr<gl::texture> texture_;
+    // When set, each frame shows a clone of the texture it gives.
+    std::function<std::shared_ptr<gl::texture>()> texture_source_;
+    vertex_list<vertex_v2f> vertices_;
+    // The vertical flip the image is drawn with.
+    bool texture_option_ = false;
+    bool keep_aspect_ratio_ = false;
+};
+
+}  // namespace kelm::velg

@@ -1,0 +1,63 @@
+#pragma once
+// label: an item that shows its text on one or more display lines and can be edited in place.
+// It draws a frame for the framed skin types and a background behind the text being edited;
+// the text itself is drawn by the text drawing.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/ui/velg/item.h"
+#include "kelm/gl/ui/velg/label_layout.h"
+
+namespace kelm::velg {
+
+inline constexpr int skin_label = 46;
+
+class label : public item {
+public:
+    label(const std::string& text, int id);
+    label(const label& other) = default;
+    // Ends an edit in progress with its text event.
+    ~label() override;
+
+    int get_type() const override { return type_id::label; }
+
+    bool is_editable() const { return editable_; }
+    void set_editable(bool editable) { editable_ = editable; }
+    bool is_editing() const { return editing_; }
+    int get_text_mode() const { return text_mode_; }
+    const std::vector<label_text_line>& get_text_lines() const { return label_text_lines_; }
+    const std::string& get_placeholder() const { return placeholder_; }
+
+    const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
+
+protected:
+    // The label measures its own text.
+    bool fits_label_after_size() const override { return false; }
+    void init_vertex_arrays() override;
+    void fill_vertex_arrays(vec2i position, float alpha) override;
+
+    bool editable_ = false;
+    bool editing_ = false;
+    bool edit_changed_ = false;
+    std::vector<label_text_line> label_text_lines_;
+    // Selection anchor, caret (character indexes) and caret blink counter.
+    std::array<int, 3> cursor_{0, 0, 0};
+    bool selecting_ = false;
+    int text_margin_ = 4;
+    int line_spacing_ = 2;
+    int text_mode_ = 0;
+    std::string validation_regex_;
+    std::string placeholder_ = "Search";
+    vertex_list<vertex_v2f> vertices_;
+    int button_zone_ = 0;
+
+private:
+    // Lays the label's text out into its display lines and measures it.
+    void layout_text();
+    // The outer quad in range list 0, the quad inset by one pixel in list 1.
+    void fill_frame_vertices(vertex_v2f* vertices, vec2i position);
+};
+
+}  // namespace kelm::velg

@@ -1,0 +1,47 @@
+#include "kelm/gl/ui/velg/line.h"
+
+#include "kelm/gl/ui/velg/vertex_fill.h"
+
+namespace kelm::velg {
+namespace {
+
+constexpr int default_line_length = 120;
+constexpr int default_line_height = 8;
+constexpr int grip_spacing = 4;
+constexpr int grip_gap = 2;
+
+}  // namespace
+
+line::line(const std::string& label, int id) : item(label, id) {
+    set_size(default_line_length, default_line_height);
+}
+
+line::line(int width, int height, float line_width, bool vertical, int id)
+    : item("", id), vertical_(vertical), line_width_(line_width), show_indicator_(false) {
+    set_size(width, height);
+}
+
+void line::init_vertex_arrays() {
+    vertices_.resize(7);
+}
+
+void line::fill_vertex_arrays(vec2i position, float alpha) {
+    item::fill_vertex_arrays(position, alpha);
+    mapped_vertices<vertex_v2f> mapped(vertices_);
+    if (!mapped) return;
+    vertex_v2f* v = mapped.get();
+    const int x = position.x, y = position.y, w = size_.x, h = size_.y;
+    const float lw = line_width_;
+    if (vertical_) {
+        const float lx = float(x) + float(w - lw) * 0.5f;
+        put_strip(v, lx, float(y), lx + lw, float(y + h));
+        return;
+    }
+    const float ly = float(y) + float(h - lw) * 0.5f;
+    put_strip(v, float(x), ly, float(x + w), ly + lw);
+    const int cx = x + w / 2;
+    const float grip_y = ly + lw + grip_gap;
+    for (int i = 0; i < 3; ++i) v[4 + i] = {float(cx + (i - 1) * grip_spacing), grip_y};
+}
+
+}  // namespace kelm::velg

@@ -1,0 +1,40 @@
+#include "kelm/gl/ui/velg/list_item.h"
+
+#include "kelm/gl/ui/velg/vertex_fill.h"
+
+namespace kelm::velg {
+namespace {
+
+constexpr int skin_list_row = 123;
+
+}  // namespace
+
+list_item::list_item(const std::string& label, int custom_id)
+    : toggle(label, invalid_id, false), custom_id_(custom_id) {
+    action_on_mouse_down_ = true;
+    forward_mouse_events_ = true;
+    h_alignment_ = 1;
+    set_skin_type(skin_list_row);
+}
+
+bool list_item::fill_custom_vertices(vec2i position, float alpha) {
+    int inset = 0;
+    if (skin_type_ == skin_list_row)
+        inset = 1;
+    else if (skin_type_ != 46 && skin_type_ != 57)
+        return false;
+    mapped_vertices<vertex_c4f_v2f> mapped(vertices_);
+    if (mapped) fill_row_vertices(mapped.get(), position, alpha, inset);
+    return true;
+}
+
+void list_item::fill_row_vertices(vertex_c4f_v2f* v, vec2i position, float alpha, int inset) const {
+    const int x = position.x, y = position.y, w = size_.x, h = size_.y;
+    const rgba& row = value_ ? selected_row_red : row_index_ % 2 != 0 ? row_grey_odd : row_grey_even;
+    put_quad(v, x + inset, y + inset, x + w - inset, y + h - inset,
+             automatic_colors_ ? faded(row, alpha) : item_color(alpha));
+    if (const std::optional<float> highlight = highlight_alpha(alpha))
+        put_quad(v + 4, x, y, x + w, y + h, rgb_of(white, *highlight));
+}
+
+}  // namespace kelm::velg

@@ -1,0 +1,47 @@
+#include "kelm/gl/ui/velg/slider_ltc.h"
+
+#include <algorithm>
+
+#include "kelm/gl/ui/velg/vertex_fill.h"
+#include "kelm/gl/ui/velg/widget.h"
+
+namespace kelm::velg {
+namespace {
+
+constexpr int skin_slider_ltc = 15;
+constexpr double microseconds_per_second = 1e6;
+
+}  // namespace
+
+slider_ltc::slider_ltc(const std::string& label, int id, double value, double min_value, double max_value)
+    : item(label, id),
+      value_(value),
+      min_value_(std::max(min_value, 0.0)),
+      max_value_(std::max(max_value, min_value_)) {
+    update_value_text();
+    set_skin_type(skin_slider_ltc);
+    set_size(120, 20);
+}
+
+slider_ltc::~slider_ltc() = default;
+
+void slider_ltc::update_value_text() {
+    time_.set_microseconds(value_ * microseconds_per_second);
+    value_text_ = time_.to_timecode_string();
+}
+
+void slider_ltc::init_vertex_arrays() {
+    vertices_.resize(12);
+}
+
+void slider_ltc::fill_vertex_arrays(vec2i position, float alpha) {
+    item::fill_vertex_arrays(position, alpha);
+    mapped_vertices<vertex_v2f> mapped(vertices_);
+    if (!mapped) return;
+    put_frame_quads(mapped.get(), position, size_);
+    const int fill = bar_fill_length(value_, min_value_, max_value_, size_.x);
+    const float x = float(position.x), y = float(position.y);
+    put_strip(mapped.get() + 8, x + 1, y + 1, x + 1 + float(fill), y + float(size_.y) - 1);
+}
+
+}  // namespace kelm::velg
