@@ -157,6 +157,14 @@ public:
     void set_alpha(float alpha) { alpha_ = alpha; }
     void set_hide_on_focus_loss(bool hide) { hide_on_focus_loss_ = hide; }
     void set_unclipped(bool unclipped) { unclipped_ = unclipped; }
+    bool is_unclipped() const { return unclipped_; }
+    void set_draw_frame(bool draw) { draw_frame_ = draw; }
+    bool is_frame_drawn() const { return draw_frame_; }
+    void set_background_color(const rgba& color) { background_color_ = color; }
+    const rgba& get_background_color() const { return background_color_; }
+    int get_h_scroll_policy() const { return h_scroll_policy_; }
+    int get_v_scroll_policy() const { return v_scroll_policy_; }
+    vec2i get_child_alignment() const { return child_alignment_; }
     // Drawn before the title; a loaded icon widens the title bar by the label height + 5.
     void set_title_icon(std::shared_ptr<gl::texture> icon);
     std::shared_ptr<gl::texture> get_title_icon() const { return title_icon_; }
@@ -171,6 +179,9 @@ public:
 
     // Title bar width from the label: label width + 40 (never below 0), only with a title bar.
     void compute_title_width();
+    // Refreshes the title bar width, then the minimum size becomes the title bar's size (0 x 0
+    // without one) with room for a horizontal scroll bar below.
+    void fit_min_size_to_title_bar();
     // Every child's scroll offset from the sliders in use.
     void compute_scroll_offsets();
     void create_horizontal_scroll_slider();

@@ -286,6 +286,12 @@ void container::compute_title_width() {
     title_bar_size_.x = std::max(0, label_size_.x + 40) + title_icon_room();
 }
 
+void container::fit_min_size_to_title_bar() {
+    compute_title_width();
+    const vec2i title = get_title_bar_size();
+    set_min_size(title.x, title.y + scroll_bar_size_.y);
+}
+
 void container::set_title_icon(std::shared_ptr<gl::texture> icon) {
     title_icon_ = std::move(icon);
     update_size();

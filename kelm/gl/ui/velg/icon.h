@@ -25,6 +25,8 @@ public:
     const gl::texture* get_texture() const { return texture_.get(); }
     bool get_keep_aspect_ratio() const { return keep_aspect_ratio_; }
     void set_keep_aspect_ratio(bool keep) { keep_aspect_ratio_ = keep; }
+    bool get_texture_option() const { return texture_option_; }
+    void set_texture_option(bool option) { texture_option_ = option; }
 
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 

@@ -173,7 +173,11 @@ public:
     bool is_plain() const { return plain_; }
     // 1, 15 and 46 are drawn without an image; any other type takes the size of its image.
     void set_skin_type(int skin_type);
+    // Turns the automatic colours off.
     void set_colors(const rgba& first, const rgba& second);
+    const rgba& get_color() const { return color_; }
+    const rgba& get_second_color() const { return second_color_; }
+    bool has_automatic_colors() const { return automatic_colors_; }
     void set_text_color(const rgba& color);
     const font_description& get_font() const { return font_; }
     void set_font(const font_description& font);
@@ -190,6 +194,8 @@ public:
     // The flag alone; a container passes it to its subtree with set_in_workspace.
     void mark_in_workspace(bool in_workspace) { in_workspace_ = in_workspace; }
     bool get_accept_all_buttons() const { return accept_all_buttons_; }
+    bool get_forward_mouse_events() const { return forward_mouse_events_; }
+    vec2i get_alignment() const { return {h_alignment_, v_alignment_}; }
     void set_accept_drop(bool accept) { accept_drop_ = accept; }
     void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
     void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }

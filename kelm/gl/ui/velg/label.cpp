@@ -26,6 +26,12 @@ label::~label() {
     if (editing_ && velg_interface::existing()) send_text_event();
 }
 
+void label::set_text_mode(int mode) {
+    text_mode_ = mode;
+    layout_text();
+    update_size();
+}
+
 void label::layout_text() {
     label_layout_settings settings;
     settings.text_mode = text_mode_;

@@ -27,6 +27,8 @@ public:
     void set_editable(bool editable) { editable_ = editable; }
     bool is_editing() const { return editing_; }
     int get_text_mode() const { return text_mode_; }
+    // Lays the text out again in the mode (2 and 8: one display line per text line, wrapped).
+    void set_text_mode(int mode);
     const std::vector<label_text_line>& get_text_lines() const { return label_text_lines_; }
     const std::string& get_placeholder() const { return placeholder_; }
 

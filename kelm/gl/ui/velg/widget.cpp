@@ -4,17 +4,15 @@ namespace kelm::velg {
 
 widget::widget(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position)
     : container(label, id, visible, title_bar_visible, fixed, position) {
-    compute_title_width();
-    const vec2i title = get_title_bar_size();
-    set_min_size(title.x, title.y + scroll_bar_size_.y);
+    fit_min_size_to_title_bar();
 }
 
 void widget::insert_item(item* child) {
     if (child) container::insert_item(child);
 }
 
-pop_up_widget::pop_up_widget(item* owner)
-    : widget("", invalid_id, true, false, true, {0, 0}), owner_item_(std::vector<item*>{owner}) {}
+pop_up_widget::pop_up_widget(const std::string& label, int id, item* owner)
+    : widget(label, id, true, false, true, {0, 0}), owner_item_(std::vector<item*>{owner}) {}
 
 bool pop_up_widget::focus_out(item* gaining) {
     // The container rule may end this pop-up (a handler closing it).

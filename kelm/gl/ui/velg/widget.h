@@ -27,7 +27,9 @@ private:
 class pop_up_widget : public widget {
 public:
     // Empty label, no id, visible, no title bar, fixed, at (0, 0).
-    explicit pop_up_widget(item* owner);
+    explicit pop_up_widget(item* owner) : pop_up_widget("", invalid_id, owner) {}
+    // Visible, no title bar, fixed, at (0, 0).
+    pop_up_widget(const std::string& label, int id, item* owner);
 
     int get_type() const override { return type_id::pop_up_widget; }
     // The container rule, then the owner loses the focus too (and its ancestors with it).

@@ -199,8 +199,8 @@ TEST_F(lifetime_test, an_event_callback_replaced_during_its_own_call_finishes_sa
 }
 
 TEST_F(lifetime_test, a_box_pushed_again_moves_to_the_top_with_its_modal_flag) {
-    auto* modal = new message_box("modal", 20, true);
-    auto* plain = new message_box("plain", 21, false);
+    auto* modal = new message_box("modal", 20, {0, 0}, true);
+    auto* plain = new message_box("plain", 21, {0, 0}, false);
     ui().push_message_box(modal, false);
     ui().push_message_box(plain, false);
     EXPECT_FALSE(ui().is_modal());
@@ -211,8 +211,8 @@ TEST_F(lifetime_test, a_box_pushed_again_moves_to_the_top_with_its_modal_flag) {
 }
 
 TEST_F(lifetime_test, a_box_deleted_directly_hands_the_modal_flag_and_focus_down) {
-    auto* lower = new message_box("lower", 20, false);
-    auto* upper = new message_box("upper", 21, true);
+    auto* lower = new message_box("lower", 20, {0, 0}, false);
+    auto* upper = new message_box("upper", 21, {0, 0}, true);
     ui().push_message_box(lower, false);
     ui().push_message_box(upper, false);
     EXPECT_TRUE(ui().is_modal());
@@ -224,9 +224,9 @@ TEST_F(lifetime_test, a_box_deleted_directly_hands_the_modal_flag_and_focus_down
 }
 
 TEST_F(lifetime_test, removing_boxes_hands_over_only_from_the_top) {
-    auto* bottom = new message_box("bottom", 20, true);
-    auto* middle = new message_box("middle", 21, false);
-    auto* top = new message_box("top", 22, true);
+    auto* bottom = new message_box("bottom", 20, {0, 0}, true);
+    auto* middle = new message_box("middle", 21, {0, 0}, false);
+    auto* top = new message_box("top", 22, {0, 0}, true);
     for (message_box* box : {bottom, middle, top}) ui().push_message_box(box, false);
     ui().remove_pop_up(middle, true);  // below the top: nothing changes hands
     EXPECT_TRUE(ui().is_modal());
@@ -235,7 +235,7 @@ TEST_F(lifetime_test, removing_boxes_hands_over_only_from_the_top) {
     EXPECT_EQ(ui().get_pop_ups(), std::vector<message_box*>{bottom});
     EXPECT_TRUE(ui().is_modal());  // the box below is modal too
     EXPECT_EQ(ui().get_focused_item(), bottom);
-    message_box stranger("stranger", 23, false);
+    message_box stranger("stranger", 23, {0, 0}, false);
     ui().remove_pop_up(&stranger, true);  // not on the stack: not the interface's to delete
     EXPECT_EQ(ui().get_pop_ups().size(), 1u);
 }

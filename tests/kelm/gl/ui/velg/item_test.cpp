@@ -104,7 +104,7 @@ TEST_F(item_test, labels_lose_their_newlines_but_the_tooltip_keeps_them) {
 
 TEST_F(item_test, the_same_contextual_menu_again_changes_nothing) {
     widget holder("holder", 2, true, false, true, {0, 0});
-    auto menu = std::make_shared<contextual_menu>(nullptr);
+    auto menu = std::make_shared<contextual_menu>("menu", invalid_id, nullptr);
     holder.insert_item(menu.get());
     test_item subject("", 1);
     const kelm::test::log_capture log;
@@ -136,7 +136,7 @@ TEST_F(item_test, skin_type_sizes_the_item_to_its_image) {
 }
 
 TEST_F(item_test, copies_share_the_menu_and_the_texture) {
-    auto menu = std::make_shared<contextual_menu>(nullptr);
+    auto menu = std::make_shared<contextual_menu>("menu", invalid_id, nullptr);
     // The GL layer's textures are out of reach here: addresses and a shared owner stand for the
     // image and its clone.
     int image_storage = 0;

@@ -136,7 +136,7 @@ TEST_F(interface_test, a_stale_cache_entry_falls_back_to_the_full_search) {
 
 TEST_F(interface_test, pop_ups_and_string_ids_are_searched) {
     add_window(1);
-    auto* box = new message_box("box", 50, false);
+    auto* box = new message_box("box", 50, {0, 0}, false);
     test_item* in_box = add_item(box, 51);
     ui().push_message_box(box, false);
     EXPECT_EQ(ui().get_item(51, 0), in_box);
@@ -157,7 +157,7 @@ TEST_F(interface_test, focus_cannot_be_cleared_while_a_modal_box_is_up) {
     test_item* child = add_item(window, 10);
     EXPECT_TRUE(ui().set_focus(child));
     EXPECT_FALSE(ui().set_focus(child));
-    auto* box = new message_box("question", 20, true);
+    auto* box = new message_box("question", 20, {0, 0}, true);
     ui().push_message_box(box, false);
     EXPECT_TRUE(ui().is_modal());
     EXPECT_EQ(ui().get_focused_item(), box);
@@ -168,7 +168,7 @@ TEST_F(interface_test, focus_cannot_be_cleared_while_a_modal_box_is_up) {
 }
 
 TEST_F(interface_test, a_box_pushed_twice_is_on_the_stack_once) {
-    auto* box = new message_box("box", 20, false);
+    auto* box = new message_box("box", 20, {0, 0}, false);
     ui().push_message_box(box, false);
     ui().push_message_box(box, false);
     EXPECT_EQ(ui().get_pop_ups(), std::vector<message_box*>{box});
@@ -183,7 +183,7 @@ TEST_F(interface_test, pushing_a_box_closes_the_open_pop_up_and_tells_its_owner)
     EXPECT_EQ(ui().get_focused_item(), pop_up);
     std::vector<event> seen;
     ui().set_event_callback([&seen](event& e) { seen.push_back(e); });
-    auto* box = new message_box("box", 20, true);
+    auto* box = new message_box("box", 20, {0, 0}, true);
     ui().push_message_box(box, true);
     EXPECT_EQ(ui().get_active_popup(), nullptr);
     EXPECT_FALSE(pop_up->is_visible());
@@ -418,13 +418,13 @@ TEST_F(interface_test, workspace_to_window_mapping) {
 
 TEST_F(interface_test, a_centred_box_sits_in_the_middle_of_the_workspace) {
     ui().set_workspace_size(1000, 500);
-    auto* box = new message_box("box", 20, false);
+    auto* box = new message_box("box", 20, {0, 0}, false);
     box->set_size(100, 50);
     ui().push_message_box(box, true);
     EXPECT_EQ(box->get_position(), (vec2i{450, 225}));
 
     ui().set_workspace_size(3200, 900);  // 32:9: the left display
-    auto* wide = new message_box("wide", 21, false);
+    auto* wide = new message_box("wide", 21, {0, 0}, false);
     wide->set_size(100, 50);
     ui().push_message_box(wide, true);
     EXPECT_EQ(wide->get_position(), (vec2i{750, 425}));
@@ -494,7 +494,7 @@ TEST_F(interface_test, pushing_a_box_leaves_menu_mode_and_shows_the_open_menu_ba
     bar->hide();
     ui().set_menu_mode(true);
     ui().set_open_menu(bar.get());
-    ui().push_message_box(new message_box("box", 20, false), false);
+    ui().push_message_box(new message_box("box", 20, {0, 0}, false), false);
     EXPECT_FALSE(ui().is_menu_mode());
     EXPECT_EQ(ui().get_open_menu(), nullptr);
     EXPECT_TRUE(bar->is_visible());
@@ -595,7 +595,7 @@ TEST_F(interface_test, the_title_editor_takes_the_text_of_kind_7_and_drops_it_on
 TEST_F(interface_test, destroying_the_interface_deletes_what_it_owns) {
     widget* window = add_window(1);
     add_item(window, 10);
-    ui().push_message_box(new message_box("box", 20, true), false);
+    ui().push_message_box(new message_box("box", 20, {0, 0}, true), false);
     velg_interface::destroy_instance();
     EXPECT_EQ(velg_interface::existing(), nullptr);
     EXPECT_EQ(velg_interface::instance().get_item(10, 0), nullptr);
