@@ -14,13 +14,15 @@ namespace {
 
 constexpr int32_t sdf_font_size = 32;
 
-// Windows font files and the free faces of the same metrics that stand for them here.
+// Windows font files and the free faces of the same metrics that stand for them here; the
+// toolkit's default family is Arial's twin as well.
 struct font_alias {
     const char* windows_name;
     const char* file;
 };
-constexpr std::array<font_alias, 5> font_aliases = {{
+constexpr std::array<font_alias, 6> font_aliases = {{
     {"arial.ttf", "liberation/LiberationSans-Regular.ttf"},
+    {"default_font.ttf", "liberation/LiberationSans-Regular.ttf"},
     {"arialbd.ttf", "liberation/LiberationSans-Bold.ttf"},
     {"ariali.ttf", "liberation/LiberationSans-Italic.ttf"},
     {"cour.ttf", "liberation/LiberationMono-Regular.ttf"},

@@ -6,8 +6,8 @@
 //
 // Font files: the family names a file in the font folder (".ttf" appended when it has no font
 // extension), else in the system's fonts; "arial" and the other Windows faces are their
-// Liberation twins, falling back to Liberation Sans when theirs is not installed; anything not
-// found is DejaVu Sans. A face that cannot be opened is remembered and not tried again. GL
+// Liberation twins, falling back to Liberation Sans when theirs is not installed, and so is the
+// default family "default_font"; anything not found is DejaVu Sans. A face that cannot be opened is remembered and not tried again. GL
 // thread only.
 
 #include <cstdint>

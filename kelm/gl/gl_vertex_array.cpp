@@ -41,6 +41,22 @@ gl_vertex_c4f_v2f fresh_vertex() {
     return {1, 1, 1, 1, 0, 0};
 }
 
+// The range with the layout's client states only, pointing at `base` (client memory, or offsets
+// into the bound buffer).
+template <typename vertex>
+void draw_range(const uint8_t* base, gl_enum mode, int32_t first, int32_t count) {
+    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
+        glDisableClientState(state);
+    const std::vector<GLenum> enabled = set_pointers(static_cast<const vertex*>(nullptr), base);
+    for (const GLenum state : enabled) glEnableClientState(state);
+    glDrawArrays(mode, first, count);
+    for (const GLenum state : enabled) glDisableClientState(state);
+}
+
+bool is_drawable_range(int32_t first, int32_t count, uint32_t total) {
+    return count > 0 && first >= 0 && int64_t{first} + count <= int64_t{total};
+}
+
 }  // namespace
 
 template <typename vertex>
@@ -88,19 +104,20 @@ void gl_vertex_array<vertex>::unmap_buffer() {
 template <typename vertex>
 void gl_vertex_array<vertex>::draw_arrays(gl_enum mode, int32_t first, int32_t count) {
     KELM_ASSERT(!buffer_mapped_, "gl_vertex_array::draw_arrays : buffer is still mapped");
-    if (count <= 0 || first < 0 || int64_t{first} + count > int64_t{count_}) return;
-    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
-        glDisableClientState(state);
-    const uint8_t* base = nullptr;
-    if (use_vbo_ && buffer_)
+    if (!is_drawable_range(first, count, count_)) return;
+    if (use_vbo_ && buffer_) {
         buffer_->bind();
-    else
-        base = reinterpret_cast<const uint8_t*>(vertices_.data());
-    const std::vector<GLenum> enabled = set_pointers(static_cast<const vertex*>(nullptr), base);
-    for (const GLenum state : enabled) glEnableClientState(state);
-    glDrawArrays(mode, first, count);
-    for (const GLenum state : enabled) glDisableClientState(state);
-    if (use_vbo_ && buffer_) buffer_->unbind();
+        draw_range<vertex>(nullptr, mode, first, count);
+        buffer_->unbind();
+        return;
+    }
+    draw_range<vertex>(reinterpret_cast<const uint8_t*>(vertices_.data()), mode, first, count);
+}
+
+template <typename vertex>
+void draw_client_vertices(const vertex* vertices, uint32_t total, gl_enum mode, int32_t first, int32_t count) {
+    if (!vertices || !is_drawable_range(first, count, total)) return;
+    draw_range<vertex>(reinterpret_cast<const uint8_t*>(vertices), mode, first, count);
 }
 
 template <typename vertex>
@@ -121,5 +138,8 @@ void gl_vertex_array<vertex>::upload(const std::vector<vertex>& vertices, int32_
 template class gl_vertex_array<gl_vertex_c4f_v2f>;
 template class gl_vertex_array<gl_vertex_t2f_v2f>;
 template class gl_vertex_array<gl_vertex_v2f>;
+template void draw_client_vertices(const gl_vertex_c4f_v2f*, uint32_t, gl_enum, int32_t, int32_t);
+template void draw_client_vertices(const gl_vertex_t2f_v2f*, uint32_t, gl_enum, int32_t, int32_t);
+template void draw_client_vertices(const gl_vertex_v2f*, uint32_t, gl_enum, int32_t, int32_t);
 
 }  // namespace kelm::gl

@@ -69,6 +69,11 @@ private:
     std::vector<vertex> vertices_;
 };
 
+// Draws `count` vertices from `first` of `total` vertices in client memory with the layout's
+// client states, as draw_arrays does; nothing for an empty range or one that passes the end.
+template <typename vertex>
+void draw_client_vertices(const vertex* vertices, uint32_t total, gl_enum mode, int32_t first, int32_t count);
+
 extern template class gl_vertex_array<gl_vertex_c4f_v2f>;
 extern template class gl_vertex_array<gl_vertex_t2f_v2f>;
 extern template class gl_vertex_array<gl_vertex_v2f>;

@@ -50,10 +50,10 @@ public:
     }
 
     // Saves what was drawn, upright, under the program's screenshot folder.
-    void save(const std::string& name) const {
+    void save(const std::string& name, const std::string& program = "kelm_gl_drawing") const {
         picture_rgb shot;
         gl_read_pixels(0, 0, width_, height_, shot, GL_RGB);
-        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "kelm_gl_drawing";
+        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / program;
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(picture::save_png((folder / (name + ".png")).string(), shot));
     }

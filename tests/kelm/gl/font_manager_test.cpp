@@ -91,14 +91,16 @@ TEST_F(font_manager_test, an_alias_whose_face_is_not_installed_falls_back_to_the
     const std::string dejavu = (system / "dejavu" / "DejaVuSans.ttf").string();
     const std::string sans = (system / "liberation" / "LiberationSans-Regular.ttf").string();
     // Only DejaVu Sans is installed: every alias lands there, and the face loads.
-    for (const char* family : {"arial", "arialbd", "cour", "times"}) EXPECT_EQ(fonts.font_path(family), dejavu) << family;
+    for (const char* family : {"arial", "default_font", "arialbd", "cour", "times"})
+        EXPECT_EQ(fonts.font_path(family), dejavu) << family;
     const font* times = fonts.get_font({"times", 16});
     ASSERT_NE(times, nullptr);
     EXPECT_NE(times->atlas_name(), 0u);
     // With Liberation Sans as well, the aliases without their own face take it, not DejaVu.
     fs::create_directories(system / "liberation");
     fs::create_symlink(real / "liberation" / "LiberationSans-Regular.ttf", sans);
-    for (const char* family : {"arial", "ARIALBD", "cour", "times"}) EXPECT_EQ(fonts.font_path(family), sans) << family;
+    for (const char* family : {"arial", "default_font", "ARIALBD", "cour", "times"})
+        EXPECT_EQ(fonts.font_path(family), sans) << family;
     fs::create_symlink(real / "liberation" / "LiberationSans-Bold.ttf", system / "liberation" / "LiberationSans-Bold.ttf");
     EXPECT_EQ(fonts.font_path("arialbd"), (system / "liberation" / "LiberationSans-Bold.ttf").string());
     // Nothing installed at all: the path names DejaVu Sans and the font cannot be had.

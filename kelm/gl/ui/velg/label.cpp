@@ -32,7 +32,7 @@ void label::set_text_mode(int mode) {
     update_size();
 }
 
-void label::layout_text() {
+label_layout_settings label::layout_settings() const {
     label_layout_settings settings;
     settings.text_mode = text_mode_;
     settings.font = font_;
@@ -40,7 +40,11 @@ void label::layout_text() {
     settings.h_alignment = h_alignment_;
     settings.left_margin = text_margin_;
     settings.vertical_margin = line_spacing_;
-    label_text_layout layout = layout_label_text(label_, settings);
+    return settings;
+}
+
+void label::layout_text() {
+    label_text_layout layout = layout_label_text(label_, layout_settings());
     label_text_lines_ = std::move(layout.lines);
     label_size_ = layout.size;
 }

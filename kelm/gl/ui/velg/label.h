@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/item.h"
 #include "kelm/gl/ui/velg/label_layout.h"
 
@@ -39,6 +40,10 @@ protected:
     bool fits_label_after_size() const override { return false; }
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;
+    // The background by skin type, then the text clipped to the label, or, while editing, the
+    // caret or selection under the text.
+    void on_draw(vec2i position, float alpha) override;
+    label_layout_settings layout_settings() const;
 
     bool editable_ = false;
     bool editing_ = false;
@@ -54,12 +59,29 @@ protected:
     std::string placeholder_ = "Search";
     vertex_list<vertex_v2f> vertices_;
     int button_zone_ = 0;
+    // The drawing caches of the display lines, and of the placeholder.
+    std::vector<font_text> line_caches_;
+    font_text placeholder_cache_;
 
 private:
     // Lays the label's text out into its display lines and measures it.
     void layout_text();
     // The outer quad in range list 0, the quad inset by one pixel in list 1.
     void fill_frame_vertices(vertex_v2f* vertices, vec2i position);
+
+    // The drawing steps of on_draw.
+    void draw_background(vec2i position, float alpha);
+    void draw_framed_background(float alpha);
+    void draw_search_field(vec2i position, float alpha);
+    void draw_status_icon(vec2i position, float alpha) const;
+    void draw_clipped_text(vec2i position, float alpha);
+    void draw_edited_text(vec2i position, float alpha);
+    void draw_selection(vec2i position, float alpha);
+    void draw_lines(vec2i position, float alpha);
+    // Where a line of `width` pixels starts, and where the first of `line_count` lines starts
+    // (its top), in the label.
+    int line_x(int width) const;
+    int lines_top(int line_count, int line_height) const;
 };
 
 }  // namespace kelm::velg

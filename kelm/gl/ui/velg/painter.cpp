@@ -9,6 +9,7 @@ public:
     void set_color(const std::array<float, 4>& color) override { color_ = color; }
     std::array<float, 4> get_color() const override { return color_; }
     bool is_program_loaded(program_variant) const override { return false; }
+    void load_program(program_variant) override {}
     void bind_program(program_variant) override {}
     void unbind_program(program_variant) override {}
     void set_program_parameter(program_variant, int, float, float, float) override {}
@@ -23,6 +24,10 @@ public:
     void draw_texture(const gl::texture&, int, int, int, int) override {}
     bool is_texture_valid(const gl::texture*) const override { return false; }
     bool is_rectangle_texture(const gl::texture*) const override { return false; }
+    std::shared_ptr<const prepared_text> prepare_text(const std::string&, const font_description&) override {
+        return nullptr;
+    }
+    void draw_text(const prepared_text&, float, float) override {}
     scissor_state get_scissor() const override { return scissor_; }
     void set_scissor(const scissor_state& state) override { scissor_ = state; }
     void push_projection(const projection&) override {}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kelm/gl/ui/velg/backend.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -39,6 +40,12 @@ struct scissor_state {
 
 // The 2D projection of a frame: workspace units to window pixels, y downwards. A point p is
 // shown at ((p + offset) - centre) * scale + centre, centre being (width / 2, height / 2).
+// A text made ready for drawing in one font: its glyph quads, built at the origin.
+class prepared_text {
+public:
+    virtual ~prepared_text() = default;
+};
+
 struct projection {
     int width = 0;
     int height = 0;
@@ -58,6 +65,8 @@ public:
     // The toolkit program: whether a variant compiled, binding one (or none), and its
     // parameters by number (x alone for the float ones; x, y, z for the kernel).
     virtual bool is_program_loaded(program_variant variant) const = 0;
+    // Compiles the variant; a failure is logged and leaves it not loaded.
+    virtual void load_program(program_variant variant) = 0;
     virtual void bind_program(program_variant variant) = 0;
     virtual void unbind_program(program_variant variant) = 0;
     virtual void set_program_parameter(program_variant variant, int parameter, float x, float y = 0,
@@ -83,6 +92,12 @@ public:
     virtual bool is_texture_valid(const gl::texture* texture) const = 0;
     virtual bool is_rectangle_texture(const gl::texture* texture) const = 0;
 
+    // Builds the glyph quads of the text in the font; null when the font cannot be had or the
+    // text is empty. Drawing puts the text's origin (the bottom left of its line) at (x, y).
+    virtual std::shared_ptr<const prepared_text> prepare_text(const std::string& text,
+                                                              const font_description& font) = 0;
+    virtual void draw_text(const prepared_text& text, float x, float y) = 0;
+
     virtual scissor_state get_scissor() const = 0;
     virtual void set_scissor(const scissor_state& state) = 0;
 
@@ -107,5 +122,14 @@ public:
 painter& get_painter();
 // Installs a painter for the whole toolkit (null: the null painter again). GUI thread only.
 void set_painter(std::shared_ptr<painter> installed);
+
+// A named debug group around a drawing step, closed when the step ends.
+class debug_group_scope {
+public:
+    explicit debug_group_scope(const std::string& name) { get_painter().push_debug_group(name); }
+    ~debug_group_scope() { get_painter().pop_debug_group(); }
+    debug_group_scope(const debug_group_scope&) = delete;
+    debug_group_scope& operator=(const debug_group_scope&) = delete;
+};
 
 }  // namespace kelm::velg

@@ -340,14 +340,22 @@ void velg_interface::set_zoom(float zoom) {
 }
 
 vec2i velg_interface::workspace_to_window(vec2i point) const {
-    const float f = zoom_ * scale_;
+    return to_window(point, zoom_, pan_);
+}
+
+vec2i velg_interface::item_to_window(vec2i point, bool in_workspace) const {
+    return in_workspace ? workspace_to_window(point) : to_window(point, 1.0f, {});
+}
+
+vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
+    const float f = zoom * scale_;
     const double factor = std::max(0.1f, f);
     const int cx = workspace_width_ / 2;
     const int cy = workspace_height_ / 2;
     const auto map = [factor](int p, int pan, int offset, int centre) {
         return static_cast<int>(std::trunc((static_cast<double>(p + pan + offset) - centre) * factor + centre));
     };
-    vec2i window{map(point.x, pan_.x, centre_offset_.x, cx), map(point.y, pan_.y, centre_offset_.y, cy)};
+    vec2i window{map(point.x, pan.x, centre_offset_.x, cx), map(point.y, pan.y, centre_offset_.y, cy)};
     // Compensates the truncation when the workspace is scaled.
     if (f != 1.0f) window = {window.x + 1, window.y + 1};
     return window;

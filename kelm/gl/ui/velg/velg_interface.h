@@ -18,14 +18,20 @@
 #include "kelm/gl/ui/velg/backend.h"
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/key_binding.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
+#include "kelm/gl/ui/velg/painter.h"
 #include "kelm/gl/ui/velg/skin.h"
 #include "kelm/gl/ui/velg/velg_loader.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/log.h"
 #include "kelm/signal.h"
 #include "kelm/undo_manager.h"
+
+namespace kelm::gl {
+class texture;
+}
 
 namespace kelm::velg {
 
@@ -138,6 +144,9 @@ public:
     int get_snap_distance() const { return snap_distance_; }
     // Where a workspace point shows in the window, and the way back (truncated).
     vec2i workspace_to_window(vec2i point) const;
+    // The same for an item's point: items outside the workspace take the display scale alone,
+    // without zoom and pan.
+    vec2i item_to_window(vec2i point, bool in_workspace) const;
     vec2i window_to_workspace(vec2i point) const;
 
     // Display areas the windows can be maximised onto, in window pixels.
@@ -169,6 +178,42 @@ public:
     uint64_t get_frame_count() const { return frame_count_; }
 
     skin& get_skin() { return skin_; }
+    // With the GL context current: loads the skin images from `folder`, takes the default font
+    // (asking for it once, so that it is cached) and builds the fragment programs.
+    void init_skin(const std::string& folder);
+
+    // The toolkit's fragment program: both variants are built once. Modes: 0 none bound, 1 the
+    // rectangle variant, 2 the 2D variant, 3 the 2D variant set up for distance-field text; a
+    // variant that did not load is never bound, which leaves mode 0.
+    void init_fragment_programs();
+    void enable_fragment_program(int mode);
+    // The variant that samples the texture: none for null, rectangle for texel-coordinate
+    // textures, else 2D. Skin images are 2D textures.
+    void enable_fragment_program_for_texture(const gl::texture* texture);
+    void enable_fragment_program_for_image(const skin_image* image);
+    void disable_fragment_program();
+    int get_program_mode() const { return program_mode_; }
+    // The variant whose parameters apply_color sets; none when nothing is bound.
+    std::optional<program_variant> get_current_program() const { return current_program_; }
+    // Sets the GL colour (the colour's RGB times the intensity, its alpha times the alpha factor)
+    // and the colour mode, intensity and brightness switch of the program: on both variants for
+    // the base colour, on the current one for any other colour.
+    void apply_base_color(int colorize_mode, float alpha_factor, float intensity, bool ignore_global_brightness);
+    void apply_color(const rgba& color, int colorize_mode, float alpha_factor, float intensity,
+                     bool ignore_global_brightness);
+    // The interface brightness. The program only brightens: the bound variant gets at least 1,
+    // and a lower brightness is the frame pass's darkening overlay.
+    void set_brightness(float brightness);
+    float get_brightness() const { return brightness_; }
+
+    // The colour of draw_text; a widget drawing a text in another colour replaces it around the
+    // call and puts it back.
+    const rgba& get_text_color() const { return text_color_; }
+    void set_text_color(const rgba& color) { text_color_ = color; }
+    // Draws the text in the text colour with its origin (the bottom left of its line) at (x, y).
+    // The cache is prepared again only when the text or the font differs from what it holds.
+    void draw_text(font_text& cache, float x, float y, const std::string& text, float alpha,
+                   const font_description& font);
 
     // The global key bindings, and the bindings a menu entry shows as its shortcut.
     void add_key_binding(const key_binding& binding) { key_bindings_.add_key_binding(binding); }
@@ -237,6 +282,14 @@ private:
     void process_callback_events();
     void process_ordinary_events();
     void check_gui_thread() const;
+    vec2i to_window(vec2i point, float zoom, vec2i pan) const;
+    // Sets a float parameter of the variant when it is loaded.
+    static void set_loaded_parameter(program_variant variant, int parameter, float value);
+    // Unbinds what another mode bound, then binds the variant when it is loaded and makes it
+    // current under `mode`.
+    void bind_variant(program_variant variant, int mode);
+    void set_color_parameters(program_variant variant, int colorize_mode, float intensity,
+                              bool ignore_global_brightness) const;
     item* found_or_null(item* candidate, int type) const;
     using item_query = std::function<item*(container*)>;
     using top_match = std::function<bool(const container*)>;
@@ -257,6 +310,13 @@ private:
     std::map<int, int> top_container_of_id_;
     bool modal_ = false;
     uint64_t frame_count_ = 0;
+    int program_mode_ = 0;
+    std::optional<program_variant> current_program_;
+    float color_brightness_ = 1.0f;
+    float brightness_ = 1.0f;
+    rgba text_color_{1, 1, 1, 1};
+    float sdf_filter_size_ = 22.0f;
+    bool sdf_premultiplied_ = false;
     rgba base_color_{1, 1, 1, 1};
     rgba highlight_color_{1, 1, 1, 1};
     rgba accent_color_{0, 0, 0, 1};

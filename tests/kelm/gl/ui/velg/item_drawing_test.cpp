@@ -45,18 +45,7 @@ private:
     vertex_list<vertex_v2f> vertices_;
 };
 
-class item_drawing_test : public velg_test {
-protected:
-    void SetUp() override {
-        velg_test::SetUp();
-        set_painter(painter_);
-    }
-    void TearDown() override {
-        set_painter(nullptr);
-        velg_test::TearDown();
-    }
-    std::shared_ptr<recording_painter> painter_ = std::make_shared<recording_painter>();
-};
+using item_drawing_test = velg_painter_test;
 
 TEST_F(item_drawing_test, the_first_draw_makes_the_lists_and_every_draw_refills_them_until_kept) {
     stepping_item item;

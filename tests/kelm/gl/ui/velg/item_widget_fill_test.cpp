@@ -43,15 +43,6 @@ public:
     using label::editing_;
 };
 
-class fixed_image : public skin_image {
-public:
-    explicit fixed_image(vec2i size) : size_(size) {}
-    vec2i size() const override { return size_; }
-
-private:
-    vec2i size_;
-};
-
 // x, y of `count` vertices from `first`.
 template <typename vertex>
 std::vector<float> positions(const vertex_list<vertex>& list, int first, int count) {

@@ -1,7 +1,8 @@
 #pragma once
 // A painter that draws nothing and records every call in order, with its numbers: what an item
 // drew, read by tests without a display. Vertex draws keep a copy of the floats of their range
-// (u, v, x, y / x, y / r, g, b, a, x, y per vertex).
+// (u, v, x, y / x, y / r, g, b, a, x, y per vertex). Prepared texts name their text and font
+// size; drawing one records its text among the names ("draw_text hello").
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,13 @@
 #include "kelm/gl/ui/velg/painter.h"
 
 namespace kelm::velg::test {
+
+// A prepared text that remembers what it was made of.
+struct recorded_text : prepared_text {
+    recorded_text(std::string text, font_description font) : text(std::move(text)), font(std::move(font)) {}
+    std::string text;
+    font_description font;
+};
 
 struct painter_call {
     std::string name;
@@ -22,6 +30,10 @@ class recording_painter : public painter {
 public:
     std::vector<painter_call> calls;
     bool programs_loaded = true;
+    // What load_program leaves: both variants loaded, or (a failed compile) neither.
+    bool loads_succeed = true;
+    // The one texture that counts as a rectangle texture.
+    const gl::texture* rectangle_texture = nullptr;
 
     // The calls of one name, in order.
     std::vector<painter_call> named(const std::string& name) const {
@@ -37,6 +49,10 @@ public:
     }
     std::array<float, 4> get_color() const override { return color_; }
     bool is_program_loaded(program_variant) const override { return programs_loaded; }
+    void load_program(program_variant variant) override {
+        programs_loaded = loads_succeed;
+        record("load_program", {float(variant)});
+    }
     void bind_program(program_variant variant) override { record("bind_program", {float(variant)}); }
     void unbind_program(program_variant variant) override { record("unbind_program", {float(variant)}); }
     void set_program_parameter(program_variant variant, int parameter, float x, float y, float z) override {
@@ -65,7 +81,18 @@ public:
         record("draw_texture", {float(x), float(y), float(width), float(height)});
     }
     bool is_texture_valid(const gl::texture* texture) const override { return texture != nullptr; }
-    bool is_rectangle_texture(const gl::texture*) const override { return false; }
+    bool is_rectangle_texture(const gl::texture* texture) const override {
+        return texture && texture == rectangle_texture;
+    }
+    std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override {
+        calls.push_back({"prepare_text " + text, {float(font.size), font.scale}, {}});
+        if (text.empty()) return nullptr;
+        return std::make_shared<recorded_text>(text, font);
+    }
+    void draw_text(const prepared_text& text, float x, float y) override {
+        const auto& recorded = static_cast<const recorded_text&>(text);
+        calls.push_back({"draw_text " + recorded.text, {x, y, float(recorded.font.size)}, {}});
+    }
     scissor_state get_scissor() const override { return scissor_; }
     void set_scissor(const scissor_state& state) override {
         scissor_ = state;

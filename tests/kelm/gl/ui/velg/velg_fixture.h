@@ -10,6 +10,7 @@
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
 #include "kelm/gl/ui/velg/item.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "tests/kelm/gl/ui/velg/recording_painter.h"
 
 namespace kelm::velg::test {
 
@@ -24,6 +25,16 @@ public:
 
 private:
     int type_;
+};
+
+// A skin image of a fixed size, for skins filled by hand.
+class fixed_image : public skin_image {
+public:
+    explicit fixed_image(vec2i size) : size_(size) {}
+    vec2i size() const override { return size_; }
+
+private:
+    vec2i size_;
 };
 
 class velg_test : public ::testing::Test {
@@ -41,6 +52,20 @@ protected:
     velg_interface& ui() { return velg_interface::instance(); }
 
     std::shared_ptr<fixed_metrics_backend> metrics_;
+};
+
+// The same with a recording painter installed for the test.
+class velg_painter_test : public velg_test {
+protected:
+    void SetUp() override {
+        velg_test::SetUp();
+        set_painter(painter_);
+    }
+    void TearDown() override {
+        set_painter(nullptr);
+        velg_test::TearDown();
+    }
+    std::shared_ptr<recording_painter> painter_ = std::make_shared<recording_painter>();
 };
 
 }  // namespace kelm::velg::test

@@ -1,0 +1,33 @@
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+
+#include <memory>
+
+#include "kelm/gl/font_manager.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg_gl/gl_backend.h"
+#include "kelm/gl/ui/velg_gl/gl_painter.h"
+#include "kelm/gl/ui/velg_gl/gl_skin_image.h"
+
+namespace kelm::velg {
+
+void install_gl_half() {
+    set_painter(std::make_shared<gl_painter>());
+    set_backend(std::make_shared<gl_backend>());
+    velg_interface::instance().get_skin().set_image_loader(load_skin_image);
+    gl::font_manager::instance().set_program_switch(
+        {[] { return velg_interface::instance().get_program_mode(); },
+         [](int32_t mode) { velg_interface::instance().enable_fragment_program(mode); }});
+}
+
+void uninstall_gl_half() {
+    gl::font_manager::instance().set_program_switch({});
+    if (velg_interface* ui = velg_interface::existing()) {
+        ui->disable_fragment_program();
+        ui->get_skin().clear_textures();
+        ui->get_skin().set_image_loader(nullptr);
+    }
+    set_painter(nullptr);
+    set_backend(nullptr);
+}
+
+}  // namespace kelm::velg

@@ -1,0 +1,213 @@
+#include "kelm/gl/ui/velg_gl/gl_painter.h"
+
+#include <GL/glew.h>
+
+#include <cstddef>
+
+#include "kelm/gl/font_manager.h"
+#include "kelm/gl/gl_scissor.h"
+#include "kelm/gl/gl_tools.h"
+#include "kelm/gl/gl_vbo.h"
+#include "kelm/gl/gl_vertex_array.h"
+#include "kelm/gl/velg_fp.h"
+#include "kelm/gl/ui/velg_gl/gl_skin_image.h"
+
+namespace kelm::velg {
+namespace {
+
+// The toolkit's vertex records are laid out as the GL layer's: GL reads them as they are.
+static_assert(offsetof(vertex_t2f_v2f, x) == offsetof(gl::gl_vertex_t2f_v2f, x) &&
+              sizeof(vertex_t2f_v2f) == sizeof(gl::gl_vertex_t2f_v2f));
+static_assert(offsetof(vertex_c4f_v2f, x) == offsetof(gl::gl_vertex_c4f_v2f, x) &&
+              sizeof(vertex_c4f_v2f) == sizeof(gl::gl_vertex_c4f_v2f));
+static_assert(sizeof(vertex_v2f) == sizeof(gl::gl_vertex_v2f));
+
+template <typename gl_vertex, typename vertex>
+void draw_list(const vertex_list<vertex>& list, int first, int count, int primitive) {
+    if (list.is_mapped()) return;
+    gl::draw_client_vertices(reinterpret_cast<const gl_vertex*>(list.data()), list.count(),
+                             static_cast<GLenum>(primitive), first, count);
+}
+
+// A text's glyph quads as the font manager prepared them.
+class gl_prepared_text : public prepared_text {
+public:
+    explicit gl_prepared_text(gl::font_text text) : text_(std::move(text)) {}
+    const gl::font_text& text() const { return text_; }
+
+private:
+    gl::font_text text_;
+};
+
+GLenum to_gl(capability which) {
+    switch (which) {
+        case capability::lighting:
+            return GL_LIGHTING;
+        case capability::multisample:
+            return GL_MULTISAMPLE;
+        case capability::depth_test:
+            return GL_DEPTH_TEST;
+        case capability::blend:
+            return GL_BLEND;
+        case capability::point_smooth:
+            return GL_POINT_SMOOTH;
+    }
+    return GL_BLEND;
+}
+
+}  // namespace
+
+gl::font_description to_gl_font(const font_description& font) {
+    return {font.family, font.size, font.scale, font.sdf};
+}
+
+void gl_painter::set_color(const std::array<float, 4>& color) { glColor4f(color[0], color[1], color[2], color[3]); }
+
+std::array<float, 4> gl_painter::get_color() const {
+    std::array<float, 4> color{};
+    glGetFloatv(GL_CURRENT_COLOR, color.data());
+    return color;
+}
+
+gl::fragment_program& gl_painter::program(program_variant variant) {
+    return variant == program_variant::rectangle ? rectangle_program_ : texture_2d_program_;
+}
+
+const gl::fragment_program& gl_painter::program(program_variant variant) const {
+    return variant == program_variant::rectangle ? rectangle_program_ : texture_2d_program_;
+}
+
+bool gl_painter::is_program_loaded(program_variant variant) const { return program(variant).is_loaded(); }
+
+void gl_painter::load_program(program_variant variant) {
+    program(variant).load_program(gl::velg_fp_source(variant == program_variant::texture_2d), gl::velg_fp_entry_point);
+}
+
+void gl_painter::bind_program(program_variant variant) { program(variant).bind(); }
+
+void gl_painter::unbind_program(program_variant variant) { program(variant).unbind(); }
+
+void gl_painter::set_program_parameter(program_variant variant, int parameter, float x, float y, float z) {
+    if (parameter == gl::velg_fp_tex_kernel)
+        program(variant).set_parameter_3f(parameter, x, y, z);
+    else
+        program(variant).set_parameter_1f(parameter, x);
+}
+
+void gl_painter::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
+    draw_list<gl::gl_vertex_v2f>(list, first, count, primitive);
+}
+
+void gl_painter::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
+    draw_list<gl::gl_vertex_t2f_v2f>(list, first, count, primitive);
+}
+
+void gl_painter::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
+    draw_list<gl::gl_vertex_c4f_v2f>(list, first, count, primitive);
+}
+
+void gl_painter::fill_rect(float x, float y, float width, float height) {
+    gl::gl_tools::instance().fill_rect(x, y, width, height);
+}
+
+void gl_painter::draw_line(float x1, float y1, float x2, float y2) {
+    gl::gl_tools::instance().draw_line(x1, y1, x2, y2);
+}
+
+void gl_painter::set_line_width(float width) { gl::gl_tools::instance().set_line_width(width); }
+
+float gl_painter::get_line_width() const {
+    float width = 1;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    return width;
+}
+
+void gl_painter::draw_image(const skin_image& image, int x, int y, int width, int height) {
+    if (const auto* loaded = dynamic_cast<const gl_skin_image*>(&image))
+        draw_texture(loaded->texture(), x, y, width, height);
+}
+
+void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
+    if (!texture.is_valid()) return;
+    // Drawing binds the texture, which changes no more of it than a const draw would.
+    const_cast<gl::texture&>(texture).draw(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                           static_cast<float>(height), false, false, false);
+}
+
+bool gl_painter::is_texture_valid(const gl::texture* texture) const { return texture && texture->is_valid(); }
+
+bool gl_painter::is_rectangle_texture(const gl::texture* texture) const { return gl::is_rectangle_texture(texture); }
+
+std::shared_ptr<const prepared_text> gl_painter::prepare_text(const std::string& text, const font_description& font) {
+    const gl::font* found = gl::font_manager::instance().get_font(to_gl_font(font));
+    if (!found || text.empty()) return nullptr;
+    return std::make_shared<gl_prepared_text>(found->prepare_text(text));
+}
+
+void gl_painter::draw_text(const prepared_text& text, float x, float y) {
+    if (const auto* prepared = dynamic_cast<const gl_prepared_text*>(&text))
+        gl::font_manager::instance().render_text(prepared->text(), x, y);
+}
+
+scissor_state gl_painter::get_scissor() const {
+    const gl::scissor_state state = gl::gl_scissor::instance().get();
+    return {state.x, state.y, state.width, state.height, state.enabled};
+}
+
+void gl_painter::set_scissor(const scissor_state& state) {
+    gl::gl_scissor& scissor = gl::gl_scissor::instance();
+    scissor.set_rect(state.x, state.y, state.width, state.height);
+    scissor.set_enabled(state.enabled);
+}
+
+void gl_painter::push_projection(const projection& view) {
+    const int half_width = view.width / 2;
+    const int half_height = view.height / 2;
+    const auto scale = static_cast<float>(view.scale);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, view.width, view.height, 0, -1, 1);
+    // About the window centre: ((p + offset) - centre) * scale + centre.
+    glTranslatef(static_cast<float>(half_width), static_cast<float>(half_height), 0);
+    glScalef(scale, scale, 1);
+    glTranslatef(static_cast<float>(-half_width), static_cast<float>(-half_height), 0);
+    glTranslatef(static_cast<float>(view.offset.x), static_cast<float>(view.offset.y), 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void gl_painter::pop_projection() { gl::gl_tools::instance().pop_ortho(); }
+
+bool gl_painter::is_enabled(capability which) const { return glIsEnabled(to_gl(which)) == GL_TRUE; }
+
+void gl_painter::set_enabled(capability which, bool enabled) {
+    if (enabled)
+        glEnable(to_gl(which));
+    else
+        glDisable(to_gl(which));
+}
+
+std::array<int, 2> gl_painter::get_blend_function() const {
+    std::array<int, 2> factors{};
+    glGetIntegerv(GL_BLEND_SRC_RGB, &factors[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &factors[1]);
+    return factors;
+}
+
+void gl_painter::set_blend_function(const std::array<int, 2>& factors) {
+    glBlendFunc(static_cast<GLenum>(factors[0]), static_cast<GLenum>(factors[1]));
+}
+
+void gl_painter::flush_deferred_deletions() { gl::gl_vbo::flush_pending_deletes(); }
+
+void gl_painter::push_debug_group(const std::string& name) {
+    debug_groups_.push_back(std::make_unique<gl::gl_debug_group>(name, 0));
+}
+
+void gl_painter::pop_debug_group() {
+    if (!debug_groups_.empty()) debug_groups_.pop_back();
+}
+
+}  // namespace kelm::velg

@@ -1,0 +1,78 @@
+#pragma once
+// The painter the GUI installs: the toolkit's drawing carried out with the OpenGL layer. It owns
+// the two variants of the toolkit's fragment program, draws vertex lists from client memory,
+// skin images and textures as quads, texts through the font manager, and keeps the scissor,
+// projection, switches and debug groups in GL. GUI thread only, with the GL context current
+// from its first call to its destruction.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/font.h"
+#include "kelm/gl/fragment_program.h"
+#include "kelm/gl/gl_debug_group.h"
+#include "kelm/gl/ui/velg/painter.h"
+
+namespace kelm::velg {
+
+class gl_painter : public painter {
+public:
+    gl_painter() = default;
+    gl_painter(const gl_painter&) = delete;
+    gl_painter& operator=(const gl_painter&) = delete;
+
+    void set_color(const std::array<float, 4>& color) override;
+    std::array<float, 4> get_color() const override;
+
+    bool is_program_loaded(program_variant variant) const override;
+    void load_program(program_variant variant) override;
+    void bind_program(program_variant variant) override;
+    void unbind_program(program_variant variant) override;
+    void set_program_parameter(program_variant variant, int parameter, float x, float y, float z) override;
+
+    void draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) override;
+    void draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) override;
+    void draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) override;
+
+    void fill_rect(float x, float y, float width, float height) override;
+    void draw_line(float x1, float y1, float x2, float y2) override;
+    void set_line_width(float width) override;
+    float get_line_width() const override;
+
+    void draw_image(const skin_image& image, int x, int y, int width, int height) override;
+    void draw_texture(const gl::texture& texture, int x, int y, int width, int height) override;
+    bool is_texture_valid(const gl::texture* texture) const override;
+    bool is_rectangle_texture(const gl::texture* texture) const override;
+
+    std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override;
+    void draw_text(const prepared_text& text, float x, float y) override;
+
+    scissor_state get_scissor() const override;
+    void set_scissor(const scissor_state& state) override;
+
+    void push_projection(const projection& view) override;
+    void pop_projection() override;
+
+    bool is_enabled(capability which) const override;
+    void set_enabled(capability which, bool enabled) override;
+    std::array<int, 2> get_blend_function() const override;
+    void set_blend_function(const std::array<int, 2>& factors) override;
+
+    void flush_deferred_deletions() override;
+    void push_debug_group(const std::string& name) override;
+    void pop_debug_group() override;
+
+private:
+    gl::fragment_program& program(program_variant variant);
+    const gl::fragment_program& program(program_variant variant) const;
+
+    gl::fragment_program rectangle_program_;
+    gl::fragment_program texture_2d_program_;
+    std::vector<std::unique_ptr<gl::gl_debug_group>> debug_groups_;
+};
+
+// The font manager's description of a toolkit font.
+gl::font_description to_gl_font(const font_description& font);
+
+}  // namespace kelm::velg

@@ -1,0 +1,223 @@
+// The toolkit's GL half on real pixels: vertex lists and the program's colour modes, skin images
+// loaded from the generated skin, text kept inside an active scissor, the projection, and the GL
+// switches the painter sets and restores.
+
+#include "kelm/gl/ui/velg_gl/gl_painter.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kelm/gl/picture.h"
+#include "kelm/gl/texture.h"
+#include "kelm/gl/ui/velg_gl/gl_skin_image.h"
+#include "tests/kelm/gl/ui/velg_gl/velg_gl_fixture.h"
+
+namespace kelm::velg::test {
+namespace {
+
+using gl_painter_test = velg_gl_test;
+
+TEST_F(gl_painter_test, a_coloured_strip_is_drawn_by_range_with_its_vertex_colours) {
+    gl::test::draw_target target(40, 20);
+    vertex_list<vertex_c4f_v2f> strip;
+    strip.resize(6);
+    vertex_c4f_v2f* v = strip.map();
+    // Two unused vertices first: the range starts at 2.
+    v[2] = {1, 0, 0, 1, 4, 4};
+    v[3] = {1, 0, 0, 1, 4, 16};
+    v[4] = {0, 0, 1, 1, 36, 4};
+    v[5] = {0, 0, 1, 1, 36, 16};
+    strip.unmap();
+    ui().enable_fragment_program(2);
+    ui().apply_base_color(colour_mode::pure_colour, 1, 1, false);
+    gl().draw_vertices(strip, 2, 4, primitive_triangle_strip);
+    // A range past the end draws nothing.
+    gl().draw_vertices(strip, 4, 4, primitive_triangle_strip);
+    ui().disable_fragment_program();
+    target.save("coloured_strip", screenshots);
+
+    EXPECT_TRUE(near_rgba(target.pixel(4, 10), {252, 0, 3, 255}, 6));
+    EXPECT_TRUE(near_rgba(target.pixel(35, 10), {3, 0, 252, 255}, 6));
+    const rgba middle = target.pixel(20, 10);
+    EXPECT_NEAR(middle[0], middle[2], 16);
+    EXPECT_TRUE(near_rgba(target.pixel(2, 10), {0, 0, 0, 0}));
+    EXPECT_TRUE(near_rgba(target.pixel(20, 2), {0, 0, 0, 0}));
+    EXPECT_TRUE(near_rgba(target.pixel(38, 10), {0, 0, 0, 0}));
+}
+
+TEST_F(gl_painter_test, skin_images_load_at_a_quarter_of_their_pixels_and_draw_upright) {
+    ui().init_skin(skin_folder);
+    const skin_lookup button = ui().get_skin().get_texture(1, 1, 0);
+    ASSERT_NE(button.image, nullptr) << "the skin is drawn at build time into " << skin_folder;
+    gl::picture_rgba file;
+    ASSERT_TRUE(gl::picture::load_png(skin_folder + "/button_free.png", file, false));
+    EXPECT_EQ(button.image->size(), (vec2i{file.width() / 4, file.height() / 4}));
+    // The one image kept at its own size.
+    const skin_lookup grid = ui().get_skin().get_texture(105, 1, 0);
+    ASSERT_NE(grid.image, nullptr);
+    gl::picture_rgba grid_file;
+    ASSERT_TRUE(gl::picture::load_png(skin_folder + "/grid_color.png", grid_file, false));
+    EXPECT_EQ(grid.image->size(), (vec2i{grid_file.width(), grid_file.height()}));
+
+    const vec2i size = button.image->size();
+    gl::test::draw_target target(size.x + 8, size.y + 8);
+    ui().enable_fragment_program_for_image(button.image);
+    ui().apply_base_color(colour_mode::texture_only, 1, 1, true);
+    gl().draw_image(*button.image, 4, 4, size.x, size.y);
+    ui().disable_fragment_program();
+    target.save("skin_button_free", screenshots);
+
+    // The middle of the drawn image is the middle of the file; around it nothing is drawn.
+    const uint8_t* centre = file.pixel(file.width() / 2, file.height() / 2);
+    EXPECT_TRUE(near_rgba(target.pixel(4 + size.x / 2, 4 + size.y / 2), {centre[0], centre[1], centre[2], centre[3]}, 12));
+    const uint8_t* top = file.pixel(file.width() / 2, 2);
+    const uint8_t* bottom = file.pixel(file.width() / 2, file.height() - 3);
+    const rgba drawn_top = target.pixel(4 + size.x / 2, 4);
+    const rgba drawn_bottom = target.pixel(4 + size.x / 2, 4 + size.y - 1);
+    // Upright: the top row of the file is at the top.
+    EXPECT_LT(std::abs(drawn_top[0] - top[0]), std::abs(drawn_top[0] - bottom[0]) + 8);
+    EXPECT_LT(std::abs(drawn_bottom[0] - bottom[0]), std::abs(drawn_bottom[0] - top[0]) + 8);
+    EXPECT_EQ(target.pixel(1, 1), (rgba{0, 0, 0, 0}));
+    EXPECT_EQ(target.pixel(size.x + 6, size.y + 6), (rgba{0, 0, 0, 0}));
+}
+
+TEST_F(gl_painter_test, a_missing_or_unreadable_file_gives_no_image) {
+    EXPECT_EQ(load_skin_image(skin_folder + "/no_such_file.png", 4), nullptr);
+    const std::string broken = (std::filesystem::current_path() / "gl_painter_test_broken.png").string();
+    {
+        std::ofstream out(broken);
+        out << "not a picture";
+    }
+    EXPECT_EQ(load_skin_image(broken, 4), nullptr);
+    std::filesystem::remove(broken);
+}
+
+TEST_F(gl_painter_test, text_is_drawn_in_the_text_colour_and_not_outside_the_scissor) {
+    // A face no other test of this program draws: its atlas belongs to this test's context.
+    const font_description font{"gl_painter_test_face", 16, 1, false};
+    ASSERT_TRUE(get_backend().has_font(font));
+    gl::test::draw_target target(120, 30);
+    // Coverage is in the alpha: blended, as the frame pass draws, the picture shows the glyphs.
+    blend_as_a_frame();
+    ui().enable_fragment_program(2);
+    ui().set_text_color({1, 1, 0, 1});
+    font_text cache;
+    ui().draw_text(cache, 4, 22, "Hello velg", 1, font);
+    ASSERT_NE(cache.prepared_, nullptr);
+    target.save("text_whole", screenshots);
+    const int width = get_backend().text_width("Hello velg", font);
+    const int height = get_backend().text_height(font);
+    const std::array<int, 2> whole = lit_inside_and_outside(target, 4, 22 - height, 4 + width + 2, 26);
+    EXPECT_GT(whole[0], 40);
+    EXPECT_EQ(whole[1], 0);
+    // The colour of the text, its coverage in the alpha.
+    bool yellow = false;
+    for (int x = 4; x < 4 + width && !yellow; ++x)
+        for (int y = 22 - height; y < 24 && !yellow; ++y) yellow = near_rgba(target.pixel(x, y), {255, 255, 0, 255}, 3);
+    EXPECT_TRUE(yellow);
+
+    // Only the left 30 pixels may change (scissor rectangles count from the bottom).
+    gl::gl_tools::instance().clear();
+    const scissor_state before = gl().get_scissor();
+    gl().set_scissor({0, 0, 30, 30, true});
+    ui().draw_text(cache, 4, 22, "Hello velg", 1, font);
+    gl().set_scissor(before);
+    ui().disable_fragment_program();
+    gl().set_enabled(capability::blend, false);
+    target.save("text_scissored", screenshots);
+    const std::array<int, 2> clipped = lit_inside_and_outside(target, 0, 0, 30, 30);
+    EXPECT_GT(clipped[0], 10);
+    EXPECT_EQ(clipped[1], 0);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+}
+
+TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_program_says) {
+    // A 2D texture of one opaque green texel and one of a transparent texel.
+    gl::texture_2d green(true);
+    const std::array<uint8_t, 4> green_texel{0, 255, 0, 255};
+    green.upload(1, 1, green_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    gl::texture_2d clear(true);
+    const std::array<uint8_t, 4> clear_texel{255, 255, 255, 0};
+    clear.upload(1, 1, clear_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+
+    gl::test::draw_target target(32, 8);
+    blend_as_a_frame();
+    const auto draw = [&](gl::texture& texture, int mode, int x) {
+        ui().enable_fragment_program_for_texture(&texture);
+        ui().apply_color({1, 0, 0, 1}, mode, 1, 1, false);
+        gl().draw_texture(texture, x, 0, 8, 8);
+    };
+    draw(green, colour_mode::colour_no_texture, 0);
+    draw(green, colour_mode::texture_only, 8);
+    draw(clear, colour_mode::colour_with_texture_alpha, 16);
+    draw(clear, colour_mode::pure_colour, 24);
+    ui().disable_fragment_program();
+    gl().set_enabled(capability::blend, false);
+    target.save("colour_modes", screenshots);
+
+    // Mode 3 is the colour whatever the texel; mode 0 is the texel.
+    EXPECT_TRUE(near_rgba(target.pixel(4, 4), {255, 0, 0, 255}));
+    EXPECT_TRUE(near_rgba(target.pixel(12, 4), {0, 255, 0, 255}));
+    // Mode 5 takes the texel's alpha: transparent; mode 4 does not.
+    EXPECT_EQ(target.pixel(20, 4), (rgba{0, 0, 0, 0}));
+    EXPECT_TRUE(near_rgba(target.pixel(28, 4), {255, 0, 0, 255}));
+}
+
+TEST_F(gl_painter_test, switches_blend_function_and_projection_come_back_as_they_were) {
+    for (const capability which : {capability::blend, capability::depth_test, capability::multisample,
+                                   capability::lighting, capability::point_smooth}) {
+        const bool was = gl().is_enabled(which);
+        gl().set_enabled(which, !was);
+        EXPECT_EQ(gl().is_enabled(which), !was) << int(which);
+        gl().set_enabled(which, was);
+        EXPECT_EQ(gl().is_enabled(which), was) << int(which);
+    }
+    EXPECT_EQ(gl().is_enabled(capability::blend), glIsEnabled(GL_BLEND) == GL_TRUE);
+
+    const std::array<int, 2> blend = gl().get_blend_function();
+    gl().set_blend_function({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+    EXPECT_EQ(gl().get_blend_function(), (std::array<int, 2>{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}));
+    gl().set_blend_function(blend);
+    EXPECT_EQ(gl().get_blend_function(), blend);
+
+    gl().set_line_width(2);
+    EXPECT_EQ(gl().get_line_width(), 2);
+    gl().set_line_width(1);
+
+    gl().set_color({0.25f, 0.5f, 0.75f, 1});
+    EXPECT_EQ(gl().get_color(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1}));
+
+    gl().push_debug_group("gl_painter_test");
+    gl().pop_debug_group();
+    gl().pop_debug_group();  // one pop too many is ignored
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(gl_painter_test, the_projection_maps_workspace_points_about_the_window_centre) {
+    gl::test::draw_target target(40, 20);
+    std::array<float, 16> projection_before{};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection_before.data());
+    // Scale 2 about (20, 10) with an offset of (5, 5): the point (16, 6) shows at (22, 12).
+    gl().push_projection({40, 20, 2.0, {5, 5}});
+    gl().set_color({1, 1, 1, 1});
+    gl().fill_rect(16, 6, 2, 2);
+    gl().pop_projection();
+    target.save("projection", screenshots);
+    std::array<float, 16> projection_after{};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection_after.data());
+    EXPECT_EQ(projection_after, projection_before);
+
+    const std::array<int, 2> lit = lit_inside_and_outside(target, 22, 12, 26, 16);
+    EXPECT_EQ(lit[0], 16);
+    EXPECT_EQ(lit[1], 0);
+}
+
+}  // namespace
+}  // namespace kelm::velg::test
