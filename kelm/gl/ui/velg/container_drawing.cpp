@@ -5,7 +5,6 @@
 // before they fill anything.
 
 #include <algorithm>
-#include <cmath>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
@@ -19,7 +18,6 @@
 
 namespace kelm::velg {
 namespace {
-
 
 constexpr float fade_ms = 300.0f;
 // The single-precision tenth the background darkens by, widened.
@@ -223,8 +221,10 @@ void container::draw_title_bar(const draw_context& c) {
         }
         ui.apply_base_color(colour_mode::colour_no_texture, c.container_alpha, 1.0f, false);
         gl.draw_vertices(gradient, 0, 4, primitive_triangle_strip);
-    } else if (const skin_image* image =
-                   ui.get_skin().get_texture(skin_title_bar, dragging_ || c.front ? skin_state_selected : skin_state_free, 0).image) {
+    } else if (const skin_image* image = ui.get_skin()
+                                             .get_texture(skin_title_bar,
+                                                          dragging_ || c.front ? skin_state_selected : skin_state_free, 0)
+                                             .image) {
         const float intensity = parent_ ? 0.55f : 0.485f;
         if (flat_title_bar_) {
             ui.apply_color({0.26, 0.26, 0.26, 1.0}, colour_mode::pure_colour, c.title_alpha, 1.0f, false);
@@ -295,10 +295,13 @@ void container::draw_resize_grip(const draw_context& c) {
     float intensity = resizing_ ? 0.8f : 0.6f;
     if (hovered_) {
         const vec2i pointer = pointer_in_container();
-        if (is_between(pointer.x, size_.x - cell_w + 2, size_.x - 2) && is_between(pointer.y, size_.y - cell_h + 2, size_.y - 2))
+        if (is_between(pointer.x, size_.x - cell_w + 2, size_.x - 2) &&
+            is_between(pointer.y, size_.y - cell_h + 2, size_.y - 2))
             intensity += 0.2f;
     }
-    draw_skin_image(*image, {c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h}, {cell_w - 4, cell_h - 4}, [&] {
+    // In the bottom-right corner.
+    const vec2i at{c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h};
+    draw_skin_image(*image, at, {cell_w - 4, cell_h - 4}, [&] {
         if (resizing_)
             ui.apply_color(selected_row_red, colour_mode::blend, c.container_alpha, intensity, false);
         else
