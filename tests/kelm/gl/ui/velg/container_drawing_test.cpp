@@ -36,7 +36,9 @@ public:
     std::vector<seen> draws;
 
 protected:
-    void on_draw(vec2i position, float alpha) override { draws.push_back({get_painter().get_scissor(), position, alpha}); }
+    void on_draw(vec2i position, float alpha) override {
+        draws.push_back({get_painter().get_scissor(), position, alpha});
+    }
 };
 
 // A widget whose pointer and press states a test sets.
