@@ -116,8 +116,6 @@ public:
     void change_a_cell() {
         velg::label& cell = *cells_[static_cast<size_t>(changes_ % rows * text_columns)];
         cell.set_label("changed " + std::to_string(changes_++));
-        // A label lays its lines out again only when its text mode is set.
-        cell.set_text_mode(cell.get_text_mode());
     }
 
 private:

@@ -26,6 +26,15 @@ label::~label() {
     if (editing_ && velg_interface::existing()) send_text_event();
 }
 
+void label::set_label(const std::string& text) {
+    if ((editable_ && editing_) || text == label_) return;
+    label_ = text;
+    display_label_ = text;
+    layout_text();
+    update_size();
+    if (label_as_tooltip_) set_tooltip(text);
+}
+
 void label::set_text_mode(int mode) {
     text_mode_ = mode;
     layout_text();

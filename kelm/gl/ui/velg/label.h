@@ -23,6 +23,8 @@ public:
     ~label() override;
 
     int get_type() const override { return type_id::label; }
+    // Lays a new text out (new lines kept); an edit in progress keeps its own text until it ends.
+    void set_label(const std::string& text) override;
 
     bool is_editable() const { return editable_; }
     void set_editable(bool editable) { editable_ = editable; }

@@ -165,6 +165,21 @@ TEST_F(item_widget_classes_test, a_label_destroyed_while_edited_sends_its_text_f
     EXPECT_EQ(seen[0].s_value, "typed");
 }
 
+TEST_F(item_widget_classes_test, a_label_lays_out_a_new_text_but_not_during_an_edit) {
+    label shown("old", 1);
+    shown.set_text_mode(2);
+    shown.set_label("first line\nsecond");
+    ASSERT_EQ(shown.get_text_lines().size(), 2u);
+    EXPECT_EQ(shown.get_text_lines()[1].label_string_, "second");
+    EXPECT_EQ(shown.get_label_size().x, char_width * 10);
+
+    editing_label edited("typed", 2);
+    edited.set_editable(true);
+    edited.set_label("from outside");
+    EXPECT_EQ(edited.get_label(), "typed");
+    EXPECT_EQ(edited.get_text_lines()[0].label_string_, "typed");
+}
+
 TEST_F(item_widget_classes_test, a_toggle_keeps_its_size_when_its_label_changes) {
     toggle t("short", 1, false);
     t.set_size(50, 20);
