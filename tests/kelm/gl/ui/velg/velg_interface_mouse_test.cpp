@@ -11,6 +11,7 @@
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "velg_fixture.h"
@@ -78,6 +79,14 @@ protected:
         made->set_size(40, 20);
         parent->insert_item(made);
         made->set_position(at.x, at.y);
+        return made;
+    }
+    // A slider from 0 to 100, 200 pixels long, at (10, 40) in the window.
+    slider* slider_in(container* parent, double start, int thickness) {
+        auto* made = new slider("value", 10, start, 0, 100);
+        parent->insert_item(made);
+        made->set_size(200, thickness);
+        made->set_position(10, 40);
         return made;
     }
     bool press(vec2i at, int button = mouse_button_left) { return ui().on_mouse(at.x, at.y, button, mouse_press); }
@@ -274,6 +283,52 @@ TEST_F(velg_interface_mouse_test, an_alt_middle_drag_zooms_a_unit_per_200_pixels
     ui().on_mouse(500, 500, mouse_button_middle, mouse_release);
     EXPECT_FLOAT_EQ(ui().get_zoom(), 2.0f);
     EXPECT_FALSE(ui().is_navigating());
+}
+
+TEST_F(velg_interface_mouse_test, a_slider_drag_hides_the_pointer_and_measures_each_step_from_the_press) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    slider* value = slider_in(top, 20, 20);
+    value->set_undoable(true);
+    std::vector<event> sent;
+    value->set_callback([&sent](event& e) { sent.push_back(e); });
+
+    press({160, 150});  // 50 pixels into the track
+    EXPECT_TRUE(metrics_->is_cursor_hidden());
+    move({170, 150});  // +10 pixels: +5
+    move({166, 150});  // the pointer was put back to the press point: +6 pixels, +3
+    hold_keys(false, false, true);
+    move({200, 150});  // with shift a tenth: +2
+    hold_keys(false, false, false);
+    release({160, 150});
+
+    EXPECT_DOUBLE_EQ(value->get_value(), 30.0);
+    EXPECT_FALSE(metrics_->is_cursor_hidden());
+    const std::vector<vec2i>& moves = metrics_->get_pointer_moves();
+    ASSERT_EQ(moves.size(), 4u);
+    EXPECT_EQ(moves[0], (vec2i{160, 150}));
+    EXPECT_EQ(moves[3], (vec2i{110 + 60, 150}));  // shown again where the knob now is
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_TRUE(sent[0].b_value);  // the first event of the drag
+    EXPECT_FALSE(sent[1].b_value);
+    EXPECT_TRUE(sent[3].need_remote_update);  // the release's is the final one
+    ASSERT_TRUE(sent[3].undo_event && sent[3].redo_event);
+    EXPECT_DOUBLE_EQ(sent[3].undo_event->d_value, 20.0);
+    EXPECT_DOUBLE_EQ(sent[3].redo_event->d_value, 30.0);
+}
+
+TEST_F(velg_interface_mouse_test, a_scroll_bar_press_steps_by_its_parts_and_the_wheel_by_a_twentieth) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    slider* bar = slider_in(top, 50, 16);
+    bar->set_skin_type(6);
+    bar->set_wheel_changes_value(true);
+
+    press({112, 145});  // the first arrow
+    EXPECT_EQ(bar->get_pressed_part(), 1);
+    release({112, 145});
+    EXPECT_DOUBLE_EQ(bar->get_value(), 45.0);
+    EXPECT_EQ(bar->get_pressed_part(), 0);
+    ui().on_mouse(200, 145, mouse_button_middle, mouse_wheel_forward);
+    EXPECT_DOUBLE_EQ(bar->get_value(), 50.0);
 }
 
 TEST_F(velg_interface_mouse_test, a_handler_that_deletes_its_own_window_ends_the_walk) {
