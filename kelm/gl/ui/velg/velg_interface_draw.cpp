@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
@@ -25,7 +26,6 @@ constexpr int blend_src_alpha = 0x0302;
 constexpr int blend_one_minus_src_alpha = 0x0303;
 
 constexpr int parameter_global_brightness = 2;
-constexpr int colorize_blend = 2;
 
 // The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
 constexpr float backdrop_fade_step = 0.1f;
@@ -138,7 +138,7 @@ void velg_interface::draw() {
 
     if (program_mode_ != 2) disable_fragment_program();
     enable_fragment_program(2);
-    apply_base_color(colorize_blend, 1.0f, 1.0f, false);
+    apply_base_color(colour_mode::blend, 1.0f, 1.0f, false);
 
     const float brightness = brightness_;
     if (step_backdrop_fade()) dim_backdrop((1.0f - backdrop_fade_) * brightness);
