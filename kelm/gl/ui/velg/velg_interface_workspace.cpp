@@ -13,7 +13,8 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int rectangle_program_mode = 1;
+// The program the frame pass draws with: skin images are 2D textures.
+constexpr int texture_2d_program_mode = 2;
 
 const std::string screenshot_folder = "screenshots";
 
@@ -49,7 +50,7 @@ void velg_interface::take_screenshots(bool every) {
     gl.set_enabled(capability::blend, true);
     gl.set_blend_function({blend_src_alpha, blend_one_minus_src_alpha});
     disable_fragment_program();
-    enable_fragment_program(rectangle_program_mode);
+    enable_fragment_program(texture_2d_program_mode);
     apply_base_color(colour_mode::blend, 1.0f, 1.0f, false);
     set_brightness(1.0f);
     gl.flush_deferred_deletions();
