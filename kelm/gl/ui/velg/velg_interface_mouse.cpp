@@ -50,7 +50,7 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
     } else if (is_wheel(action)) {
         result = dispatch_wheel();
     } else if (drag_active_) {
-        // The drag takes the press sequence; its moves and drop are the drag's own.
+        result = track_drag();
     } else if (navigation_enabled_ && mouse_info_.alt && action == mouse_press &&
                (button == mouse_button_middle || button == mouse_button_right)) {
         start_navigation();

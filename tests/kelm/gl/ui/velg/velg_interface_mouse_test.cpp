@@ -331,6 +331,25 @@ TEST_F(velg_interface_mouse_test, a_scroll_bar_press_steps_by_its_parts_and_the_
     EXPECT_DOUBLE_EQ(bar->get_value(), 50.0);
 }
 
+TEST_F(velg_interface_mouse_test, a_drag_under_way_takes_the_sequence_and_drops_on_the_release) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* source = child(top, new recording_item("source", 10), {10, 40});
+    auto* target = child(top, new recording_item("target", 11), {100, 40});
+    target->set_accept_drop(true);
+    target->set_accepted_drag_types({5});
+    press({115, 145});
+    drag_data payload;
+    payload.type_id = 5;
+    ASSERT_TRUE(ui().begin_drag(payload));
+    move({205, 145});
+    EXPECT_EQ(ui().get_drop_target(), target);
+    release({205, 145});
+    EXPECT_FALSE(ui().is_drag_active());
+    EXPECT_EQ(source->actions, (std::vector<int>{mouse_press}));  // nothing more once the drag began
+    EXPECT_TRUE(target->actions.empty());
+    EXPECT_EQ(events, (std::vector<int>{event_kind::drop}));
+}
+
 TEST_F(velg_interface_mouse_test, a_handler_that_deletes_its_own_window_ends_the_walk) {
     widget* top = window("top", 1, {100, 100}, {300, 200});
     auto* doomed = child(top, new deed_item("doomed", 10), {10, 40});
