@@ -11,7 +11,9 @@
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "velg_fixture.h"
@@ -254,6 +256,39 @@ TEST_F(velg_interface_mouse_test, a_button_clicks_on_a_release_over_it_and_a_che
     drag({205, 145}, {{206, 146}});
     EXPECT_TRUE(box->is_ticked());
     EXPECT_EQ(events.back(), event_kind::value_changed);
+}
+
+TEST_F(velg_interface_mouse_test, a_right_click_opens_the_menu_whose_entry_then_runs_for_the_item) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* target = child(top, new recording_item("target", 10), {10, 40});
+    auto menu = std::make_shared<contextual_menu>("menu", 40, nullptr);
+    auto* copy = new menu_button("Copy", 50);
+    menu->get_entries_widget()->insert_item(copy);
+    menu->update_size();
+    target->set_contextual_menu(menu);
+
+    press({115, 145}, mouse_button_right);
+    release({118, 145}, mouse_button_right);  // 3 pixels: still a click
+    ASSERT_EQ(ui().get_active_popup(), menu.get());
+    EXPECT_TRUE(ui().is_menu_mode());
+    EXPECT_EQ(menu->get_position(), (vec2i{118, 145}));
+    EXPECT_EQ(events.back(), event_kind::contextual_menu_opened);
+
+    const vec2i at = copy->get_absolute_position();
+    hover({at.x + 3, at.y + 3});
+    EXPECT_TRUE(copy->is_highlighted());
+    event chosen;
+    copy->set_callback([&chosen](event& e) { chosen = e; });
+    press({at.x + 3, at.y + 3});
+    release({at.x + 3, at.y + 3});
+    EXPECT_EQ(chosen.event_type, event_kind::action);
+    EXPECT_EQ(chosen.caller_id, 10);  // the item the menu was opened for
+    EXPECT_FALSE(ui().is_menu_mode());
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+
+    press({115, 145}, mouse_button_right);
+    release({119, 145}, mouse_button_right);  // 4 pixels: a drag, not a click
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
 }
 
 TEST_F(velg_interface_mouse_test, right_clicks_close_to_the_press_only_leave_the_item_focused_without_menu) {
