@@ -13,6 +13,7 @@
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
@@ -364,6 +365,26 @@ TEST_F(velg_interface_mouse_test, a_scroll_bar_press_steps_by_its_parts_and_the_
     EXPECT_EQ(bar->get_pressed_part(), 0);
     ui().on_mouse(200, 145, mouse_button_middle, mouse_wheel_forward);
     EXPECT_DOUBLE_EQ(bar->get_value(), 50.0);
+}
+
+TEST_F(velg_interface_mouse_test, a_manipulable_line_sends_each_step_of_its_drag_across_its_direction) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* divider = child(top, new line(4, 100, 1.0f, true, 10), {100, 40});
+    divider->set_size(4, 100);
+    divider->set_manipulable(true);
+    std::vector<event> sent;
+    divider->set_callback([&sent](event& e) { sent.push_back(e); });
+    drag({201, 160}, {{203, 170}, {206, 150}});  // 5 pixels right in two moves, the release on the last
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].event_type, event_kind::line_dragged);
+    EXPECT_EQ(sent[0].a_data + sent[1].a_data + sent[2].a_data, 5.0);
+    EXPECT_EQ(sent[2].a_data, 0.0);  // the release where the last move was
+    EXPECT_EQ(sent[1].b_data, 0.0);
+
+    sent.clear();
+    divider->set_manipulable(false);
+    drag({201, 160}, {{206, 160}});
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(velg_interface_mouse_test, a_drag_under_way_takes_the_sequence_and_drops_on_the_release) {
