@@ -5,8 +5,8 @@
 // before they fill anything.
 
 #include <algorithm>
-#include <cmath>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
@@ -18,13 +18,6 @@
 
 namespace kelm::velg {
 namespace {
-
-// Colour modes of the toolkit program.
-constexpr int colorize_texture = 0;
-constexpr int colorize_keep_white = 1;
-constexpr int colorize_blend = 2;
-constexpr int colorize_colour = 3;
-constexpr int colorize_pure = 4;
 
 constexpr float fade_ms = 300.0f;
 // The single-precision tenth the background darkens by, widened.
@@ -102,7 +95,7 @@ void container::container_draw(vec2i position, float alpha) {
 void container::draw_background(const draw_context& c) {
     if (!title_bar_visible_ && !draw_frame_) return;
     velg_interface& ui = velg_interface::instance();
-    ui.apply_base_color(colorize_pure, 1.0f, 1.0f, false);
+    ui.apply_base_color(colour_mode::pure_colour, 1.0f, 1.0f, false);
     const float alpha = c.container_alpha * ui.get_opacity();
     vertex_color colour = rgb_of(color_, alpha, background_factor);
     if (automatic_colors_)
@@ -190,7 +183,7 @@ void container::draw_frame(const draw_context& c) {
     velg_interface& ui = velg_interface::instance();
     const rgba& colour = frame_in_background_color_ ? background_color_ : ui.get_highlight_color();
     const double factor = frame_in_background_color_ ? background_color_[3] : 0.5;
-    ui.apply_base_color(colorize_colour, c.alpha, 1.0f, false);
+    ui.apply_base_color(colour_mode::colour_no_texture, c.alpha, 1.0f, false);
     painter& gl = get_painter();
     gl.set_color(rgb_of(colour, factor * alpha_));
     const auto [x, y] = c.at;
@@ -199,7 +192,7 @@ void container::draw_frame(const draw_context& c) {
     gl.fill_rect(x + 1, y + h - 1, w - 2, 1);
     gl.fill_rect(x + w - 1, y, 1, h);
     gl.fill_rect(x + 1, y, w - 2, 1);
-    ui.apply_base_color(colorize_keep_white, c.alpha, 1.0f, false);
+    ui.apply_base_color(colour_mode::keep_white, c.alpha, 1.0f, false);
 }
 
 void container::draw_title_bar(const draw_context& c) {
@@ -210,7 +203,7 @@ void container::draw_title_bar(const draw_context& c) {
     const int tw = title_bar_size_.x;
     if (!parent_ && c.front) {
         // The foreground window: dark, with a gradient from the highlight to the accent colour.
-        ui.apply_base_color(colorize_colour, c.container_alpha, 1.0f, false);
+        ui.apply_base_color(colour_mode::colour_no_texture, c.container_alpha, 1.0f, false);
         gl.set_color(rgb_of(ui.get_base_color(), c.title_alpha, 0.4));
         gl.fill_rect(x, y, tw, th);
         const rgba& high = ui.get_highlight_color();
@@ -226,24 +219,26 @@ void container::draw_title_bar(const draw_context& c) {
             paint(v + 2, 1, rgb_of(accent, accent[3] * c.alpha, 0.8));
             paint(v + 3, 1, rgb_of(accent, c.alpha, 0.8));
         }
-        ui.apply_base_color(colorize_colour, c.container_alpha, 1.0f, false);
+        ui.apply_base_color(colour_mode::colour_no_texture, c.container_alpha, 1.0f, false);
         gl.draw_vertices(gradient, 0, 4, primitive_triangle_strip);
-    } else if (const skin_image* image =
-                   ui.get_skin().get_texture(skin_title_bar, dragging_ || c.front ? skin_state_selected : skin_state_free, 0).image) {
+    } else if (const skin_image* image = ui.get_skin()
+                                             .get_texture(skin_title_bar,
+                                                          dragging_ || c.front ? skin_state_selected : skin_state_free, 0)
+                                             .image) {
         const float intensity = parent_ ? 0.55f : 0.485f;
         if (flat_title_bar_) {
-            ui.apply_color({0.26, 0.26, 0.26, 1.0}, colorize_pure, c.title_alpha, 1.0f, false);
+            ui.apply_color({0.26, 0.26, 0.26, 1.0}, colour_mode::pure_colour, c.title_alpha, 1.0f, false);
             gl.fill_rect(x, y, tw, th);
         } else {
             draw_skin_image(*image, c.at, {tw, th},
-                       [&] { ui.apply_base_color(colorize_blend, c.title_alpha, intensity, false); });
+                       [&] { ui.apply_base_color(colour_mode::blend, c.title_alpha, intensity, false); });
         }
     }
     int text_x = 5;
     if (gl.is_texture_valid(title_icon_.get())) {
         const int side = label_size_.y;
         draw_texture_quad(*title_icon_, {x + 5, y + (th - side) / 2}, {side, side},
-                     [&] { ui.apply_base_color(colorize_texture, c.title_alpha, 1.0f, false); });
+                     [&] { ui.apply_base_color(colour_mode::texture_only, c.title_alpha, 1.0f, false); });
         text_x = side + 10;
     }
     const int font_height = get_backend().text_height(font_);
@@ -288,7 +283,7 @@ void container::draw_skin_element(const draw_context& c, int skin_type, int stat
             intensity -= 0.2f;
     }
     draw_skin_image(*image, {c.at.x + left, c.at.y}, scroll_bar_size_,
-               [&] { ui.apply_base_color(colorize_texture, c.title_alpha, intensity, false); });
+               [&] { ui.apply_base_color(colour_mode::texture_only, c.title_alpha, intensity, false); });
 }
 
 void container::draw_resize_grip(const draw_context& c) {
@@ -300,14 +295,17 @@ void container::draw_resize_grip(const draw_context& c) {
     float intensity = resizing_ ? 0.8f : 0.6f;
     if (hovered_) {
         const vec2i pointer = pointer_in_container();
-        if (is_between(pointer.x, size_.x - cell_w + 2, size_.x - 2) && is_between(pointer.y, size_.y - cell_h + 2, size_.y - 2))
+        if (is_between(pointer.x, size_.x - cell_w + 2, size_.x - 2) &&
+            is_between(pointer.y, size_.y - cell_h + 2, size_.y - 2))
             intensity += 0.2f;
     }
-    draw_skin_image(*image, {c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h}, {cell_w - 4, cell_h - 4}, [&] {
+    // In the bottom-right corner.
+    const vec2i at{c.at.x + size_.x + 2 - cell_w, c.at.y + size_.y + 2 - cell_h};
+    draw_skin_image(*image, at, {cell_w - 4, cell_h - 4}, [&] {
         if (resizing_)
-            ui.apply_color(selected_row_red, colorize_blend, c.container_alpha, intensity, false);
+            ui.apply_color(selected_row_red, colour_mode::blend, c.container_alpha, intensity, false);
         else
-            ui.apply_base_color(colorize_texture, c.container_alpha, intensity, false);
+            ui.apply_base_color(colour_mode::texture_only, c.container_alpha, intensity, false);
     });
 }
 

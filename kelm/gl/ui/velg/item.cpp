@@ -184,6 +184,8 @@ void item::set_parent(container* parent) {
     parent_ = parent;
 }
 
+bool item::mouse_event(const mouse_info&) { return false; }
+
 void item::mouse_in(vec2i) {
     hovered_ = true;
     if (cursor_id_ != cursor_arrow) get_backend().set_cursor_shape(cursor_id_);

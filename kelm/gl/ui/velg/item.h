@@ -16,6 +16,7 @@
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/font_text.h"
+#include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -146,6 +147,10 @@ public:
     virtual void set_parent(container* parent);
     virtual void assign_skin_type(int skin_type) { skin_type_ = skin_type; }
 
+    // A pointer event with `local` and `down_local` relative to the item; true when the item
+    // consumed it. Plain items consume nothing.
+    virtual bool mouse_event(const mouse_info& info);
+    // Repeated on every hover update while the pointer stays over the item.
     virtual void mouse_in(vec2i point);
     virtual void mouse_out();
     // `gaining` is the item that receives the focus; both climb to the parent.

@@ -3,16 +3,12 @@
 
 #include <algorithm>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
-namespace {
-
-constexpr int colorize_colour = 3;
-
-}  // namespace
 
 void menu::container_draw(vec2i position, float alpha) {
     const debug_group_scope group("menu::container_draw()");
@@ -20,7 +16,7 @@ void menu::container_draw(vec2i position, float alpha) {
     velg_interface& ui = velg_interface::instance();
     const float shown_alpha = std::min(alpha, alpha_);
     const float strip_alpha = shown_alpha * ui.get_opacity();
-    ui.apply_base_color(colorize_colour, strip_alpha, 0.4f, false);
+    ui.apply_base_color(colour_mode::colour_no_texture, strip_alpha, 0.4f, false);
     vertex_list<vertex_c4f_v2f> strip;
     strip.resize(4);
     // Inside a container the strip keeps off its frame.

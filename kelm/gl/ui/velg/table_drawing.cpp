@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
@@ -10,7 +11,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int colorize_colour = 3;
 
 // Puts the line width back as it was when the scope began.
 class line_width_keeper {
@@ -41,7 +41,7 @@ void table::container_draw_children(vec2i position, float alpha) {
     const line_width_keeper width;
     painter& gl = get_painter();
     gl.set_line_width(2.0f * ui.get_zoom() * ui.get_scale());
-    ui.apply_color(white, colorize_colour, alpha, 1.0f, false);
+    ui.apply_color(white, colour_mode::colour_no_texture, alpha, 1.0f, false);
     gl.draw_line(float(position.x), float(y), float(position.x + row->get_width()), float(y));
 }
 

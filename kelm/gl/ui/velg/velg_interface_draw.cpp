@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
@@ -22,7 +23,6 @@ namespace kelm::velg {
 namespace {
 
 constexpr int parameter_global_brightness = 2;
-constexpr int colorize_blend = 2;
 
 // The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
 constexpr float backdrop_fade_step = 0.1f;
@@ -94,7 +94,7 @@ void velg_interface::draw() {
 
     if (program_mode_ != 2) disable_fragment_program();
     enable_fragment_program(2);
-    apply_base_color(colorize_blend, 1.0f, 1.0f, false);
+    apply_base_color(colour_mode::blend, 1.0f, 1.0f, false);
 
     const float brightness = brightness_;
     if (step_backdrop_fade()) dim_backdrop((1.0f - backdrop_fade_) * brightness);

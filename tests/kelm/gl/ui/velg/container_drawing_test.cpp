@@ -15,7 +15,6 @@
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/platform/clock.h"
-#include "sized_image.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -37,7 +36,9 @@ public:
     std::vector<seen> draws;
 
 protected:
-    void on_draw(vec2i position, float alpha) override { draws.push_back({get_painter().get_scissor(), position, alpha}); }
+    void on_draw(vec2i position, float alpha) override {
+        draws.push_back({get_painter().get_scissor(), position, alpha});
+    }
 };
 
 // A widget whose pointer and press states a test sets.
@@ -72,7 +73,7 @@ protected:
         return child;
     }
     void add_image(int skin_type, int state, vec2i size) {
-        ui().get_skin().set_texture(std::make_unique<sized_image>(size), skin_type, state, 0);
+        ui().get_skin().set_texture(std::make_unique<fixed_image>(size), skin_type, state, 0);
     }
     // The x of every image drawn, with the colour set just before it.
     struct image_draw {

@@ -13,7 +13,6 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/clock.h"
-#include "sized_image.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -232,7 +231,7 @@ TEST_F(velg_interface_draw_test, the_pass_leaves_the_gl_state_as_it_found_it_and
 }
 
 TEST_F(velg_interface_draw_test, the_drag_icon_hangs_left_of_the_pointer) {
-    ui().get_skin().set_texture(std::make_unique<sized_image>(vec2i{20, 10}), 300, 1, 0);
+    ui().get_skin().set_texture(std::make_unique<fixed_image>(vec2i{20, 10}), 300, 1, 0);
     drag_data drag;
     drag.icon_skin_type = 300;
     ui().begin_drag(drag);
