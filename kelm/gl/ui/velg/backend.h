@@ -41,6 +41,11 @@ public:
     virtual std::optional<vec2i> skin_image_size(int skin_type, int state) const = 0;
     // Shows the system cursor with that id (cursor_arrow and its kin).
     virtual void set_cursor_shape(int cursor_id) = 0;
+    // The pointer over the toolkit's window: hidden while a value is dragged, then shown again,
+    // and moved to a point of the window's client area (never beyond the window).
+    virtual void hide_cursor() = 0;
+    virtual void show_cursor() = 0;
+    virtual void set_pointer_position(vec2i window_point) = 0;
     // The keyboard's modifiers at the moment of the call, not a tracked state.
     virtual key_modifier_state modifier_keys() const = 0;
     // A new handle on the same GL texture, owned by the caller; null for null and without GL.
@@ -57,6 +62,9 @@ public:
     int text_height(const font_description&) const override { return 0; }
     std::optional<vec2i> skin_image_size(int, int) const override { return std::nullopt; }
     void set_cursor_shape(int) override {}
+    void hide_cursor() override {}
+    void show_cursor() override {}
+    void set_pointer_position(vec2i) override {}
     key_modifier_state modifier_keys() const override { return {}; }
     std::shared_ptr<gl::texture> clone_texture(const gl::texture*) const override { return nullptr; }
     bool is_texture_loaded(const gl::texture*) const override { return false; }

@@ -56,6 +56,30 @@ void button::fill_three_slice(vertex_t2f_v2f* vertices, vec2i position) const {
     std::copy(std::begin(filled), std::end(filled), vertices);
 }
 
+bool button::mouse_event(const mouse_info& info) {
+    click_point_ = info.position;
+    if (info.button != mouse_button_left) return false;
+    switch (info.action) {
+        case mouse_press:
+        case mouse_double_click:
+            pressed_ = true;
+            if (action_on_mouse_down_) click();
+            return true;
+        case mouse_release:
+            pressed_ = false;
+            if (!action_on_mouse_down_ && is_local_inside(info, get_size())) click();
+            return true;
+        case mouse_drag_move: pressed_ = is_local_inside(info, get_size()); return true;
+        default: return false;
+    }
+}
+
+void button::click() {
+    event e(get_type(), id_);
+    e.event_type = event_kind::action;
+    send_event(std::move(e));
+}
+
 sub_list_button::sub_list_button() : button("default button", invalid_id) {}
 
 }  // namespace kelm::velg

@@ -19,6 +19,11 @@ public:
     button(const std::string& label, int id);
 
     int get_type() const override { return type_id::button; }
+    // Left button only: clicks on the press with action-on-mouse-down, else on a release over
+    // the button.
+    bool mouse_event(const mouse_info& info) override;
+    // The button's action event (kind 0).
+    virtual void click();
 
     const vertex_list<vertex_t2f_v2f>& get_vertices() const { return vertices_; }
 

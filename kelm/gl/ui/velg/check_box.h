@@ -16,6 +16,10 @@ public:
 
     bool is_ticked() const { return ticked_; }
     void set_ticked(bool ticked) { ticked_ = ticked; }
+    // A left release after a press that is still over the box flips it.
+    bool mouse_event(const mouse_info& info) override;
+    // Kind 12 with the ticked state.
+    void send_value_event();
 
 private:
     bool ticked_;

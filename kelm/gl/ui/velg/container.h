@@ -67,6 +67,16 @@ public:
     void update_display() override;
     bool focus_out(item* gaining) override;
     void process_event(const event& e) override;
+    // Wheel scrolling, the title-bar buttons, dragging by the title bar (or anywhere with alt)
+    // and resizing by the grip; what it does not take goes to the application as a record
+    // with the container's ids. A hidden container takes nothing.
+    bool mouse_event(const mouse_info& info) override;
+    // The resize cursor while the pointer is on the grip.
+    void mouse_in(vec2i point) override;
+    void mouse_out() override;
+    // A move of a drag by the title bar: the saved position plus the pointer's way since the
+    // press, snapped to the other shown top containers and the workspace edges.
+    void move_by_mouse(const mouse_info& info);
 
     using item::set_str_id;
     // Without overwrite a container keeps a string id it has; recursive passes it down.
@@ -224,6 +234,10 @@ public:
     // On the resize grip in the bottom-right corner (only when resizable).
     bool is_on_resize_grip(vec2i point) const;
 
+    // Draws the container at the origin into a PNG file of its size named prefix + "_" + the
+    // label made safe for a file name + ".png". A failure is logged.
+    void save_screenshot(const std::string& prefix) override;
+
 protected:
     // The scissor narrowed to a container's content rectangle (inside the margin, below the
     // title bar, beside the scroll sliders) for the scope of one draw, within the scissor around
@@ -273,6 +287,27 @@ protected:
                             const std::array<float, 4>& colour) const;
     // The pointer in this container's coordinates.
     vec2i pointer_in_container() const;
+
+    // The pointer steps of mouse_event, each true when it consumed the event.
+    using title_button = bool title_button_flags::*;
+    // The title-bar button at a local point, null when none: from the right end, close,
+    // maximise, minimise, help and fold, those the container has.
+    title_button title_button_at(vec2i local) const;
+    bool is_in_title_bar(vec2i local) const;
+    bool scroll_by_wheel(int action);
+    bool press_by_mouse(const mouse_info& info);
+    bool double_click_by_mouse(const mouse_info& info);
+    // Restores a minimised container, else minimises it, and says which with its event.
+    void flip_minimised();
+    bool release_by_mouse(const mouse_info& info);
+    bool move_with_button(const mouse_info& info);
+    void run_title_button(title_button button, const mouse_info& info);
+    void resize_by_mouse(const mouse_info& info);
+    vec2i snap_position(vec2i at) const;
+    // The drag of the container starts from where it stands now.
+    void start_drag();
+    // What the container did not take goes to the application, unless it is resizing.
+    void deliver_unconsumed(const mouse_info& info) const;
     friend class item;
 
     // Lays the children out, then offsets them by the scroll sliders.
@@ -361,6 +396,7 @@ protected:
     bool flat_title_bar_ = false;
     id_index id_index_;
     bool resizing_ = false;
+    bool grip_hovered_ = false;
     // Background quad, rewritten every frame.
     vertex_list<vertex_c4f_v2f> background_array_;
 };

@@ -16,6 +16,7 @@
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/font_text.h"
+#include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -122,7 +123,9 @@ public:
     virtual void set_enabled(bool enabled) { enabled_ = enabled; }
     virtual void set_visible(bool visible);
 
-    virtual bool accept_drop(const drag_data& drag) const;
+    // Whether a drop of the payload at the item-local point would be taken: with drops accepted,
+    // when the payload's type id or type name is one the item accepts.
+    virtual bool accept_drop(const drag_data& drag, vec2i point);
     virtual void set_tooltip(const std::string& tooltip) { tooltip_ = tooltip; }
     virtual std::string get_tooltip() const { return tooltip_; }
     // The item keeps its own clone of the image, made by the back end (the GL half's
@@ -144,13 +147,24 @@ public:
     virtual void set_parent(container* parent);
     virtual void assign_skin_type(int skin_type) { skin_type_ = skin_type; }
 
+    // A pointer event with `local` and `down_local` relative to the item; true when the item
+    // consumed it. Plain items consume nothing.
+    virtual bool mouse_event(const mouse_info& info);
+    // Repeated on every hover update while the pointer stays over the item.
     virtual void mouse_in(vec2i point);
     virtual void mouse_out();
     // `gaining` is the item that receives the focus; both climb to the parent.
     virtual bool focus_in(item* gaining);
     virtual bool focus_out(item* gaining);
+    // An acceptable payload over the item highlights it and keeps the point; any other clears it.
     virtual void drag_enter(const drag_data& drag, vec2i point);
     virtual void drag_leave() { drag_over_ = false; }
+    // Takes the payload dropped at the item-local point: an accepted one goes to the application
+    // as a drop event. The highlight goes in every case.
+    virtual void drop(const drag_data& drag, vec2i point);
+    // Containers draw themselves into a PNG file named from the prefix and their label; a plain
+    // item has nothing to save.
+    virtual void save_screenshot(const std::string& prefix);
     // Applies an event addressed to this item's id; plain items ignore it.
     virtual void process_event(const event& e);
 
@@ -195,6 +209,8 @@ public:
     bool is_hovered() const { return hovered_; }
     bool is_focused() const { return focused_; }
     bool is_drag_over() const { return drag_over_; }
+    // A list marks the row a drag is over.
+    void set_drag_over(bool over) { drag_over_ = over; }
     vec2i get_drop_point() const { return drop_point_; }
     bool is_in_workspace() const { return in_workspace_; }
     // The flag alone; a container passes it to its subtree with set_in_workspace.
@@ -255,6 +271,11 @@ protected:
     // Whether update_size fits the label after the size rule (menu entries and labels fit their
     // own text).
     virtual bool fits_label_after_size() const { return true; }
+    // How the payload matches what the item accepts, whatever its drop flag says.
+    enum class drag_match { none, by_type, by_name };
+    drag_match match_drag(const drag_data& drag) const;
+    // The drop event of this item for the payload at the point, with the given type.
+    event make_drop_event(int type, const drag_data& drag, vec2i point) const;
     // Label width + 8, font height x 1.25; only the width is clamped.
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.

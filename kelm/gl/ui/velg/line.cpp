@@ -44,4 +44,36 @@ void line::fill_vertex_arrays(vec2i position, float alpha) {
     for (int i = 0; i < 3; ++i) v[4 + i] = {float(cx + (i - 1) * grip_spacing), grip_y};
 }
 
+bool line::mouse_event(const mouse_info& info) {
+    if (info.button != mouse_button_left) return false;
+    switch (info.action) {
+        case mouse_press:
+            if (manipulable_) {
+                dragging_ = true;
+                drag_start_ = info.position;
+            }
+            return true;
+        case mouse_drag_move:
+        case mouse_release:
+            if (dragging_) {
+                event step(get_type(), id_);
+                step.event_type = event_kind::line_dragged;
+                step.a_data = vertical_ ? info.position.x - drag_start_.x : 0;
+                step.b_data = vertical_ ? 0 : info.position.y - drag_start_.y;
+                drag_start_ = info.position;
+                if (info.action == mouse_release) dragging_ = false;
+                send_event(std::move(step));
+            }
+            return true;
+        case mouse_double_click:
+            if (manipulable_) {
+                event e(get_type(), id_);
+                e.event_type = event_kind::double_click;
+                send_event(std::move(e));
+            }
+            return true;
+        default: return false;
+    }
+}
+
 }  // namespace kelm::velg

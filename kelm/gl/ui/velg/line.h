@@ -21,6 +21,9 @@ public:
     float get_line_width() const { return line_width_; }
     bool is_manipulable() const { return manipulable_; }
     void set_manipulable(bool manipulable) { manipulable_ = manipulable; }
+    // A manipulable line dragged with the left button sends kind 8 with the movement since the
+    // last step across its direction; a double-click sends kind 5.
+    bool mouse_event(const mouse_info& info) override;
     bool shows_indicator() const { return show_indicator_; }
 
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }

@@ -17,6 +17,29 @@ list_item::list_item(const std::string& label, int custom_id)
     set_skin_type(skin_list_row);
 }
 
+bool list_item::mouse_event(const mouse_info& info) {
+    if (info.button != mouse_button_left) return false;
+    switch (info.action) {
+        case mouse_press: arm_side_area(info.local); return false;
+        case mouse_double_click: arm_side_area(info.local); return true;
+        case mouse_release:
+            if (side_area_armed_ && side_area_over_) {
+                event e(get_type(), row_index_);
+                e.event_type = event_kind::action;
+                e.caller_id = custom_id_;
+                e.string_id = str_id_;
+                e.caller_string_id = str_id_;
+                send_event(std::move(e));
+            }
+            side_area_armed_ = side_area_over_ = pressed_ = false;
+            return true;
+        case mouse_drag_move:
+            if (side_area_armed_) side_area_over_ = is_in_side_area(info.local);
+            return true;
+        default: return false;
+    }
+}
+
 bool list_item::fill_custom_vertices(vec2i position, float alpha) {
     int inset = 0;
     if (skin_type_ == skin_list_row)

@@ -23,6 +23,8 @@ public:
     bool is_folded() const { return folded_; }
     bool is_expandable() const { return expandable_; }
     bool is_draggable() const { return draggable_; }
+    // Only the side area: the list it forwards to decides the selection.
+    bool mouse_event(const mouse_info& info) override;
 
 protected:
     // The row looks of skin types 46, 57 (flush) and 123 (inset by one pixel).

@@ -67,4 +67,9 @@ struct mouse_info {
     bool shift = false;
 };
 
+// The pointer is over an item of that size: edges included, unlike item::is_inside.
+inline bool is_local_inside(const mouse_info& info, vec2i size) {
+    return info.local.x >= 0 && info.local.x <= size.x && info.local.y >= 0 && info.local.y <= size.y;
+}
+
 }  // namespace kelm::velg

@@ -3,6 +3,7 @@
 // its fill (4) or, for the containers' scroll bars (range 0 to 1), a bar with two end buttons and
 // a knob sized by the share of the content in view (6).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,23 @@ public:
     // slider, 1 when everything is in view, 0.2 without a container.
     double get_visible_ratio() const;
 
+    // Dragged with the pointer hidden and put back to the press point after every step, so
+    // that a drag goes on without limit; the wheel steps the value when it may.
+    bool mouse_event(const mouse_info& info) override;
+    void mouse_in(vec2i point) override;
+    void mouse_out() override;
+    // The scroll-bar part at a local point: 1 first arrow, 2 knob, 3 second arrow, 4 track
+    // before the knob, 5 track after it.
+    int get_scroll_zone(vec2i local) const;
+    int get_pressed_part() const { return pressed_part_; }
+    int get_hovered_part() const { return hovered_part_; }
+    void set_reference_value(double value) { reference_value_ = value; }
+    // Releases then carry undo and redo copies of the value before and after the drag.
+    void set_undoable(bool undoable) { undoable_ = undoable; }
+    // Kind 12 with the value; `first` marks the first event of a drag, `final` the last.
+    void send_value_event(bool final, bool first);
+    void send_value_event_with_undo(bool final, bool first, double before);
+
     const vertex_list<vertex_t2f_v2f>& get_vertices() const { return vertices_; }
 
 protected:
@@ -65,9 +83,21 @@ protected:
     bool editable_ = true;
     bool edit_enable_ = false;
     std::unique_ptr<pop_up_widget> value_editor_w_;
+    int pressed_part_ = 0;
+    int hovered_part_ = 0;
+    bool undoable_ = false;
     vertex_list<vertex_t2f_v2f> vertices_;
 
 private:
+    // Along the slider's axis, whichever way its size is stored: sliders are longer than thick.
+    int track_length() const { return std::max(size_.x, size_.y); }
+    int along(vec2i point) const { return vertical_ ? point.y : point.x; }
+    void press_knob(const mouse_info& info);
+    void release_knob();
+    bool drag_knob(const mouse_info& info);
+    bool step_by_wheel(const mouse_info& info);
+    void clamp_value() { value_ = std::clamp(value_, min_value_, max_value_); }
+    event make_value_event(bool final, bool first) const;
     void fill_value_bar(vertex_t2f_v2f* vertices, vec2i position, int fill);
     void fill_track(vertex_t2f_v2f* vertices, vec2i position, int fill);
     void fill_scroll_bar(vertex_t2f_v2f* vertices, vec2i position);

@@ -51,6 +51,78 @@ bool toggle::click() {
     return value_;
 }
 
+void toggle::send_value_event() {
+    event e(get_type(), id_);
+    e.event_type = event_kind::value_changed;
+    e.b_value = value_;
+    if (undo_flags_.get_bit_value(0)) {
+        e.undo_event = std::make_unique<event>(e);
+        e.undo_event->b_value = !value_;
+        e.redo_event = std::make_unique<event>(e);
+        e.redo_event->undo_event.reset();
+    }
+    send_event(std::move(e));
+}
+
+bool toggle::is_in_side_area(vec2i local) const {
+    if (!side_area_) return false;
+    const vec2i size = get_size();
+    const int width = std::min(size.x - 8, side_area_width_);
+    const int height = std::min(size.y - 4, side_area_height_);
+    return local.x > size.x - width - 4 && local.x < size.x - 4 && local.y > size.y / 2 - height / 2 &&
+           local.y < size.y / 2 + height / 2;
+}
+
+bool toggle::arm_side_area(vec2i local) {
+    pressed_ = false;
+    side_area_armed_ = side_area_over_ = is_in_side_area(local);
+    return side_area_armed_;
+}
+
+bool toggle::mouse_event(const mouse_info& info) {
+    if (info.button != mouse_button_left) return false;
+    switch (info.action) {
+        case mouse_press:
+            if (arm_side_area(info.local)) return true;
+            pressed_ = true;
+            if (action_on_mouse_down_) {
+                click();
+                send_value_event();
+            }
+            return true;
+        case mouse_double_click: arm_side_area(info.local); return true;
+        case mouse_release:
+            if (!side_area_armed_ && !action_on_mouse_down_ && pressed_) {
+                click();
+                send_value_event();
+            } else if (side_area_armed_ && side_area_over_) {
+                event e(get_type(), id_);
+                e.event_type = event_kind::action;
+                e.b_value = value_;
+                send_event(std::move(e));
+            }
+            side_area_armed_ = side_area_over_ = pressed_ = false;
+            return true;
+        case mouse_drag_move:
+            if (side_area_armed_)
+                side_area_over_ = is_in_side_area(info.local);
+            else
+                pressed_ = is_local_inside(info, get_size());
+            return true;
+        default: return true;
+    }
+}
+
+void toggle::mouse_in(vec2i point) {
+    hovered_ = true;
+    side_area_hovered_ = is_in_side_area(point);
+}
+
+void toggle::mouse_out() {
+    hovered_ = false;
+    side_area_hovered_ = false;
+}
+
 void toggle::init_vertex_arrays() {
     vertices_.resize(toggle_vertex_count);
 }

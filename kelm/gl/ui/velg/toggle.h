@@ -37,6 +37,13 @@ public:
     void set_value(bool value) { value_ = value; }
     // Flips the value and answers the new one.
     virtual bool click();
+    // Kind 12 with the value, with undo and redo copies when bit 0 of the undo flags is set.
+    void send_value_event();
+    // Left button only: flips on the press with action-on-mouse-down, else on a release over the
+    // toggle; a press on the side area sends kind 0 on a release inside it.
+    bool mouse_event(const mouse_info& info) override;
+    void mouse_in(vec2i point) override;
+    void mouse_out() override;
     int get_style() const { return style_; }
     void set_style(int style) { style_ = style; }
     bool get_frame_inset() const { return frame_inset_; }
@@ -79,6 +86,11 @@ protected:
     int style_ = toggle_style_by_skin;
     bool frame_inset_ = true;
     bool show_skin_image_ = false;
+
+    // The side area's zone at a local point.
+    bool is_in_side_area(vec2i local) const;
+    // A press or double-click: clears the press state, then arms the side area when it was hit.
+    bool arm_side_area(vec2i local);
 
 private:
     void fill_frame_vertices(vertex_c4f_v2f* vertices, vec2i position, float alpha) const;

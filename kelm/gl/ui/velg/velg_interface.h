@@ -36,6 +36,7 @@ class texture;
 namespace kelm::velg {
 
 class container;
+class contextual_menu;
 class item;
 class item_watch_list;
 class menu;
@@ -117,7 +118,17 @@ public:
     // False while a drag is under way; otherwise the drag starts with a copy of the record.
     bool begin_drag(const drag_data& drag);
     bool is_drag_active() const { return drag_active_; }
+    bool is_drop_accepted() const { return drop_accepted_; }
+    // The last payload; kept after its drag ends until the next one starts.
     const drag_data& get_drag_data() const { return drag_data_; }
+    // The mouse entry hands every press, release, double-click and move with a button held to
+    // this while a drag is active (mouse_info_ holds the pointer and the action): a move makes the
+    // nearest accepting item under the pointer the drop target, a release drops onto it and ends
+    // the drag. Always false: the drag consumes nothing an item would see.
+    bool track_drag();
+    // The key entry calls this for every key while a drag is active: the target sees the payload
+    // again at the pointer, so a modifier changes at once what it would do with the drop.
+    void refresh_drop_target();
 
     // Called by dying items: clears every pointer to the item, drops the callback events it sent
     // and clears it from every watch list; true when it had the focus.
@@ -151,6 +162,15 @@ public:
     vec2i item_to_window(vec2i point, bool in_workspace) const;
     vec2i window_to_workspace(vec2i point) const;
 
+    // F3: every top container is moved, without an event, so that its left and top edges are
+    // not above or left of the workspace origin and its right and bottom edges are inside the
+    // part of the workspace the window shows (a container larger than that keeps its left or top
+    // edge outside). The argument is not used.
+    void bring_containers_into_view(bool unused);
+    // Ctrl+Alt+F4 (the foreground container) and Ctrl+Alt+Shift+F4 (every top container): each
+    // one with a label and a size draws itself at the origin into a PNG file in the folder
+    // "screenshots" of the working folder.
+    void take_screenshots(bool every);
     // Display areas the windows can be maximised onto, in window pixels.
     void set_display_areas(std::vector<display_area> areas) { display_areas_ = std::move(areas); }
     // The display area for a top container in the workspace: direction 0 the largest one, -1 and
@@ -264,7 +284,23 @@ public:
     // The item under the pointer: the open pop-up, then the boxes from the top (only the top one
     // while a modal box is up), then the top containers by layer from the front. A visible box
     // or container under the pointer hides what lies behind it.
-    item* get_item_under_mouse(const hit_test_options& options);
+    // With `bring_to_front` the box or top container hit comes to the front.
+    item* get_item_under_mouse(const hit_test_options& options, bool bring_to_front = false);
+
+    // The window's pointer entries (client pixels). on_mouse takes presses, releases,
+    // double-clicks, wheel steps and moves with a button held; true when an item consumed the
+    // event or navigation took it. A press focuses the item under the pointer, which then
+    // receives the whole press sequence (capture) with its ancestors.
+    bool on_mouse(int x, int y, int button, int action);
+    void on_mouse_hover(int x, int y);
+    // Queues the record and hands every queued record to the application's mouse callback.
+    void deliver_mouse_data(const mouse_data& record);
+    // Places the menu at the pointer inside the visible workspace and opens it as the pop-up.
+    void open_contextual_menu(contextual_menu* menu);
+    void dismiss_contextual_menu();
+    // Moves the pointer to a point of the window (sliders put it back while dragging).
+    void set_mouse_position(vec2i window_point);
+    bool is_navigating() const { return navigating_; }
     // How far the backdrop behind a modal box is dimmed: 0 to 0.7.
     float get_backdrop_fade() const { return backdrop_fade_; }
     // Built by the first frame; shows the tooltip text and image of the item the pointer rests on.
@@ -292,6 +328,35 @@ private:
     velg_interface();
     ~velg_interface() override;
 
+    // The pointer entries' steps.
+    void read_pointer(int x, int y);
+    // False when the event belongs to another button than the press sequence under way.
+    bool store_button_and_action(int button, int action);
+    bool dispatch_wheel();
+    bool dispatch_to_focus();
+    bool apply_menu_rules();
+    bool is_in_open_menu(const item* candidate) const;
+    void leave_menu_mode(bool close_pop_up);
+    // The item under the pointer becomes the hovered item; `menu_only` keeps only items of the
+    // open menu.
+    void update_hover(bool menu_only);
+    // One zoom step of the wheel about the window point.
+    void zoom_step_at(vec2i window_point, int action);
+    void start_navigation();
+    bool navigation_step();
+    void open_contextual_menu_on_right_click();
+    void deliver_unclaimed();
+    // The current record with the item's local points (window-scaled for items outside the
+    // workspace).
+    mouse_info mouse_info_for(const item& target) const;
+    // Calls mouse_event on the item and up its parents while each forwards, asking before each
+    // call whether the next item still lives. `pass_disabled` goes on past a disabled item (the
+    // wheel), else it ends the walk; `consumers_only` stops only at an item that consumed.
+    struct walk_result {
+        bool consumed = false;
+        bool stopped = false;  // an item ended the walk (rather than running out of parents)
+    };
+    walk_result walk_mouse_event(item* start, bool pass_disabled, bool consumers_only);
     // The undo action of an event that carries undo and redo copies (not for cue triggers).
     void record_undo_action(const event& e);
     // Runs one callback event unless its sender has died.
@@ -336,6 +401,15 @@ private:
     // pointer when it has either.
     void show_tooltip_for(const item* target);
     void draw_drag_icon();
+    // The drop target follows the pointer: the nearest item under it, going up through the
+    // parents, that accepts the payload; the old target is told when the drag leaves it.
+    void update_drop_target();
+    // The release: the target takes the drop, and the drag ends.
+    void finish_drag();
+    // The pointer relative to an item, as the drop protocol hands it over.
+    vec2i drop_point_of(const item& target) const;
+    // One top container drawn into its screenshot file at the origin, then put back.
+    static void save_container_screenshot(container& top);
 
     static std::atomic<velg_interface*> instance_;
 
@@ -371,6 +445,14 @@ private:
     vec2i centre_offset_;
     float scale_ = 1.0f;
     mouse_info mouse_info_;
+    vec2i window_position_;
+    vec2i unzoomed_position_;
+    vec2i unzoomed_down_position_;
+    vec2i press_window_position_;
+    bool navigating_ = false;
+    vec2i navigation_start_pan_;
+    float navigation_start_zoom_ = 1.0f;
+    std::vector<mouse_data> mouse_data_queue_;
     bool menu_mode_ = false;
     menu* open_menu_ = nullptr;
     bool shown_ = true;

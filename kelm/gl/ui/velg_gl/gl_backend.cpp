@@ -30,6 +30,14 @@ std::optional<vec2i> gl_backend::skin_image_size(int skin_type, int state) const
 
 void gl_backend::set_cursor_shape(int cursor_id) { system::cursor_tools::instance().set_cursor_shape(cursor_id); }
 
+void gl_backend::hide_cursor() { system::cursor_tools::instance().hide_cursor(); }
+
+void gl_backend::show_cursor() { system::cursor_tools::instance().show_cursor(); }
+
+void gl_backend::set_pointer_position(vec2i window_point) {
+    system::cursor_tools::instance().set_cursor_position(window_point.x, window_point.y, 0);
+}
+
 key_modifier_state gl_backend::modifier_keys() const { return system::get_key_modifier_state(); }
 
 std::shared_ptr<gl::texture> gl_backend::clone_texture(const gl::texture* image) const {

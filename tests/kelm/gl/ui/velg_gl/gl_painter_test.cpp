@@ -1,6 +1,6 @@
 // The toolkit's GL half on real pixels: vertex lists and the program's colour modes, skin images
 // loaded from the generated skin, text kept inside an active scissor, the projection, and the GL
-// switches the painter sets and restores.
+// switches the painter sets and restores, and the off-screen images written as screenshots.
 
 #include "kelm/gl/ui/velg_gl/gl_painter.h"
 
@@ -16,7 +16,10 @@
 
 #include "kelm/gl/picture.h"
 #include "kelm/gl/texture.h"
+#include "kelm/gl/gl_scissor.h"
+#include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
+#include "tests/support/test_support.h"
 #include "tests/kelm/gl/ui/velg_gl/velg_gl_fixture.h"
 
 namespace kelm::velg::test {
@@ -217,6 +220,102 @@ TEST_F(gl_painter_test, the_projection_maps_workspace_points_about_the_window_ce
     const std::array<int, 2> lit = lit_inside_and_outside(target, 22, 12, 26, 16);
     EXPECT_EQ(lit[0], 16);
     EXPECT_EQ(lit[1], 0);
+}
+
+// The channels of a written picture at (x, y) from its top left.
+std::array<int, 4> picture_pixel(const gl::picture_rgba& picture, int x, int y) {
+    const uint8_t* p = picture.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(gl_painter_test, an_off_screen_image_replaces_its_file_upright_and_leaves_the_state_as_it_was) {
+    kelm::test::temp_dir folder;
+    const std::string path = folder.file("shot.png");
+    std::ofstream(path) << "an older file";
+    gl::test::draw_target window(64, 48);
+    gl::gl_scissor::instance().set_rect(3, 4, 20, 10);
+    gl::gl_scissor::instance().set_enabled(true);
+    std::array<int, 4> viewport_before{};
+    glGetIntegerv(GL_VIEWPORT, viewport_before.data());
+
+    const bool written = gl().save_offscreen_png(path, 40, 30, [] {
+        // Nothing is scissored and depths equal to the cleared ones pass.
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+        GLint depth_function = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &depth_function);
+        EXPECT_EQ(depth_function, GL_LEQUAL);
+        gl().set_color({1, 0, 0, 1});
+        gl().fill_rect(0, 0, 10, 5);
+        gl().set_color({0, 0, 1, 1});
+        gl().fill_rect(30, 25, 10, 5);
+    });
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    gl::picture_rgba picture;
+    ASSERT_TRUE(gl::picture::load_png(path, picture, false));
+    ASSERT_EQ(picture.width(), 40);
+    ASSERT_EQ(picture.height(), 30);
+    EXPECT_TRUE(near_rgba(picture_pixel(picture, 2, 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(near_rgba(picture_pixel(picture, 37, 28), {0, 0, 255, 255}));
+    EXPECT_TRUE(near_rgba(picture_pixel(picture, 20, 15), {0, 0, 0, 255}));
+
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    const gl::scissor_state scissor = gl::gl_scissor::instance().get();
+    EXPECT_EQ((std::array<int, 5>{scissor.x, scissor.y, scissor.width, scissor.height, scissor.enabled}),
+              (std::array<int, 5>{3, 4, 20, 10, 1}));
+    std::array<int, 4> viewport_after{};
+    glGetIntegerv(GL_VIEWPORT, viewport_after.data());
+    EXPECT_EQ(viewport_after, viewport_before);
+    GLint depth_function = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depth_function);
+    EXPECT_EQ(depth_function, GL_LESS);
+    gl::gl_scissor::instance().set_enabled(false);
+
+    // Nothing is left where the file cannot be written, nor for an empty image.
+    const std::string nowhere = folder.file("missing/shot.png");
+    EXPECT_FALSE(gl().save_offscreen_png(nowhere, 40, 30, [] {}));
+    EXPECT_FALSE(gl().save_offscreen_png(folder.file("empty.png"), 0, 30, [] {}));
+    EXPECT_FALSE(std::filesystem::exists(nowhere + ".partial"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("empty.png")));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(gl_painter_test, the_screenshot_shortcut_writes_the_foreground_window_drawn_at_the_origin) {
+    ui().init_skin(skin_folder);
+    ui().set_workspace_size(800, 600);
+    auto* window = new widget("Cue list / Main", 1, true, true, false, {0, 0});
+    ui().add_top_container(window);
+    window->set_size(160, 100);
+    window->set_position(300, 200);
+    auto* inner = new widget("inner", 2, true, false, false, {0, 0});
+    window->insert_item(inner);
+    inner->set_position(20, 40);
+    inner->set_size(60, 30);
+    inner->set_draw_frame(true);
+    inner->set_colors({0, 1, 0, 1}, {0, 1, 0, 1});
+
+    kelm::test::temp_dir folder;
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    ui().take_screenshots(false);
+    std::filesystem::current_path(start);
+
+    const std::string path = folder.file("screenshots/_Cue_list___Main.png");
+    gl::picture_rgba picture;
+    ASSERT_TRUE(gl::picture::load_png(path, picture, false));
+    EXPECT_EQ(picture.width(), 160);
+    EXPECT_EQ(picture.height(), 100);
+    // The nested window's green background lands where it sits in the window, not at 300, 200.
+    const std::array<int, 4> nested = picture_pixel(picture, 50, 55);
+    EXPECT_GT(nested[1], nested[0] + 10);
+    EXPECT_GT(nested[1], nested[2] + 10);
+    const std::array<int, 4> beside = picture_pixel(picture, 120, 55);
+    EXPECT_NEAR(beside[1], beside[0], 4);  // the grey of the window's own background
+    EXPECT_EQ(window->get_position(), (vec2i{300, 200}));
+    const std::filesystem::path shown = std::filesystem::current_path() / "screenshots" / screenshots;
+    std::filesystem::create_directories(shown);
+    std::filesystem::copy_file(path, shown / "screenshot_shortcut.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The toolkit worked with a real pointer: XTest moves and buttons reach a GL window, its
+// procedure hands them to the interface, and a button clicks and a window follows its title bar.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "kelm/gl/gl_window.h"
+#include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
+#include "kelm/platform/window_messages.h"
+#include "tests/kelm/gl/screenshot.h"
+#include "tests/support/x11_input.h"
+
+namespace kelm::velg::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int window_x = 100;
+constexpr int window_y = 100;
+constexpr int width = 480;
+constexpr int height = 320;
+
+class velg_mouse_gl_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(input.is_open()) << "an X display is needed (DISPLAY)";
+        window = std::make_unique<gl::gl_window>("kestrix velg_mouse_gl_test", window_x, window_y, width, height,
+                                                 platform::ws_popup, true);
+        ASSERT_TRUE(window->is_valid());
+        window->create_context(true, 0, true);
+        velg_interface::destroy_instance();
+        install_gl_half();
+        ui().init_skin(KESTRIX_SKIN_DIR);
+        ui().set_workspace_size(width, height);
+        ui().set_event_callback([this](event& e) { events.push_back(e.event_type); });
+        gl::set_toolkit_input(&toolkit);
+        input.move_pointer(window_x + 5, window_y + 5);
+        window->bring_to_foreground();
+        pump_until([&] { return window->is_foreground(); });
+        pump_for(100ms);
+    }
+    void TearDown() override {
+        gl::set_toolkit_input(nullptr);
+        uninstall_gl_half();
+        velg_interface::destroy_instance();
+        window.reset();
+    }
+
+    static velg_interface& ui() { return velg_interface::instance(); }
+
+    // Dispatches the window's messages and draws frames until the condition holds (2 s at most).
+    bool pump_until(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) pump_once();
+        return condition();
+    }
+    void pump_for(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) pump_once();
+    }
+    void pump_once() {
+        platform::window_message message;
+        while (platform::peek_message(message)) {
+            platform::translate_message(message);
+            platform::dispatch_message(message);
+        }
+        draw_frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    void point_at(int x, int y) {
+        input.move_pointer(window_x + x, window_y + y);
+        pump_for(50ms);
+    }
+    // The frame pass draws over what is there: the application clears first.
+    static void draw_frame() {
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui().draw();
+    }
+    void shoot(const std::string& name) {
+        draw_frame();
+        const std::vector<unsigned char> pixels = gl::test::read_back_buffer(width, height);
+        EXPECT_TRUE(gl::test::save_png(gl::test::screenshot_folder("kelm_gl_ui_velg_gl") / (name + ".png"), width,
+                                       height, pixels));
+    }
+    widget* window_with_button() {
+        auto* top = new widget("Mouse", 1, true, true, false, {0, 0});
+        top->set_size(200, 120);
+        ui().add_top_container(top);
+        top->set_position(40, 40);
+        auto* go = new button("Go", 10);
+        top->insert_item(go);
+        go->set_size(80, 24);
+        go->set_position(20, 40);
+        return top;
+    }
+
+    kelm::test::x11_input input;
+    velg_toolkit_input toolkit;
+    std::unique_ptr<gl::gl_window> window;
+    std::vector<int> events;
+};
+
+TEST_F(velg_mouse_gl_test, a_click_on_a_button_sends_its_action) {
+    window_with_button();
+    point_at(40 + 20 + 40, 40 + 40 + 12);  // the middle of the button
+    input.click(1);
+    EXPECT_TRUE(pump_until([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<int>{event_kind::action}));
+    shoot("button_clicked");
+}
+
+TEST_F(velg_mouse_gl_test, a_window_follows_its_title_bar_dragged_by_the_pointer) {
+    widget* top = window_with_button();
+    point_at(60, 46);  // in the title bar
+    shoot("window_before_drag");
+    input.button(1, true);
+    pump_for(50ms);
+    for (int step = 1; step <= 10; ++step) point_at(60 + step * 15, 46 + step * 10);
+    input.button(1, false);
+    EXPECT_TRUE(pump_until([&] { return top->get_position() == vec2i{40 + 150, 40 + 100}; }))
+        << top->get_position().x << ", " << top->get_position().y;
+    pump_for(500ms);
+    shoot("window_dragged");
+}
+
+}  // namespace
+}  // namespace kelm::velg::test
