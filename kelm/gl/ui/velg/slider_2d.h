@@ -31,6 +31,17 @@ public:
     // The label text (display label and " : ", empty without a label) and the two values.
     void update_value_text();
 
+    // Dragged with the pointer hidden and put back to the press point after every step: right
+    // and up raise the values by their range per width and height; shift a tenth, ctrl both by
+    // the same step.
+    bool mouse_event(const mouse_info& info) override;
+    void set_reference_value(value_pair value) { reference_value_ = value; }
+    void set_undoable(bool undoable) { undoable_ = undoable; }
+    // Kind 12 with the two values in a_data and b_data; `first` marks the first event of a
+    // drag, `final` the last. With undo, the copies carry the values before and after.
+    void send_value_event(bool final, bool first);
+    void send_value_event_with_undo(bool final, bool first, value_pair before);
+
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 
 protected:
@@ -54,6 +65,13 @@ protected:
     bool edit_enable_ = false;
     std::unique_ptr<pop_up_widget> value_editor_w_;
     vertex_list<vertex_v2f> vertices_;
+    bool undoable_ = false;
+
+private:
+    event make_value_event(bool final, bool first) const;
+    // A move with the button held; false when the pointer did not move.
+    bool drag_value(const mouse_info& info);
+    void release_value();
 };
 
 }  // namespace kelm::velg

@@ -16,6 +16,7 @@
 #include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/slider_2d.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "velg_fixture.h"
 
@@ -350,6 +351,32 @@ TEST_F(velg_interface_mouse_test, a_slider_drag_hides_the_pointer_and_measures_e
     ASSERT_TRUE(sent[3].undo_event && sent[3].redo_event);
     EXPECT_DOUBLE_EQ(sent[3].undo_event->d_value, 20.0);
     EXPECT_DOUBLE_EQ(sent[3].redo_event->d_value, 30.0);
+}
+
+TEST_F(velg_interface_mouse_test, a_two_axis_slider_drags_up_and_right_and_along_the_diagonal_with_ctrl) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* pad = child(top, new slider_2d("pad", 10, {50, 50}, {0, 0}, {100, 100}), {10, 40});
+    pad->set_size(100, 100);
+    pad->set_undoable(true);
+    std::vector<event> sent;
+    pad->set_callback([&sent](event& e) { sent.push_back(e); });
+
+    press({160, 190});
+    EXPECT_TRUE(metrics_->is_cursor_hidden());
+    move({170, 170});  // 10 right, 20 up
+    EXPECT_EQ(pad->get_value(), (value_pair{60, 70}));
+    hold_keys(true, false, false);
+    move({200, 180});  // the larger step, 40, cut to what y has left: 30
+    EXPECT_EQ(pad->get_value(), (value_pair{90, 100}));
+    hold_keys(false, false, false);
+    release({160, 190});
+    EXPECT_FALSE(metrics_->is_cursor_hidden());
+    EXPECT_EQ(metrics_->get_pointer_moves(), (std::vector<vec2i>{{160, 190}, {160, 190}}));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[0].b_value);
+    ASSERT_TRUE(sent[2].undo_event);
+    EXPECT_EQ(sent[2].undo_event->a_data, 50.0);
+    EXPECT_EQ(sent[2].b_data, 100.0);
 }
 
 TEST_F(velg_interface_mouse_test, a_scroll_bar_press_steps_by_its_parts_and_the_wheel_by_a_twentieth) {

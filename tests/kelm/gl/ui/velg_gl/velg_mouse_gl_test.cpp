@@ -1,7 +1,9 @@
 // The toolkit worked with a real pointer: XTest moves and buttons reach a GL window, its
-// procedure hands them to the interface, and a button clicks and a window follows its title bar.
+// procedure hands them to the interface, and a button clicks, a window follows its title bar and
+// a double-click in the title bar (by the platform's timing of the presses) minimises it.
 
 #include <GL/glew.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
+#include "kelm/platform/linux/sdl_video.h"
 #include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/screenshot.h"
 #include "tests/support/x11_input.h"
@@ -133,6 +136,40 @@ TEST_F(velg_mouse_gl_test, a_window_follows_its_title_bar_dragged_by_the_pointer
         << top->get_position().x << ", " << top->get_position().y;
     pump_for(500ms);
     shoot("window_dragged");
+}
+
+// Two presses of the left button as the X server stamps them, `gap` milliseconds apart, with
+// their releases, through the platform's translation and the window's procedure.
+void click_twice(gl::gl_window& window, vec2i at, uint32_t start_ms, uint32_t gap_ms) {
+    for (const uint32_t stamp : {start_ms, start_ms + gap_ms}) {
+        for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.button.type = type;
+            event.button.timestamp = stamp;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = at.x;
+            event.button.y = at.y;
+            std::vector<platform::window_message> messages;
+            platform::linux_detail::translate_sdl_event(event, messages);
+            for (const platform::window_message& m : messages)
+                window.handle_window_message(m.message, m.wparam, m.lparam);
+        }
+    }
+}
+
+TEST_F(velg_mouse_gl_test, two_clicks_within_the_double_click_time_minimise_by_the_title_bar) {
+    auto* top = new widget("Twice", 1, true, true, true, {0, 0});
+    top->set_size(200, 120);
+    top->set_minimize_allowed(true);
+    ui().add_top_container(top);
+    top->set_position(40, 40);
+    click_twice(*window, {60, 46}, 10000, 250);  // too slow: two clicks
+    EXPECT_FALSE(top->is_minimized());
+    click_twice(*window, {60, 46}, 20000, 150);
+    EXPECT_TRUE(top->is_minimized());
+    EXPECT_EQ(events, (std::vector<int>{event_kind::minimised}));
+    pump_for(1000ms);
+    shoot("window_minimised_by_double_click");
 }
 
 }  // namespace
