@@ -2,7 +2,8 @@
 // in 100 containers, lookups by id through the interface (items per second), one layout pass
 // of the whole tree, a systems table of 64 rows of 8 cells, which must lay out well under a
 // millisecond, and 16,000 rows by string id inserted and deleted within twice the time of rows
-// by int id. Fixed font metrics stand in for the font manager.
+// by int id; and one frame pass of the 10,000 items. Fixed font metrics stand in for the font
+// manager.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,19 @@ void layout_pass_of_the_whole_tree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * container_count * items_per_container);
 }
 BENCHMARK(layout_pass_of_the_whole_tree)->Unit(benchmark::kMicrosecond);
+
+// One frame pass over the whole tree through the null painter: the toolkit's own cost per frame,
+// every panel clipped to its window and the items outside the clip skipped before they fill.
+void frame_pass_of_the_whole_tree(benchmark::State& state) {
+    use_fixed_metrics();
+    velg_interface& ui = velg_interface::instance();
+    ui.set_workspace_size(1920, 1080);
+    widget* root = build_tree();
+    ui.add_top_container(root);
+    for (auto _ : state) ui.draw();
+    ui.remove_top_container(root, true);
+}
+BENCHMARK(frame_pass_of_the_whole_tree)->Unit(benchmark::kMicrosecond);
 
 class icon : public item {
 public:

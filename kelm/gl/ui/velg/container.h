@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/item.h"
+#include "kelm/gl/ui/velg/painter.h"
 
 namespace kelm::velg {
 
@@ -116,6 +117,13 @@ public:
     virtual void remove_items_at(int start, int count);
     virtual void set_menu(std::shared_ptr<menu> menu_bar);
 
+    // The container's own parts (background, children, menu bar, scroll sliders, frame, title
+    // bar with its buttons, resize grip), later ones over earlier ones.
+    virtual void container_draw(vec2i position, float alpha);
+    // The visible children that meet the current scissor, each at its place; a disabled one at
+    // half the alpha.
+    virtual void container_draw_children(vec2i position, float alpha);
+
     // An event of that kind with the container's type, ids, label and size, through send_event.
     void send_container_event(int kind);
 
@@ -217,6 +225,54 @@ public:
     bool is_on_resize_grip(vec2i point) const;
 
 protected:
+    // The scissor narrowed to a container's content rectangle (inside the margin, below the
+    // title bar, beside the scroll sliders) for the scope of one draw, within the scissor around
+    // it unless the container is unclipped. The scissor around it comes back at the end.
+    class content_clip {
+    public:
+        content_clip(const container& owner, vec2i position);
+        ~content_clip();
+        content_clip(const content_clip&) = delete;
+        content_clip& operator=(const content_clip&) = delete;
+        // The rectangle does not meet the clip around it: nothing inside is drawn.
+        bool is_empty() const { return empty_; }
+
+    private:
+        scissor_state saved_;
+        bool empty_ = true;
+    };
+
+    // What one container_draw works out once for all its steps.
+    struct draw_context {
+        vec2i at;                     // the drawing position
+        float alpha = 1;              // handed to the draw
+        float container_alpha = 1;    // the smaller of that and alpha_
+        float title_alpha = 1;        // alpha while shown, else the container alpha
+        bool front = false;           // the foreground top container or the top box
+        int title_height = 0;
+    };
+
+    void init_vertex_arrays() override;
+    // Fades alpha_ in or out over 300 ms from the last visibility change, widens the title bar
+    // to the width, then container_draw.
+    void on_draw(vec2i position, float alpha) override;
+    // The last top container while no box is up, or the top box.
+    bool is_front() const;
+    void draw_background(const draw_context& c);
+    void draw_scroll_sliders(const draw_context& c);
+    void draw_frame(const draw_context& c);
+    void draw_title_bar(const draw_context& c);
+    void draw_title_buttons(const draw_context& c);
+    // One title-bar button `offset` pixels left of the title bar's right end; darker while
+    // pressed and under the pointer.
+    void draw_skin_element(const draw_context& c, int skin_type, int state, bool pressed, int offset);
+    void draw_resize_grip(const draw_context& c);
+    // The first four vertices of the list: a strip over the container at `position`, `inset`
+    // pixels in at the sides, from the middle of the title bar down, all in one colour.
+    void fill_colored_strip(vertex_list<vertex_c4f_v2f>& list, vec2i position, int inset,
+                            const std::array<float, 4>& colour) const;
+    // The pointer in this container's coordinates.
+    vec2i pointer_in_container() const;
     friend class item;
 
     // Lays the children out, then offsets them by the scroll sliders.
@@ -304,6 +360,9 @@ protected:
     std::vector<item*> fold_items_;
     bool flat_title_bar_ = false;
     id_index id_index_;
+    bool resizing_ = false;
+    // Background quad, rewritten every frame.
+    vertex_list<vertex_c4f_v2f> background_array_;
 };
 
 }  // namespace kelm::velg

@@ -15,6 +15,7 @@
 #include "kelm/gl/ui/velg/backend.h"
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -129,6 +130,8 @@ public:
     // clone with its copies.
     virtual void set_ui_texture(const gl::texture* image) { ui_texture_ = get_backend().clone_texture(image); }
     virtual std::shared_ptr<gl::texture> get_ui_texture() const { return ui_texture_; }
+    // The size the interface image is shown at; (0, 0) for its own size.
+    vec2i get_ui_texture_size() const { return ui_texture_size_; }
     // Nothing for the menu it has; a menu that already has a parent is reported and shared all
     // the same.
     virtual void set_contextual_menu(std::shared_ptr<contextual_menu> menu);
@@ -166,6 +169,9 @@ public:
     // Keeps the placement: how a parent's layout places its children.
     void move_to(vec2i position) { position_ = position; }
     int get_placement() const { return placement_; }
+    // The draw layer of a top container: 0, 1 and 2 are drawn in that order, others never.
+    int get_layer() const { return layer_; }
+    void set_layer(int layer) { layer_ = layer; }
     void set_placement(int placement) { placement_ = placement; }
     vec2i get_scroll_offset() const { return scroll_offset_; }
     void set_scroll_offset(vec2i offset) { scroll_offset_ = offset; }
@@ -308,6 +314,8 @@ protected:
     bool vertices_dirty_ = true;
     bool in_workspace_ = true;
     font_description font_;
+    // The drawn label (a container's title), prepared once per change of its text.
+    font_text text_cache_;
     int cursor_id_ = cursor_arrow;
     int h_alignment_ = 0;
     int v_alignment_ = 0;

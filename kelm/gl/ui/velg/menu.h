@@ -26,6 +26,10 @@ public:
     const std::vector<sub_menu_toggle*>& get_sub_menu_toggles() const { return sub_menu_toggles_; }
     const label& get_caption_label() const { return caption_label_; }
 
+    // The bar's look: a flat dark strip with the entries and, at its right end, the menu's own
+    // label. No frame, title bar, scroll sliders or grip.
+    void container_draw(vec2i position, float alpha) override;
+
 protected:
     std::vector<std::unique_ptr<contextual_menu>> sub_menus_;
     std::vector<sub_menu_toggle*> sub_menu_toggles_;

@@ -58,6 +58,10 @@ public:
     bool are_rows_movable() const { return rows_movable_; }
     int get_drop_row() const { return drop_row_; }
 
+    // The children, then, while rows of this table are dragged over it, a white line where they
+    // would land: below the top of row drop_row_, or above the bottom of the last row.
+    void container_draw_children(vec2i position, float alpha) override;
+
 protected:
     // One header group: the outer widget holding the header cells and the grid lines. Nothing
     // when the group exists.

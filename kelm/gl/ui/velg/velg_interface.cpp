@@ -66,6 +66,7 @@ velg_interface::~velg_interface() {
     const std::vector<message_box*> boxes = std::exchange(pop_ups_, {});
     for (container* top : tops) delete top;
     for (message_box* box : boxes) delete box;
+    tooltip_widget_.reset();
 }
 
 void velg_interface::check_gui_thread() const {

@@ -41,6 +41,8 @@ class item_watch_list;
 class menu;
 class message_box;
 class pop_up_widget;
+class widget;
+struct hit_test_options;
 
 // A display's rectangle in window pixels, or its image in the workspace.
 struct display_area {
@@ -247,6 +249,27 @@ public:
     // The interface shows its user interface; nothing clears it.
     bool is_shown() const { return shown_; }
 
+    // One frame of the whole interface, on the GUI thread with the GL context current: the
+    // queued events, then the top containers by layer (0, 1, 2), the boxes over a backdrop
+    // dimmed while a modal one is up, the open pop-up, the tooltip, the drag icon and the
+    // darkening of a brightness below 1. Closed boxes leave the stack here once faded out.
+    void draw();
+    // Pushes the projection of the workspace (zoom, pan and display scale) or, without
+    // `workspace`, of the window (display scale alone), and an identity model-view.
+    void push_projection(int width, int height, bool workspace);
+    // Window pixels (origin top left) of a drawing point of an item in the workspace or outside
+    // it, with the extra pixel of a scaled view; and the way back, truncated.
+    vec2i drawing_to_window(vec2i point, bool in_workspace) const;
+    vec2i window_to_drawing(vec2i point, bool in_workspace) const;
+    // The item under the pointer: the open pop-up, then the boxes from the top (only the top one
+    // while a modal box is up), then the top containers by layer from the front. A visible box
+    // or container under the pointer hides what lies behind it.
+    item* get_item_under_mouse(const hit_test_options& options);
+    // How far the backdrop behind a modal box is dimmed: 0 to 0.7.
+    float get_backdrop_fade() const { return backdrop_fade_; }
+    // Built by the first frame; shows the tooltip text and image of the item the pointer rests on.
+    widget* get_tooltip_widget() const { return tooltip_widget_.get(); }
+
     // Zoom steps by the wheel with alt held; the application switches it directly.
     bool wheel_zoom_enabled_ = true;
 
@@ -297,6 +320,22 @@ private:
     // a top container that is the item, the pop-ups, and every top container from the front.
     item* search_item(int id, int type, const item_query& ask, const top_match& is_match, bool cache_any_id,
                       log_throttle& warning_limit);
+    // The steps of the frame pass.
+    void apply_multisampling();
+    // One frame's step of the backdrop fade; false when there is nothing to fade.
+    bool step_backdrop_fade();
+    // Lowers the brightness, and the program's with it, for the layers beneath a modal box.
+    void dim_backdrop(float brightness);
+    void draw_top_containers();
+    void draw_boxes_below_top();
+    void draw_top_box();
+    void draw_tooltip();
+    // The tooltip widget: a label over an icon, hidden.
+    void build_tooltip();
+    // Fills the tooltip from the item's tooltip text and interface image, and shows it at the
+    // pointer when it has either.
+    void show_tooltip_for(const item* target);
+    void draw_drag_icon();
 
     static std::atomic<velg_interface*> instance_;
 
@@ -349,6 +388,18 @@ private:
     font_description default_font_;
     skin skin_;
     key_binding_table key_bindings_;
+    float backdrop_fade_ = 0.0f;
+    std::unique_ptr<widget> tooltip_widget_;
+    // When the pointer last moved, in get_time_ms milliseconds; kept by the mouse entries.
+    double last_move_time_ = 0.0;
+    bool tooltip_shown_ = false;
+    // Kept by the key entry.
+    bool alt_down_ = false;
+    bool drop_accepted_ = false;
+    bool multisample_ = false;
+    // The first frame sets multisampling whatever the last one applied.
+    bool first_frame_ = true;
+    bool applied_multisample_ = false;
 };
 
 }  // namespace kelm::velg

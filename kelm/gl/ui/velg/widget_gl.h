@@ -3,6 +3,8 @@
 // framebuffer, in place of children. The image and the framebuffer are GL objects of the GL
 // half; this core keeps the window's geometry and options.
 
+#include <memory>
+
 #include "kelm/gl/ui/velg/container.h"
 
 namespace kelm::velg {
@@ -14,9 +16,16 @@ public:
 
     int get_type() const override { return type_id::widget_gl; }
     bool ignores_global_brightness() const { return ignore_global_brightness_; }
+    // The image of the application's GL drawing, made by the GL half (a rectangle texture).
+    void set_image(std::shared_ptr<gl::texture> image) { image_ = std::move(image); }
+
+    // The image inside the margins below the title bar, over the content size, in place of any
+    // children; nothing while it holds no picture.
+    void container_draw_children(vec2i position, float alpha) override;
 
 protected:
     bool ignore_global_brightness_ = true;
+    std::shared_ptr<gl::texture> image_;
 };
 
 }  // namespace kelm::velg

@@ -97,6 +97,19 @@ TEST_F(layout_test, grid_columns_never_grow_for_a_negative_spacing) {
     EXPECT_EQ(cells[3]->get_position(), (vec2i{2, 2}));
 }
 
+TEST_F(layout_test, a_grid_without_children_in_its_layout_places_nothing) {
+    auto box = panel();
+    box->set_layout_mode(layout_grid);
+    EXPECT_EQ(box->get_content_size(), (vec2i{2, 2}));  // and no division by an empty row
+    test_item* anchored = sized(*box, 30, 10, placement_absolute);
+    anchored->set_position(40, 5);
+    box->update_size();
+    sized(*box, 20, 10)->set_visible(false);
+    // Only the absolute child's extent: an empty grid changes nothing, as an unknown mode.
+    EXPECT_EQ(box->get_content_size(), (vec2i{70, 15}));
+    EXPECT_EQ(anchored->get_position(), (vec2i{40, 5}));
+}
+
 TEST_F(layout_test, scroll_bars_take_their_thickness_from_the_skin) {
     auto unskinned = panel();
     unskinned->set_size(100, 100);

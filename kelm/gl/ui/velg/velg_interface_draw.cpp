@@ -1,0 +1,306 @@
+// The frame pass: once per frame the interface delivers the queued events, then draws the top
+// containers by layer, the message boxes over a dimmed backdrop while a modal one is up, the
+// open pop-up, the tooltip, the icon of a running drag and a darkening overlay when the
+// interface brightness is below 1. It leaves the GL state it touches as it found it (lighting
+// and multisampling aside) and no program bound. GL is reached only through the painter.
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/icon.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/log.h"
+#include "kelm/timing/clock.h"
+
+namespace kelm::velg {
+namespace {
+
+// Blend factors of the pass, as GL enums.
+constexpr int blend_src_alpha = 0x0302;
+constexpr int blend_one_minus_src_alpha = 0x0303;
+
+constexpr int parameter_global_brightness = 2;
+constexpr int colorize_blend = 2;
+
+// The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
+constexpr float backdrop_fade_step = 0.1f;
+constexpr float backdrop_fade_limit = 0.7f;
+
+// The tooltip shows once the pointer has rested this long, this far below it.
+constexpr double tooltip_rest_ms = 500.0;
+constexpr int tooltip_drop = 20;
+constexpr int skin_tooltip_text = 15;
+
+// Top containers of other layers are never drawn.
+constexpr int drawn_layers = 3;
+
+// Puts a GL switch back as it was when the scope began.
+class capability_keeper {
+public:
+    explicit capability_keeper(capability which) : which_(which), enabled_(get_painter().is_enabled(which)) {}
+    ~capability_keeper() {
+        if (get_painter().is_enabled(which_) != enabled_) get_painter().set_enabled(which_, enabled_);
+    }
+    capability_keeper(const capability_keeper&) = delete;
+    capability_keeper& operator=(const capability_keeper&) = delete;
+
+private:
+    capability which_;
+    bool enabled_;
+};
+
+class blend_function_keeper {
+public:
+    blend_function_keeper() : factors_(get_painter().get_blend_function()) {}
+    ~blend_function_keeper() {
+        if (get_painter().get_blend_function() != factors_) get_painter().set_blend_function(factors_);
+    }
+    blend_function_keeper(const blend_function_keeper&) = delete;
+    blend_function_keeper& operator=(const blend_function_keeper&) = delete;
+
+private:
+    std::array<int, 2> factors_;
+};
+
+class color_keeper {
+public:
+    color_keeper() : color_(get_painter().get_color()) {}
+    ~color_keeper() {
+        if (get_painter().get_color() != color_) get_painter().set_color(color_);
+    }
+    color_keeper(const color_keeper&) = delete;
+    color_keeper& operator=(const color_keeper&) = delete;
+
+private:
+    std::array<float, 4> color_;
+};
+
+// Closing a box only ends its wait for an answer and hides it; it leaves the stack here.
+bool is_closed_and_faded(const message_box& box) {
+    return !box.is_awaiting_answer() && box.get_alpha() <= 0.0f;
+}
+
+}  // namespace
+
+void velg_interface::push_projection(int width, int height, bool workspace) {
+    projection view{width, height, scale_, centre_offset_};
+    if (workspace) {
+        view.scale = static_cast<double>(zoom_) * scale_;
+        view.offset = {centre_offset_.x + pan_.x, centre_offset_.y + pan_.y};
+    }
+    get_painter().push_projection(view);
+}
+
+vec2i velg_interface::drawing_to_window(vec2i point, bool in_workspace) const {
+    if (in_workspace) return workspace_to_window(point);
+    const double s = scale_;
+    const int cx = workspace_width_ / 2;
+    const int cy = workspace_height_ / 2;
+    const auto map = [s](int p, int offset, int centre) {
+        return static_cast<int>(std::trunc((static_cast<double>(p + offset) - centre) * s + centre));
+    };
+    vec2i window{map(point.x, centre_offset_.x, cx), map(point.y, centre_offset_.y, cy)};
+    if (scale_ != 1.0f) window = {window.x + 1, window.y + 1};
+    return window;
+}
+
+vec2i velg_interface::window_to_drawing(vec2i point, bool in_workspace) const {
+    const double factor = in_workspace ? static_cast<double>(std::max(0.1f, zoom_ * scale_)) : scale_;
+    const vec2i shift = in_workspace ? vec2i{pan_.x + centre_offset_.x, pan_.y + centre_offset_.y} : centre_offset_;
+    const int cx = workspace_width_ / 2;
+    const int cy = workspace_height_ / 2;
+    const auto map = [factor](int k, int centre) {
+        return static_cast<int>(std::trunc((static_cast<double>(k) - centre) * (1.0 / factor) + centre));
+    };
+    return {map(point.x, cx) - shift.x, map(point.y, cy) - shift.y};
+}
+
+void velg_interface::draw() {
+    check_gui_thread();
+    painter& gl = get_painter();
+    const color_keeper color;
+    ++frame_count_;
+    if (!KELM_ASSERT(internal_events_.empty())) internal_events_.clear();
+    process_events();
+    gl.set_enabled(capability::lighting, false);
+    apply_multisampling();
+    const capability_keeper depth_test(capability::depth_test);
+    const capability_keeper blend(capability::blend);
+    const blend_function_keeper blend_function;
+    gl.set_enabled(capability::depth_test, false);
+    gl.set_enabled(capability::blend, true);
+    gl.set_blend_function({blend_src_alpha, blend_one_minus_src_alpha});
+
+    if (program_mode_ != 2) disable_fragment_program();
+    enable_fragment_program(2);
+    apply_base_color(colorize_blend, 1.0f, 1.0f, false);
+
+    const float brightness = brightness_;
+    if (step_backdrop_fade()) dim_backdrop((1.0f - backdrop_fade_) * brightness);
+    gl.flush_deferred_deletions();
+    push_projection(workspace_width_, workspace_height_, true);
+    draw_top_containers();
+    draw_boxes_below_top();
+    set_brightness(brightness);
+    draw_top_box();
+    if (active_pop_up_ && active_pop_up_->is_in_workspace())
+        active_pop_up_->draw(active_pop_up_->get_position(), 1.0f);
+    draw_tooltip();
+    draw_drag_icon();
+    if (active_pop_up_) {
+        // Outside the workspace, an open pop-up keeps its size on the screen whatever the zoom.
+        gl.pop_projection();
+        push_projection(workspace_width_, workspace_height_, false);
+        if (!active_pop_up_->is_in_workspace()) active_pop_up_->draw(active_pop_up_->get_position(), 1.0f);
+    }
+    disable_fragment_program();
+    if (brightness_ < 1.0f) {
+        gl.set_color({0.0f, 0.0f, 0.0f, 1.0f - brightness_});
+        gl.fill_rect(0.0f, 0.0f, static_cast<float>(workspace_width_), static_cast<float>(workspace_height_));
+    }
+    gl.pop_projection();
+    first_frame_ = false;
+}
+
+void velg_interface::apply_multisampling() {
+    painter& gl = get_painter();
+    if (multisample_ && !applied_multisample_)
+        gl.set_enabled(capability::multisample, true);
+    else if (first_frame_)
+        gl.set_enabled(capability::multisample, multisample_);
+    else if (!multisample_ && applied_multisample_)
+        gl.set_enabled(capability::multisample, false);
+    applied_multisample_ = multisample_;
+}
+
+bool velg_interface::step_backdrop_fade() {
+    if (modal_) {
+        if (backdrop_fade_ < backdrop_fade_limit) backdrop_fade_ += backdrop_fade_step;
+    } else {
+        if (backdrop_fade_ <= 0.0f) return false;
+        backdrop_fade_ -= backdrop_fade_step;
+    }
+    // The single-precision steps overshoot both ends; the backdrop must never flash brighter
+    // than the interface on the last frame of its fade.
+    backdrop_fade_ = std::clamp(backdrop_fade_, 0.0f, backdrop_fade_limit);
+    return true;
+}
+
+void velg_interface::dim_backdrop(float brightness) {
+    brightness_ = brightness;
+    // The one place the program darkens: everywhere else it only brightens.
+    if (program_mode_ != 0 && current_program_)
+        set_loaded_parameter(*current_program_, parameter_global_brightness, brightness);
+}
+
+void velg_interface::draw_top_containers() {
+    for (int layer = 0; layer < drawn_layers; ++layer) {
+        // By index: a drawing step may not keep an iterator valid.
+        for (size_t n = 0; n < top_containers_.size(); ++n) {
+            container* top = top_containers_[n];
+            if (top->get_layer() == layer) top->draw(top->get_position(), 1.0f);
+        }
+    }
+}
+
+void velg_interface::draw_boxes_below_top() {
+    for (size_t n = 0; n + (modal_ ? 1 : 0) < pop_ups_.size();) {
+        message_box* box = pop_ups_[n];
+        if (is_closed_and_faded(*box)) {
+            remove_pop_up(box, true);
+            continue;
+        }
+        box->draw(box->get_position(), 1.0f);
+        ++n;
+    }
+}
+
+void velg_interface::draw_top_box() {
+    if (!modal_ || pop_ups_.empty()) return;
+    message_box* top = pop_ups_.back();
+    if (is_closed_and_faded(*top))
+        remove_pop_up(top, true);
+    else
+        top->draw(top->get_position(), 1.0f);
+}
+
+void velg_interface::draw_tooltip() {
+    if (!tooltip_widget_) build_tooltip();
+    widget& tip = *tooltip_widget_;
+    if (alt_down_ || static_cast<double>(get_time_ms()) - last_move_time_ > tooltip_rest_ms) {
+        if (!tooltip_shown_) show_tooltip_for(get_item_under_mouse({false, true, true}));
+        // A press or a release hides it until the pointer moves again.
+        if (mouse_info_.action != mouse_hover_move) tip.hide();
+    } else {
+        tip.hide();
+    }
+    tip.draw(tip.get_position(), 1.0f);
+}
+
+void velg_interface::build_tooltip() {
+    tooltip_widget_ = std::make_unique<widget>(" ", invalid_id, true, false, true, vec2i{0, 0});
+    widget& tip = *tooltip_widget_;
+    tip.set_spacing(0);
+    tip.set_margin(0);
+    tip.update_size();
+    auto* text = new label("tooltip label", invalid_id);
+    text->set_alignment(1, 0);
+    text->set_skin_type(skin_tooltip_text);
+    text->set_auto_size(true);
+    text->set_text_mode(text_mode_multi_line);
+    tip.insert_item(text);
+    tip.insert_item(new icon("tooltip icon", invalid_id));
+    tip.hide();
+    last_move_time_ = static_cast<double>(get_time_ms());
+}
+
+void velg_interface::show_tooltip_for(const item* target) {
+    widget& tip = *tooltip_widget_;
+    std::shared_ptr<gl::texture> image;
+    vec2i image_size;
+    std::string text;
+    if (target) {
+        image = target->get_ui_texture();
+        image_size = target->get_ui_texture_size();
+        text = target->get_tooltip();
+    }
+    const bool has_image = get_painter().is_texture_valid(image.get());
+    if (item* text_label = tip.get_item_at_index_of_type(0, type_id::label)) {
+        text_label->set_label(text);
+        text_label->set_visible(!text.empty());
+    }
+    if (auto* picture = static_cast<icon*>(tip.get_item_at_index_of_type(1, type_id::icon))) {
+        picture->set_texture(has_image ? image.get() : nullptr);
+        if (has_image && image_size != vec2i{0, 0}) picture->set_size(image_size.x, image_size.y);
+        picture->set_visible(has_image);
+    }
+    if (has_image || !text.empty()) {
+        // Below the pointer, pushed left and up to stay inside the workspace.
+        const vec2i pointer = mouse_info_.position;
+        const vec2i size = tip.get_size();
+        vec2i at{pointer.x, pointer.y + tooltip_drop};
+        if (at.x + size.x > workspace_width_) at.x = workspace_width_ - size.x;
+        if (at.y + size.y > workspace_height_) at.y = workspace_height_ - size.y;
+        tip.set_position(at.x, at.y);
+        tip.show();
+    }
+    tooltip_shown_ = true;
+}
+
+void velg_interface::draw_drag_icon() {
+    if (!drag_active_) return;
+    const skin_lookup icon =
+        skin_.get_texture(drag_data_.icon_skin_type, drop_accepted_ ? skin_state_selected : skin_state_free, 0);
+    if (!icon.image) return;
+    // The icon hangs to the left of the pointer.
+    const vec2i size = icon.image->size();
+    get_painter().draw_image(*icon.image, mouse_info_.position.x - size.x - 4, mouse_info_.position.y, size.x,
+                             size.y);
+}
+
+}  // namespace kelm::velg

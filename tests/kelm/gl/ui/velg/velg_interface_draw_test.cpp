@@ -1,0 +1,276 @@
+// The frame pass, read through the recording painter: layer order, the backdrop dimmed frame by
+// frame under a modal box and brought back without a flash, boxes leaving the stack once closed
+// and faded, the tooltip, the drag icon, the darkening and the GL state it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/ui/velg/icon.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/clock.h"
+#include "sized_image.h"
+#include "velg_fixture.h"
+
+namespace kelm::velg::test {
+namespace {
+
+constexpr int workspace_width = 1000;
+constexpr int workspace_height = 800;
+constexpr float texture_2d = float(program_variant::texture_2d);
+
+message_box* make_box(const std::string& title, bool modal) {
+    return new message_box(title, 5, {10, 10}, modal);
+}
+
+// Its first button answers: the box hides and stops waiting.
+void answer(message_box* box) {
+    event pressed;
+    box->button_0_pressed(pressed);
+}
+
+class velg_interface_draw_test : public velg_painter_test {
+protected:
+    void SetUp() override {
+        velg_painter_test::SetUp();
+        ui().set_workspace_size(workspace_width, workspace_height);
+        ui().init_fragment_programs();
+        painter_->calls.clear();
+    }
+
+    static widget* window(const std::string& name, int layer) {
+        auto* made = new widget(name, 1, true, true, false, {0, 0});
+        made->set_size(100, 100);
+        made->set_layer(layer);
+        return made;
+    }
+    // Each container drawn in the frames so far opened its debug group, in drawing order.
+    std::vector<std::string> drawn() const {
+        std::vector<std::string> found;
+        for (const painter_call& call : painter_->calls)
+            if (call.name.rfind("push_debug_group ", 0) == 0) found.push_back(call.name.substr(17));
+        return found;
+    }
+    // The global brightness set by one frame, in order.
+    std::vector<float> brightness_in_frame() {
+        painter_->calls.clear();
+        ui().draw();
+        std::vector<float> found;
+        for (const painter_call& call : painter_->calls)
+            if (call.name == "set_program_parameter" && call.numbers[0] == texture_2d && call.numbers[1] == 2)
+                found.push_back(call.numbers[2]);
+        return found;
+    }
+};
+
+TEST_F(velg_interface_draw_test, top_containers_are_drawn_by_layer_and_layer_3_never) {
+    ui().add_top_container(window("one", 1));
+    ui().add_top_container(window("zero", 0));
+    ui().add_top_container(window("three", 3));
+    ui().add_top_container(window("two", 2));
+    ui().add_top_container(window("zero again", 0));
+    ui().draw();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"zero", "zero again", "one", "two", " "}));  // " ": the tooltip
+}
+
+TEST_F(velg_interface_draw_test, the_backdrop_dims_a_tenth_per_frame_under_a_modal_box_and_comes_back_without_a_flash) {
+    ui().add_top_container(window("below", 1));
+    EXPECT_EQ(brightness_in_frame(), (std::vector<float>{1.0f}));  // only the restore
+
+    auto* box = make_box("modal", true);
+    ui().push_message_box(box, false);
+    const float dimmed[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.3f};
+    for (const float expected : dimmed) {
+        const std::vector<float> set = brightness_in_frame();
+        ASSERT_EQ(set.size(), 2u);
+        EXPECT_NEAR(set[0], expected, 1e-5);
+        EXPECT_EQ(set[1], 1.0f);  // the box itself at full brightness
+    }
+    EXPECT_FLOAT_EQ(ui().get_backdrop_fade(), 0.7f);
+
+    answer(box);
+    // Its last frame is still dimmed: the box leaves the stack after the layers below are drawn.
+    std::vector<float> rising;
+    for (int frame = 0; frame < 10; ++frame) {
+        const std::vector<float> set = brightness_in_frame();
+        if (set.size() == 2) rising.push_back(set[0]);
+    }
+    ASSERT_EQ(rising.size(), 8u);
+    EXPECT_NEAR(rising[0], 0.3f, 1e-5);
+    EXPECT_NEAR(rising[1], 0.4f, 1e-5);
+    EXPECT_EQ(rising.back(), 1.0f);  // clamped: never the 1.1 of an overshooting fade
+    for (const float b : rising) EXPECT_LE(b, 1.0f);
+    EXPECT_EQ(ui().get_backdrop_fade(), 0.0f);
+    EXPECT_TRUE(ui().get_pop_ups().empty());
+}
+
+TEST_F(velg_interface_draw_test, the_lower_modal_box_takes_over_when_the_upper_one_has_gone) {
+    auto* lower = make_box("lower", true);
+    auto* upper = make_box("upper", true);
+    ui().push_message_box(lower, false);
+    ui().push_message_box(upper, false);
+    ui().draw();
+    // The lower box is drawn with the backdrop, before the brightness comes back.
+    const std::vector<painter_call>& calls = painter_->calls;
+    const auto position_of = [&](const std::string& name) {
+        return std::find_if(calls.begin(), calls.end(), [&](const painter_call& c) { return c.name == name; }) -
+               calls.begin();
+    };
+    const auto restore = std::find_if(calls.begin(), calls.end(), [](const painter_call& c) {
+        return c.name == "set_program_parameter" && c.numbers[1] == 2 && c.numbers[2] == 1.0f;
+    });
+    EXPECT_LT(position_of("push_debug_group lower"), restore - calls.begin());
+    EXPECT_GT(position_of("push_debug_group upper"), restore - calls.begin());
+
+    answer(upper);
+    ui().draw();
+    ASSERT_EQ(ui().get_pop_ups().size(), 1u);
+    EXPECT_EQ(ui().get_pop_ups()[0], lower);
+    EXPECT_TRUE(ui().is_modal());
+    EXPECT_EQ(ui().get_focused_item(), lower);
+}
+
+TEST_F(velg_interface_draw_test, a_non_modal_box_stays_while_open_and_leaves_once_closed_and_faded) {
+    auto* box = make_box("notice", false);
+    ui().push_message_box(box, false);
+    ui().draw();
+    ui().draw();
+    ASSERT_EQ(ui().get_pop_ups().size(), 1u);
+    EXPECT_EQ(drawn().front(), "notice");
+
+    box->hide();  // hidden but still waiting for its answer: kept
+    ui().draw();
+    ASSERT_EQ(ui().get_pop_ups().size(), 1u);
+    box->show();
+    answer(box);
+    EXPECT_FALSE(box->is_visible());
+    ui().draw();
+    EXPECT_TRUE(ui().get_pop_ups().empty());
+    EXPECT_FALSE(ui().is_modal());
+}
+
+TEST_F(velg_interface_draw_test, the_tooltip_shows_after_half_a_second_of_rest_inside_the_workspace) {
+    platform::fake_clock clock(100000, 0);
+    auto* top = window("top", 1);
+    top->set_title_bar_visible(false);
+    top->set_size(1000, 800);
+    ui().add_top_container(top);
+    auto* tipped = new test_item("button", 7);
+    tipped->set_tooltip("a tooltip text");
+    tipped->set_size(40, 20);
+    tipped->set_position(960, 770);
+    top->insert_item(tipped);
+    auto* silent = new test_item("silent", 8);
+    silent->set_size(40, 20);
+    silent->set_position(100, 100);
+    top->insert_item(silent);
+    mouse_info& pointer = ui().get_mouse_info();
+    pointer.action = mouse_hover_move;
+    pointer.position = {970, 16 + 775};  // top containers are registered at y = 16
+
+    ui().draw();  // builds the tooltip and starts the rest
+    widget* tip = ui().get_tooltip_widget();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->is_visible());
+    clock.advance_ms(500);
+    ui().draw();
+    EXPECT_FALSE(tip->is_visible());
+    clock.advance_ms(1);
+    ui().draw();
+    ASSERT_TRUE(tip->is_visible());
+    const auto* text = static_cast<label*>(tip->get_item_at_index(0));
+    EXPECT_EQ(text->get_label(), "a tooltip text");
+    EXPECT_TRUE(text->is_visible());
+    EXPECT_FALSE(tip->get_item_at_index(1)->is_visible());  // no image
+    // Pushed left and up so that it stays in the workspace.
+    EXPECT_EQ(tip->get_position(), (vec2i{1000 - tip->get_width(), 800 - tip->get_height()}));
+
+    pointer.action = mouse_press;
+    ui().draw();
+    EXPECT_FALSE(tip->is_visible());
+}
+
+TEST_F(velg_interface_draw_test, an_item_without_tooltip_text_or_image_shows_no_tooltip) {
+    platform::fake_clock clock(100000, 0);
+    auto* top = window("top", 1);
+    ui().add_top_container(top);
+    mouse_info& pointer = ui().get_mouse_info();
+    pointer.action = mouse_hover_move;
+    pointer.position = {50, 50};
+    ui().draw();
+    clock.advance_ms(501);
+    ui().draw();
+    EXPECT_FALSE(ui().get_tooltip_widget()->is_visible());
+}
+
+TEST_F(velg_interface_draw_test, the_pass_leaves_the_gl_state_as_it_found_it_and_no_program_bound) {
+    painter_->set_enabled(capability::depth_test, true);
+    painter_->set_enabled(capability::blend, false);
+    painter_->set_blend_function({1, 0});
+    painter_->set_color({0.25f, 0.5f, 0.75f, 1.0f});
+    ui().set_brightness(0.6f);
+    ui().add_top_container(window("top", 1));
+    painter_->calls.clear();
+    ui().draw();
+
+    EXPECT_TRUE(painter_->is_enabled(capability::depth_test));
+    EXPECT_FALSE(painter_->is_enabled(capability::blend));
+    EXPECT_EQ(painter_->get_blend_function(), (std::array<int, 2>{1, 0}));
+    EXPECT_EQ(painter_->get_color(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(ui().get_program_mode(), 0);
+    EXPECT_EQ(painter_->named("bind_program").size(), painter_->named("unbind_program").size());
+    // Drawn with blending on, then the darkening over the whole workspace.
+    const std::vector<painter_call> rects = painter_->named("fill_rect");
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects.back().numbers, (std::vector<float>{0, 0, 1000, 800}));
+    const std::vector<painter_call> pushes = painter_->named("push_projection");
+    EXPECT_EQ(pushes.size(), painter_->named("pop_projection").size());
+}
+
+TEST_F(velg_interface_draw_test, the_drag_icon_hangs_left_of_the_pointer) {
+    ui().get_skin().set_texture(std::make_unique<sized_image>(vec2i{20, 10}), 300, 1, 0);
+    drag_data drag;
+    drag.icon_skin_type = 300;
+    ui().begin_drag(drag);
+    ui().get_mouse_info().position = {300, 200};
+    ui().draw();
+    const std::vector<painter_call> images = painter_->named("draw_image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].numbers, (std::vector<float>{300 - 20 - 4, 200, 20, 10}));
+}
+
+TEST_F(velg_interface_draw_test, the_workspace_projection_carries_zoom_pan_and_scale) {
+    ui().set_scale(2.0f);
+    ui().set_zoom(1.5f);
+    ui().set_pan(10, -20);
+    ui().draw();
+    const std::vector<painter_call> pushes = painter_->named("push_projection");
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].numbers, (std::vector<float>{1000, 800, 3.0f, 250 + 10, 200 - 20}));
+    EXPECT_EQ(painter_->named("flush_deferred_deletions").size(), 1u);
+
+    // A pop-up outside the workspace is drawn in the window's projection: no zoom, no pan.
+    test_item owner("owner", 4);
+    auto pop_up = std::make_unique<pop_up_widget>("menu", 6, &owner);
+    pop_up->set_in_workspace(false);
+    ui().set_active_popup(pop_up.get());
+    painter_->calls.clear();
+    ui().draw();
+    const std::vector<std::string> order = [&] {
+        std::vector<std::string> names;
+        for (const painter_call& call : painter_->calls)
+            if (call.name == "push_projection" || call.name == "pop_projection" || call.name == "push_debug_group menu")
+                names.push_back(call.name);
+        return names;
+    }();
+    EXPECT_EQ(order, (std::vector<std::string>{"push_projection", "pop_projection", "push_projection",
+                                               "push_debug_group menu", "pop_projection"}));
+    EXPECT_EQ(painter_->named("push_projection")[1].numbers, (std::vector<float>{1000, 800, 2.0f, 250, 200}));
+}
+
+}  // namespace
+}  // namespace kelm::velg::test
