@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "kelm/gl/ui/velg/container.h"
-#include "kelm/gl/ui/velg/debug_group_scope.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/slider.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "kelm/gl/ui/velg/debug_group_scope.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
