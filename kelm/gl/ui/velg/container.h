@@ -66,6 +66,8 @@ public:
     void set_visible(bool visible) override;
     void update_display() override;
     bool focus_out(item* gaining) override;
+    // The item's keys, then Ctrl+F4 hides a closable container (kind 18).
+    bool key_event(int virtual_key, int& key_state) override;
     void process_event(const event& e) override;
 
     using item::set_str_id;
