@@ -106,7 +106,7 @@ validation_pattern::validation_pattern(const std::string& pattern) : pattern_(pa
 
 bool validation_pattern::accepts(const std::string& text) const {
     if (pattern_.empty()) return true;
-    if (!compiled_) return false;
+    if (!compiled_ || text.size() > max_matched_length) return false;
     try {
         return std::regex_match(text, *compiled_);
     } catch (const std::regex_error& error) {

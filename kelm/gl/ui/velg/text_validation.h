@@ -35,8 +35,10 @@ public:
 
     const std::string& get_pattern() const { return pattern_; }
     bool is_valid() const { return pattern_.empty() || compiled_ != nullptr; }
-    // Always true for the empty pattern.
+    // Always true for the empty pattern. The library matches by recursion, one level per
+    // character: a longer text (a paste) is refused rather than let overflow the stack.
     bool accepts(const std::string& text) const;
+    static constexpr size_t max_matched_length = 1024;
 
 private:
     std::string pattern_;

@@ -65,6 +65,10 @@ TEST(text_validation_test, a_pattern_matches_whole_texts_and_a_broken_one_nothin
     EXPECT_TRUE(digits.accepts("123"));
     EXPECT_FALSE(digits.accepts("12a"));
     EXPECT_TRUE(validation_pattern("").accepts("anything"));
+    // Matched by recursion per character: a pasted text this long overflowed the stack.
+    const validation_pattern repeated("(a|b)*");
+    EXPECT_TRUE(repeated.accepts(std::string(validation_pattern::max_matched_length, 'a')));
+    EXPECT_FALSE(repeated.accepts(std::string(100'000, 'a')));
     const validation_pattern broken("[0-9");
     EXPECT_FALSE(broken.is_valid());
     EXPECT_FALSE(broken.accepts(""));
