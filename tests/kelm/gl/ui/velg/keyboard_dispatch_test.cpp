@@ -259,6 +259,22 @@ TEST_F(keyboard_test, characters_climb_the_parents_until_one_takes_them_and_noth
     EXPECT_EQ(focused->typed, "xy");
 }
 
+TEST_F(keyboard_test, a_message_box_answers_a_pressed_shortcut_key_and_only_once) {
+    auto* box = new message_box("box", "text", 50, {0, 0}, true, message_box_button("Yes", 1, event(), 13),
+                                message_box_button("No", 0, event(), 27), nullptr);
+    ui().push_message_box(box, false);
+    EXPECT_FALSE(tap('Y'));
+    press(vk_escape);
+    EXPECT_FALSE(press(vk_escape));  // a repeat presses no button
+    key(vk_escape, 3);
+    EXPECT_TRUE(tap(13));
+    std::vector<int> results;
+    for (const event& e : events)
+        if (e.type == type_id::message_box) results.push_back(e.i_value);
+    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_FALSE(box->is_visible());
+}
+
 TEST_F(keyboard_test, a_key_handler_that_deletes_its_own_window_ends_the_walk) {
     widget* window = add_window(10);
     keyed_item* focused = add_keyed(*window, 30);
