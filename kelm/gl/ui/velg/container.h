@@ -226,6 +226,10 @@ public:
     // On the resize grip in the bottom-right corner (only when resizable).
     bool is_on_resize_grip(vec2i point) const;
 
+    // Draws the container at the origin into a PNG file of its size named prefix + "_" + the
+    // label made safe for a file name + ".png". A failure is logged.
+    void save_screenshot(const std::string& prefix) override;
+
 protected:
     // The scissor narrowed to a container's content rectangle (inside the margin, below the
     // title bar, beside the scroll sliders) for the scope of one draw, within the scissor around

@@ -14,10 +14,10 @@ class item;
 struct drag_data {
     int type_id = invalid_id;  // the source's drag type, compared with an item's accepted types
     std::string type_name;     // its drag name, compared with an item's accepted names
-    int id = invalid_id;
-    std::string text;
-    std::vector<int> values;
-    std::vector<int> ids;
+    int id = invalid_id;       // the dragged entry's id
+    std::string name;          // the dragged entry's name, or the labels of several joined by "|"
+    std::vector<int> indexes;  // the dragged entries' positions in their source
+    std::vector<int> ids;      // and their ids
     item* source = nullptr;  // not owning; cleared when that item dies
     int icon_skin_type = 46;
 };

@@ -156,10 +156,15 @@ void item::set_visible(bool visible) {
     if (parent_) parent_->update_size();
 }
 
-bool item::accept_drop(const drag_data& drag) const {
-    if (!accept_drop_) return false;
-    return std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end() ||
-           std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end();
+item::drag_match item::match_drag(const drag_data& drag) const {
+    if (std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end()) return drag_match::by_type;
+    if (std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end())
+        return drag_match::by_name;
+    return drag_match::none;
+}
+
+bool item::accept_drop(const drag_data& drag, vec2i) {
+    return accept_drop_ && match_drag(drag) != drag_match::none;
 }
 
 void item::set_contextual_menu(std::shared_ptr<contextual_menu> menu) {
@@ -203,13 +208,36 @@ bool item::focus_out(item* gaining) {
 
 void item::drag_enter(const drag_data& drag, vec2i point) {
     drag_over_ = false;
-    const bool accepted =
-        std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end() ||
-        std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end();
-    if (!accepted) return;
+    if (match_drag(drag) == drag_match::none) return;
     drop_point_ = point;
     drag_over_ = true;
 }
+
+void item::drop(const drag_data& drag, vec2i point) {
+    const drag_match match = match_drag(drag);
+    if (match != drag_match::none) {
+        drop_point_ = point;
+        // A match by name tells the application which kind of item took it.
+        send_event(make_drop_event(match == drag_match::by_name ? get_type() : 0, drag, point));
+    }
+    drag_over_ = false;
+}
+
+event item::make_drop_event(int type, const drag_data& drag, vec2i point) const {
+    event dropped(type, id_);
+    dropped.event_type = event_kind::drop;
+    dropped.caller_id = drag.id;
+    dropped.caller_string_id = drag.name;
+    dropped.i_value = drag.type_id;
+    dropped.s_value = drag.type_name;
+    dropped.a_data = point.x;
+    dropped.b_data = point.y;
+    dropped.l_value = drag.indexes;
+    dropped.l_value_ids = drag.ids;
+    return dropped;
+}
+
+void item::save_screenshot(const std::string&) {}
 
 void item::process_event(const event&) {}
 

@@ -123,7 +123,9 @@ public:
     virtual void set_enabled(bool enabled) { enabled_ = enabled; }
     virtual void set_visible(bool visible);
 
-    virtual bool accept_drop(const drag_data& drag) const;
+    // Whether a drop of the payload at the item-local point would be taken: with drops accepted,
+    // when the payload's type id or type name is one the item accepts.
+    virtual bool accept_drop(const drag_data& drag, vec2i point);
     virtual void set_tooltip(const std::string& tooltip) { tooltip_ = tooltip; }
     virtual std::string get_tooltip() const { return tooltip_; }
     // The item keeps its own clone of the image, made by the back end (the GL half's
@@ -155,8 +157,15 @@ public:
     virtual bool key_event(int virtual_key, int& key_state);
     // A typed character; only editable labels take one.
     virtual bool char_event(char character);
+    // An acceptable payload over the item highlights it and keeps the point; any other clears it.
     virtual void drag_enter(const drag_data& drag, vec2i point);
     virtual void drag_leave() { drag_over_ = false; }
+    // Takes the payload dropped at the item-local point: an accepted one goes to the application
+    // as a drop event. The highlight goes in every case.
+    virtual void drop(const drag_data& drag, vec2i point);
+    // Containers draw themselves into a PNG file named from the prefix and their label; a plain
+    // item has nothing to save.
+    virtual void save_screenshot(const std::string& prefix);
     // Applies an event addressed to this item's id; plain items ignore it.
     virtual void process_event(const event& e);
 
@@ -201,6 +210,8 @@ public:
     bool is_hovered() const { return hovered_; }
     bool is_focused() const { return focused_; }
     bool is_drag_over() const { return drag_over_; }
+    // A list marks the row a drag is over.
+    void set_drag_over(bool over) { drag_over_ = over; }
     vec2i get_drop_point() const { return drop_point_; }
     bool is_in_workspace() const { return in_workspace_; }
     // The flag alone; a container passes it to its subtree with set_in_workspace.
@@ -264,6 +275,11 @@ protected:
     // Whether update_size fits the label after the size rule (menu entries and labels fit their
     // own text).
     virtual bool fits_label_after_size() const { return true; }
+    // How the payload matches what the item accepts, whatever its drop flag says.
+    enum class drag_match { none, by_type, by_name };
+    drag_match match_drag(const drag_data& drag) const;
+    // The drop event of this item for the payload at the point, with the given type.
+    event make_drop_event(int type, const drag_data& drag, vec2i point) const;
     // Label width + 8, font height x 1.25; only the width is clamped.
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.

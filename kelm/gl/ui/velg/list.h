@@ -15,6 +15,8 @@ inline constexpr int selection_none = 0;
 inline constexpr int selection_single = 1;
 inline constexpr int selection_multiple = 2;
 
+class list_item;
+
 class list : public container {
 public:
     list(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
@@ -41,8 +43,24 @@ public:
     int get_indent() const { return indent_; }
     int get_extra_texts_x() const { return extra_texts_x_; }
     int get_extra_text_width() const { return extra_text_width_; }
+    bool is_internal_drag() const { return internal_drag_; }
+
+    // Drops from elsewhere follow the item rule, and a drop onto a row tells the application
+    // which row took it; the row under the pointer is highlighted while the drag is over it.
+    // Rows dragged inside their own list (internal drops) are refused.
+    bool accept_drop(const drag_data& drag, vec2i point) override;
+    void drag_enter(const drag_data& drag, vec2i point) override;
+    void drag_leave() override;
+    void drop(const drag_data& drag, vec2i point) override;
 
 protected:
+    // The list items of the rows, in row order.
+    std::vector<list_item*> get_row_items() const;
+    // The list item of a row under the list-local point; null between or below the rows.
+    list_item* get_row_item_at(vec2i point);
+    // A drag that started in this list and may drop inside it.
+    bool is_internal(const drag_data& drag) const { return drag.source == this && allow_internal_drops_; }
+
     int extra_texts_x_ = 256;
     int extra_text_width_ = 48;
     int current_index_ = -1;

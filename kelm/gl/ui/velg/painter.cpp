@@ -36,6 +36,7 @@ public:
     void set_enabled(capability, bool) override {}
     std::array<int, 2> get_blend_function() const override { return {1, 0}; }
     void set_blend_function(const std::array<int, 2>&) override {}
+    bool save_offscreen_png(const std::string&, int, int, const std::function<void()>&) override { return false; }
     void flush_deferred_deletions() override {}
     void push_debug_group(const std::string&) override {}
     void pop_debug_group() override {}

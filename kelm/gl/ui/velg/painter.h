@@ -7,6 +7,7 @@
 // draws nothing. GUI thread only.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ class skin_image;
 
 // The two compiled variants of the toolkit's fragment program.
 enum class program_variant { rectangle = 0, texture_2d = 1 };
+
+// The blend factors the toolkit draws with, as GL enums.
+inline constexpr int blend_src_alpha = 0x0302;
+inline constexpr int blend_one_minus_src_alpha = 0x0303;
 
 // GL switches the frame pass saves, sets and restores.
 enum class capability { lighting, multisample, depth_test, blend, point_smooth };
@@ -110,6 +115,13 @@ public:
     // Source and destination factors of the blend function, as GL enums.
     virtual std::array<int, 2> get_blend_function() const = 0;
     virtual void set_blend_function(const std::array<int, 2>& factors) = 0;
+
+    // Runs `draw` into an off-screen RGB image of width x height pixels (origin top left, y down,
+    // depth test with less-or-equal, nothing scissored) and writes the image as a PNG file at
+    // `path` through a temporary file renamed over it once complete. The GL state comes back as
+    // it was. False, with nothing left at the path, when the image cannot be made or written.
+    virtual bool save_offscreen_png(const std::string& path, int width, int height,
+                                    const std::function<void()>& draw) = 0;
 
     // Releases GL objects whose owners died since the last frame.
     virtual void flush_deferred_deletions() = 0;

@@ -58,6 +58,14 @@ public:
     bool are_rows_movable() const { return rows_movable_; }
     int get_drop_row() const { return drop_row_; }
 
+    // Selected rows of this table dragged over it (rows movable, rows selected) land before
+    // drop_row_, the first visible row whose middle is at or below the pointer; every other drag
+    // follows the item rule.
+    bool accept_drop(const drag_data& drag, vec2i point) override;
+    void drag_enter(const drag_data& drag, vec2i point) override;
+    void drag_leave() override;
+    void drop(const drag_data& drag, vec2i point) override;
+
     // The children, then, while rows of this table are dragged over it, a white line where they
     // would land: below the top of row drop_row_, or above the bottom of the last row.
     void container_draw_children(vec2i position, float alpha) override;
@@ -67,6 +75,9 @@ protected:
     // when the group exists.
     void create_header_widgets(bool is_column);
     void create_body_widget();
+    // A drag of this table's own selected rows, which it may move.
+    bool is_row_move(const drag_data& drag) const;
+    int get_row_count() const { return body_w_ ? body_w_->get_item_count() : 0; }
 
     vec2i body_offset_;
     table_selection selection_;

@@ -285,13 +285,6 @@ bool velg_interface::move_focus(item* target) {
     return result;
 }
 
-bool velg_interface::begin_drag(const drag_data& drag) {
-    if (drag_active_) return false;
-    drag_data_ = drag;
-    drag_active_ = true;
-    return true;
-}
-
 bool velg_interface::forget_item(const item* dying) {
     if (!dying) return false;
     const bool had_focus = focused_item_ == dying;

@@ -130,7 +130,17 @@ public:
     // False while a drag is under way; otherwise the drag starts with a copy of the record.
     bool begin_drag(const drag_data& drag);
     bool is_drag_active() const { return drag_active_; }
+    bool is_drop_accepted() const { return drop_accepted_; }
+    // The last payload; kept after its drag ends until the next one starts.
     const drag_data& get_drag_data() const { return drag_data_; }
+    // The mouse entry hands every press, release, double-click and move with a button held to
+    // this while a drag is active (mouse_info_ holds the pointer and the action): a move makes the
+    // nearest accepting item under the pointer the drop target, a release drops onto it and ends
+    // the drag. Always false: the drag consumes nothing an item would see.
+    bool track_drag();
+    // The key entry calls this for every key while a drag is active: the target sees the payload
+    // again at the pointer, so a modifier changes at once what it would do with the drop.
+    void refresh_drop_target();
 
     // Called by dying items: clears every pointer to the item, drops the callback events it sent
     // and clears it from every watch list; true when it had the focus.
@@ -164,6 +174,15 @@ public:
     vec2i item_to_window(vec2i point, bool in_workspace) const;
     vec2i window_to_workspace(vec2i point) const;
 
+    // F3: every top container is moved, without an event, so that its left and top edges are
+    // not above or left of the workspace origin and its right and bottom edges are inside the
+    // part of the workspace the window shows (a container larger than that keeps its left or top
+    // edge outside). The argument is not used.
+    void bring_containers_into_view(bool unused);
+    // Ctrl+Alt+F4 (the foreground container) and Ctrl+Alt+Shift+F4 (every top container): each
+    // one with a label and a size draws itself at the origin into a PNG file in the folder
+    // "screenshots" of the working folder.
+    void take_screenshots(bool every);
     // Display areas the windows can be maximised onto, in window pixels.
     void set_display_areas(std::vector<display_area> areas) { display_areas_ = std::move(areas); }
     // The display area for a top container in the workspace: direction 0 the largest one, -1 and
@@ -359,6 +378,15 @@ private:
     // pointer when it has either.
     void show_tooltip_for(const item* target);
     void draw_drag_icon();
+    // The drop target follows the pointer: the nearest item under it, going up through the
+    // parents, that accepts the payload; the old target is told when the drag leaves it.
+    void update_drop_target();
+    // The release: the target takes the drop, and the drag ends.
+    void finish_drag();
+    // The pointer relative to an item, as the drop protocol hands it over.
+    vec2i drop_point_of(const item& target) const;
+    // One top container drawn into its screenshot file at the origin, then put back.
+    static void save_container_screenshot(container& top);
 
     static std::atomic<velg_interface*> instance_;
 

@@ -12,6 +12,7 @@
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg/painter_state_keepers.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
@@ -19,10 +20,6 @@
 
 namespace kelm::velg {
 namespace {
-
-// Blend factors of the pass, as GL enums.
-constexpr int blend_src_alpha = 0x0302;
-constexpr int blend_one_minus_src_alpha = 0x0303;
 
 constexpr int parameter_global_brightness = 2;
 constexpr int colorize_blend = 2;
@@ -38,47 +35,6 @@ constexpr int skin_tooltip_text = 15;
 
 // Top containers of other layers are never drawn.
 constexpr int drawn_layers = 3;
-
-// Puts a GL switch back as it was when the scope began.
-class capability_keeper {
-public:
-    explicit capability_keeper(capability which) : which_(which), enabled_(get_painter().is_enabled(which)) {}
-    ~capability_keeper() {
-        if (get_painter().is_enabled(which_) != enabled_) get_painter().set_enabled(which_, enabled_);
-    }
-    capability_keeper(const capability_keeper&) = delete;
-    capability_keeper& operator=(const capability_keeper&) = delete;
-
-private:
-    capability which_;
-    bool enabled_;
-};
-
-class blend_function_keeper {
-public:
-    blend_function_keeper() : factors_(get_painter().get_blend_function()) {}
-    ~blend_function_keeper() {
-        if (get_painter().get_blend_function() != factors_) get_painter().set_blend_function(factors_);
-    }
-    blend_function_keeper(const blend_function_keeper&) = delete;
-    blend_function_keeper& operator=(const blend_function_keeper&) = delete;
-
-private:
-    std::array<int, 2> factors_;
-};
-
-class color_keeper {
-public:
-    color_keeper() : color_(get_painter().get_color()) {}
-    ~color_keeper() {
-        if (get_painter().get_color() != color_) get_painter().set_color(color_);
-    }
-    color_keeper(const color_keeper&) = delete;
-    color_keeper& operator=(const color_keeper&) = delete;
-
-private:
-    std::array<float, 4> color_;
-};
 
 // Closing a box only ends its wait for an answer and hides it; it leaves the stack here.
 bool is_closed_and_faded(const message_box& box) {

@@ -125,10 +125,15 @@ bool velg_interface::run_builtin_shortcut(int virtual_key) {
             maximize(top_containers_.back(), virtual_key == vk_left ? -1 : virtual_key == vk_up ? 0 : 1);
         return true;
     }
-    // F3 (bring every window into view) and Ctrl+Alt+F4 (screenshots) are the workspace
-    // shortcuts' and join here with them.
-    (void)vk_f3;
-    (void)vk_f4;
+    if (virtual_key == vk_f3) {
+        bring_containers_into_view(false);
+        return true;
+    }
+    // The screenshot chord goes by the tracked flags, like the values of the events.
+    if (virtual_key == vk_f4 && ctrl_down_ && alt_down_) {
+        take_screenshots(shift_down_);
+        return true;
+    }
     return false;
 }
 

@@ -5,10 +5,13 @@
 #include <cstddef>
 
 #include "kelm/gl/font_manager.h"
+#include "kelm/gl/framebuffer.h"
+#include "kelm/gl/picture.h"
 #include "kelm/gl/gl_scissor.h"
 #include "kelm/gl/gl_tools.h"
 #include "kelm/gl/gl_vbo.h"
 #include "kelm/gl/gl_vertex_array.h"
+#include "kelm/gl/texture.h"
 #include "kelm/gl/velg_fp.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
 
@@ -54,6 +57,62 @@ GLenum to_gl(capability which) {
     }
     return GL_BLEND;
 }
+
+// An RGB rectangle texture in a framebuffer, bound with a viewport and a top-left pixel
+// projection of its size while the scope lasts, scissor testing locked off and the depth test
+// passing equal depths. Everything comes back at the end.
+class offscreen_target {
+public:
+    offscreen_target(int width, int height) : width_(width), height_(height), fb_(0, false) {
+        texture_.upload(width, height, nullptr, GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE, true);
+        if (!texture_.is_valid()) return;
+        fb_.bind();
+        bound_ = true;
+        fb_.attach_texture(texture_, 0, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+        fb_.push_viewport(0, 0, width, height);
+        gl::gl_tools::instance().push_ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+        glGetIntegerv(GL_DEPTH_FUNC, &depth_function_);
+        glDepthFunc(GL_LEQUAL);
+        saved_scissor_ = gl::gl_scissor::instance().get();
+        gl::gl_scissor::instance().set_locked(true);
+        gl::gl_scissor::instance().set_enabled(false);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ready_ = true;
+    }
+    ~offscreen_target() {
+        if (ready_) {
+            gl::gl_scissor& scissor = gl::gl_scissor::instance();
+            scissor.set_locked(false);
+            scissor.set_rect(saved_scissor_.x, saved_scissor_.y, saved_scissor_.width, saved_scissor_.height);
+            scissor.set_enabled(saved_scissor_.enabled);
+            glDepthFunc(static_cast<GLenum>(depth_function_));
+            gl::gl_tools::instance().pop_ortho();
+            fb_.pop_viewport();
+        }
+        if (bound_) fb_.unbind();
+    }
+    offscreen_target(const offscreen_target&) = delete;
+    offscreen_target& operator=(const offscreen_target&) = delete;
+
+    bool is_ready() const { return ready_; }
+    // The image drawn so far, bottom row first as GL reads it.
+    bool read(gl::picture_rgb& image) const {
+        gl::gl_read_pixels(0, 0, width_, height_, image, GL_RGB);
+        return image.data() != nullptr;
+    }
+
+private:
+    int width_;
+    int height_;
+    gl::texture_rectangle texture_{false};
+    gl::framebuffer fb_;
+    bool bound_ = false;
+    bool ready_ = false;
+    GLint depth_function_ = GL_LESS;
+    gl::scissor_state saved_scissor_;
+};
 
 }  // namespace
 
@@ -198,6 +257,20 @@ std::array<int, 2> gl_painter::get_blend_function() const {
 
 void gl_painter::set_blend_function(const std::array<int, 2>& factors) {
     glBlendFunc(static_cast<GLenum>(factors[0]), static_cast<GLenum>(factors[1]));
+}
+
+bool gl_painter::save_offscreen_png(const std::string& path, int width, int height,
+                                    const std::function<void()>& draw) {
+    if (width <= 0 || height <= 0) return false;
+    gl::picture_rgb image;
+    {
+        const offscreen_target target(width, height);
+        if (!target.is_ready()) return false;
+        draw();
+        if (!target.read(image)) return false;
+    }
+    // save_png writes the bottom row last: the upright picture.
+    return gl::picture::save_png(path, image);
 }
 
 void gl_painter::flush_deferred_deletions() { gl::gl_vbo::flush_pending_deletes(); }

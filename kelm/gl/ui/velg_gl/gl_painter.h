@@ -59,6 +59,8 @@ public:
     std::array<int, 2> get_blend_function() const override;
     void set_blend_function(const std::array<int, 2>& factors) override;
 
+    bool save_offscreen_png(const std::string& path, int width, int height,
+                            const std::function<void()>& draw) override;
     void flush_deferred_deletions() override;
     void push_debug_group(const std::string& name) override;
     void pop_debug_group() override;

@@ -182,18 +182,18 @@ TEST_F(item_test, drops_need_the_flag_but_drag_enter_does_not) {
     target.set_accepted_drag_types({7});
     drag_data drag;
     drag.type_id = 7;
-    EXPECT_FALSE(target.accept_drop(drag));
+    EXPECT_FALSE(target.accept_drop(drag, {}));
     target.drag_enter(drag, {3, 4});
     EXPECT_TRUE(target.is_drag_over());
     EXPECT_EQ(target.get_drop_point(), (vec2i{3, 4}));
     target.set_accept_drop(true);
-    EXPECT_TRUE(target.accept_drop(drag));
+    EXPECT_TRUE(target.accept_drop(drag, {}));
 
     drag_data by_name;
     by_name.type_name = "rows";
-    EXPECT_FALSE(target.accept_drop(by_name));
+    EXPECT_FALSE(target.accept_drop(by_name, {}));
     target.set_accepted_drag_names({"rows"});
-    EXPECT_TRUE(target.accept_drop(by_name));
+    EXPECT_TRUE(target.accept_drop(by_name, {}));
     target.drag_leave();
     EXPECT_FALSE(target.is_drag_over());
 }

@@ -20,6 +20,7 @@ namespace {
 constexpr int vk_escape = 27;
 constexpr int vk_down = 40;
 constexpr int vk_left = 37;
+constexpr int vk_f3 = 114;
 constexpr int vk_f4 = 115;
 constexpr int vk_f5 = 116;
 
@@ -238,6 +239,23 @@ TEST_F(keyboard_test, the_arrow_shortcuts_need_all_three_modifiers_and_down_is_n
     EXPECT_TRUE(tap(vk_down));
     EXPECT_TRUE(tap(vk_left));  // swallowed even without a window to maximise
     EXPECT_EQ(binding_targets(), (std::vector<int>{900}));
+}
+
+TEST_F(keyboard_test, f3_always_brings_the_windows_into_view_and_f9_needs_all_three_modifiers) {
+    widget* window = add_window(10);
+    window->set_position(-500, -500);
+    ui().set_workspace_size(800, 600);
+    ui().add_key_binding(binding(vk_f3, 900));
+    ui().add_key_binding(binding(120, 901));
+    ui().add_key_binding(key_binding::make(120, {true, true, false}, 902, "b"));
+    hold_modifiers(false, false, true);
+    EXPECT_TRUE(tap(vk_f3));
+    EXPECT_EQ(window->get_position(), (vec2i{0, 0}));
+    hold_modifiers(false, false, false);
+    EXPECT_TRUE(tap(120));
+    hold_modifiers(true, true, false);
+    EXPECT_TRUE(tap(120));
+    EXPECT_EQ(binding_targets(), (std::vector<int>{901, 902}));
 }
 
 TEST_F(keyboard_test, characters_climb_the_parents_until_one_takes_them_and_nothing_during_a_drag) {

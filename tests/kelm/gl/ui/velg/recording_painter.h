@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,14 @@ public:
     void set_blend_function(const std::array<int, 2>& factors) override {
         blend_ = factors;
         record("set_blend_function", {float(factors[0]), float(factors[1])});
+    }
+    // Records the path among the names, then the drawing, then "end_offscreen".
+    bool save_offscreen_png(const std::string& path, int width, int height,
+                            const std::function<void()>& draw) override {
+        calls.push_back({"save_offscreen_png " + path, {float(width), float(height)}, {}});
+        draw();
+        record("end_offscreen", {});
+        return true;
     }
     void flush_deferred_deletions() override { record("flush_deferred_deletions", {}); }
     void push_debug_group(const std::string& name) override { calls.push_back({"push_debug_group " + name, {}, {}}); }
