@@ -2,8 +2,10 @@
 // (xclip) on the other side.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/platform/clipboard.h"
@@ -29,6 +31,14 @@ protected:
         made->set_edit_mode(true);
         return made;
     }
+    // Another program takes the clipboard with the text. xclip forks before it owns the
+    // selection: the text is read here once it is there, and served a second time for the paste.
+    static void copy_elsewhere(const std::string& text) {
+        run_xclip("xclip -i -selection clipboard -loops 2", text);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (platform::clipboard_session().get_text() != text && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     void ctrl(label& target, int virtual_key) {
         metrics_->set_modifier_keys({true, false, false});
         int state = key_state_pressed;
@@ -49,18 +59,18 @@ TEST_F(label_clipboard_test, ctrl_c_copies_the_selection_and_without_one_leaves_
 }
 
 TEST_F(label_clipboard_test, ctrl_v_replaces_the_selection_under_the_rules_of_the_mode) {
-    run_xclip("xclip -i -selection clipboard -loops 1", "pasted\nline");
+    copy_elsewhere("pasted\nline");
     auto edited = editing("one two", 0);
     edited->set_selection(4, 7);
     ctrl(*edited, 'V');
     EXPECT_EQ(edited->get_label(), "one pasted line");
     EXPECT_EQ(edited->get_caret(), 15);
 
-    run_xclip("xclip -i -selection clipboard -loops 1", "12a");
+    copy_elsewhere("12a");
     auto number = editing("5", 3);
     ctrl(*number, 'V');
     EXPECT_EQ(number->get_label(), "5");
-    run_xclip("xclip -i -selection clipboard -loops 1", "1,25");
+    copy_elsewhere("1,25");
     ctrl(*number, 'V');
     EXPECT_EQ(number->get_label(), "1.25");
 }
