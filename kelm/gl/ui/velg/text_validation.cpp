@@ -7,6 +7,9 @@
 
 #include "kelm/log.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 namespace kelm::velg {
 namespace {
 
@@ -25,8 +28,12 @@ bool is_digit_text(const std::string& text, const std::string& first_extra, cons
     return std::count_if(text.begin(), text.end(), is_separator) <= max_separators;
 }
 
-void log_pattern_error(const std::regex_error& error) {
-    log_error << "Exception in validate_regex() - " << error.what();
+void log_pattern_error(const std::string& reason) { log_error << "Exception in validate_regex() - " << reason; }
+
+std::string pcre2_message(int error_code) {
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(error_code, buffer, sizeof buffer);
+    return length < 0 ? "error " + std::to_string(error_code) : std::string(reinterpret_cast<const char*>(buffer));
 }
 
 // Stream extraction of a leading integer; anything unreadable or negative counts as 0.
@@ -97,23 +104,33 @@ bool parse_timecode(const std::string& text, time& value) {
 
 validation_pattern::validation_pattern(const std::string& pattern) : pattern_(pattern) {
     if (pattern.empty()) return;
-    try {
-        compiled_ = std::make_shared<const std::regex>(pattern, std::regex::ECMAScript);
-    } catch (const std::regex_error& error) {
-        log_pattern_error(error);
+    int error_code = 0;
+    PCRE2_SIZE error_offset = 0;
+    // ECMAScript's \u and \x forms, and an unset back reference matching the empty text.
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF, &error_code, &error_offset, nullptr);
+    if (!code) {
+        log_pattern_error(pcre2_message(error_code) + " at offset " + std::to_string(error_offset));
+        return;
     }
+    compiled_.reset(code, pcre2_code_free);
 }
 
 bool validation_pattern::accepts(const std::string& text) const {
     if (pattern_.empty()) return true;
-    if (!compiled_ || text.size() > max_matched_length) return false;
-    try {
-        return std::regex_match(text, *compiled_);
-    } catch (const std::regex_error& error) {
-        // Matching can give up too (complexity or stack limits of the library).
-        log_pattern_error(error);
-        return false;
-    }
+    if (!compiled_) return false;
+    const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
+        pcre2_match_data_create_from_pattern(compiled_.get(), nullptr), pcre2_match_data_free);
+    const std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> context(
+        pcre2_match_context_create(nullptr), pcre2_match_context_free);
+    if (!match || !context) return false;
+    pcre2_set_match_limit(context.get(), match_limit);
+    // The whole text: anchored at both ends.
+    const int result = pcre2_match(compiled_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                   PCRE2_ANCHORED | PCRE2_ENDANCHORED, match.get(), context.get());
+    if (result >= 0) return true;
+    if (result != PCRE2_ERROR_NOMATCH) log_pattern_error(pcre2_message(result));
+    return false;
 }
 
 }  // namespace kelm::velg

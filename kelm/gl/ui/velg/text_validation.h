@@ -2,11 +2,13 @@
 // The acceptance rules of editable labels: number and number-pair texts, time-code texts, a
 // validation pattern, and the time-code reader shared with the time-code slider.
 
+#include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "kelm/timing/time.h"
+
+struct pcre2_real_code_8;
 
 namespace kelm::velg {
 
@@ -25,9 +27,9 @@ bool is_timecode_text(const std::string& text);
 // it. False for an empty text, which leaves `value` as it was.
 bool parse_timecode(const std::string& text, time& value);
 
-// An ECMAScript pattern that a whole text must match, compiled once when it is set. The
-// patterns come from the program, but a bad one must not take the toolkit down: it is logged
-// and then refuses every text.
+// An ECMAScript-style pattern that a whole text must match, compiled once when it is set. A
+// pattern that does not compile is logged and then refuses every text, as does a match that
+// needs more steps than a text field can wait for.
 class validation_pattern {
 public:
     validation_pattern() = default;
@@ -35,14 +37,14 @@ public:
 
     const std::string& get_pattern() const { return pattern_; }
     bool is_valid() const { return pattern_.empty() || compiled_ != nullptr; }
-    // Always true for the empty pattern. The library matches by recursion, one level per
-    // character: a longer text (a paste) is refused rather than let overflow the stack.
+    // Always true for the empty pattern.
     bool accepts(const std::string& text) const;
-    static constexpr size_t max_matched_length = 1024;
+    // Backtracking steps a match may take before it counts as a refusal.
+    static constexpr uint32_t match_limit = 1'000'000;
 
 private:
     std::string pattern_;
-    std::shared_ptr<const std::regex> compiled_;
+    std::shared_ptr<pcre2_real_code_8> compiled_;
 };
 
 }  // namespace kelm::velg

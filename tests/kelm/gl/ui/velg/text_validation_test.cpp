@@ -65,10 +65,13 @@ TEST(text_validation_test, a_pattern_matches_whole_texts_and_a_broken_one_nothin
     EXPECT_TRUE(digits.accepts("123"));
     EXPECT_FALSE(digits.accepts("12a"));
     EXPECT_TRUE(validation_pattern("").accepts("anything"));
-    // Matched by recursion per character: a pasted text this long overflowed the stack.
+    // Long texts, deep and large patterns and runaway backtracking are refused, never a crash or a hang.
     const validation_pattern repeated("(a|b)*");
-    EXPECT_TRUE(repeated.accepts(std::string(validation_pattern::max_matched_length, 'a')));
-    EXPECT_FALSE(repeated.accepts(std::string(100'000, 'a')));
+    EXPECT_TRUE(repeated.accepts(std::string(100'000, 'a')));
+    EXPECT_TRUE(validation_pattern("(" + std::string(4'000, 'e') + ")").accepts(std::string(4'000, 'e')));
+    EXPECT_FALSE(validation_pattern("(" + std::string(40'000, 'e') + ")").is_valid());  // too large
+    EXPECT_FALSE(validation_pattern("a{66666666666666666666}").is_valid());
+    EXPECT_FALSE(validation_pattern("(a|aa)*c").accepts(std::string(200, 'a')));
     const validation_pattern broken("[0-9");
     EXPECT_FALSE(broken.is_valid());
     EXPECT_FALSE(broken.accepts(""));
