@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kelm/log.h"
+#include "tests/kelm/gl/message_pump.h"
 #include "tests/kelm/gl/recording_toolkit.h"
 #include "tests/kelm/gl/screenshot.h"
 #include "tests/kelm/gl/window_manager_session.h"
@@ -40,25 +41,7 @@ constexpr int window_y = 120;
 constexpr int window_width = 320;
 constexpr int window_height = 240;
 
-// Runs the message loop until the condition holds or two seconds passed; true when it held.
-// Returns when WM_QUIT comes, telling it through `quit`.
-bool pump_until(const std::function<bool()>& condition, bool* quit = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        platform::window_message message;
-        if (!platform::peek_message(message)) {
-            std::this_thread::sleep_for(1ms);
-            continue;
-        }
-        if (message.message == platform::wm_quit) {
-            if (quit) *quit = true;
-            return condition();
-        }
-        platform::translate_message(message);
-        platform::dispatch_message(message);
-    }
-    return condition();
-}
+using test::pump_until;
 
 // Lets what was injected arrive: everything until nothing came for 100 ms.
 void pump_quietly() {

@@ -10,36 +10,15 @@
 #include <thread>
 
 #include "kelm/platform/window.h"
+#include "tests/support/xclip.h"
 
 namespace kelm::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a fixed xclip command line and gives what it printed.
-std::string run_xclip(const char* command_line, const std::string& input = {}) {
-    FILE* pipe = popen(command_line, input.empty() ? "r" : "w");
-    if (!pipe) return "popen failed";
-    std::string output;
-    if (input.empty()) {
-        char buffer[256];
-        for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    } else {
-        std::fwrite(input.data(), 1, input.size(), pipe);
-    }
-    pclose(pipe);
-    return output;
-}
-
-// The selection is served from our message loop: it must run while another client reads.
-template <typename result_type>
-result_type pump_while(std::future<result_type>& pending) {
-    while (pending.wait_for(1ms) != std::future_status::ready) {
-        window_message message;
-        while (peek_message(message)) dispatch_message(message);
-    }
-    return pending.get();
-}
+using test::pump_while;
+using test::run_xclip;
 
 TEST(clipboard, text_copied_here_pastes_in_another_program) {
     {

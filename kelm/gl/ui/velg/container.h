@@ -66,6 +66,8 @@ public:
     void set_visible(bool visible) override;
     void update_display() override;
     bool focus_out(item* gaining) override;
+    // The item's keys, then Ctrl+F4 hides a closable container (kind 18).
+    bool key_event(int virtual_key, int& key_state) override;
     void process_event(const event& e) override;
     // Wheel scrolling, the title-bar buttons, dragging by the title bar (or anywhere with alt)
     // and resizing by the grip; what it does not take goes to the application as a record

@@ -15,6 +15,7 @@
 #include "kelm/gl/ui/velg/backend.h"
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/gl/ui/velg/key_binding.h"
 #include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/velg_types.h"
@@ -156,6 +157,11 @@ public:
     // `gaining` is the item that receives the focus; both climb to the parent.
     virtual bool focus_in(item* gaining);
     virtual bool focus_out(item* gaining);
+    // A key for the item (key state 1 pressed, 2 repeated, 3 released): its own bindings, then
+    // Ctrl+C and Ctrl+V when it takes copy and paste keys. True when handled.
+    virtual bool key_event(int virtual_key, int& key_state);
+    // A typed character; only editable labels take one.
+    virtual bool char_event(char character);
     // An acceptable payload over the item highlights it and keeps the point; any other clears it.
     virtual void drag_enter(const drag_data& drag, vec2i point);
     virtual void drag_leave() { drag_over_ = false; }
@@ -223,6 +229,9 @@ public:
     void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
     void set_label_as_tooltip(bool enabled) { label_as_tooltip_ = enabled; }
     void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
+    // Bindings of the item itself, asked first by its key_event.
+    void add_key_binding(const key_binding& binding) { key_bindings_.push_back(binding); }
+    void set_copy_paste_keys(bool enabled) { copy_paste_keys_ = enabled; }
     void set_callback(std::function<void(event&)> callback) { callback_ = std::move(callback); }
     bool has_callback() const { return static_cast<bool>(callback_); }
     std::shared_ptr<contextual_menu> get_contextual_menu() const { return contextual_menu_; }
@@ -325,6 +334,7 @@ protected:
     bool default_text_color_ = true;
     rgba text_color_{0, 0, 0, 1};
     bool copy_paste_keys_ = false;
+    std::vector<key_binding> key_bindings_;
     bool accept_all_buttons_ = true;
     bool hovered_ = false;
     bool focused_ = false;

@@ -69,6 +69,11 @@ public:
     const std::vector<key_binding>& get_global_bindings() const { return global_key_bindings_; }
     // The bindings owned by the item id (empty when it has none).
     const std::vector<key_binding>& get_bindings_of_owner(int owner_id) const;
+    // Appended to the owner's list: the keyboard dispatch asks it while the owner is on the way
+    // from the focused item up, or is the foreground top container.
+    void add_owner_key_binding(int owner_id, const key_binding& binding) {
+        key_bindings_by_owner_[owner_id].push_back(binding);
+    }
 
 private:
     std::vector<key_binding> global_key_bindings_;

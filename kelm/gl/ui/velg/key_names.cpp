@@ -24,7 +24,44 @@ const std::map<int, std::string>& named_keys() {
     return names;
 }
 
+// Punctuation keys of the US layout (VK_OEM_*): without and with Shift.
+const std::map<int, std::pair<std::string, std::string>>& typed_punctuation() {
+    static const std::map<int, std::pair<std::string, std::string>> texts{
+        {32, {" ", " "}},   {186, {";", ":"}}, {187, {"=", "+"}},  {188, {",", "<"}},
+        {189, {"-", "_"}},  {190, {".", ">"}}, {191, {"/", "?"}},  {192, {"`", "~"}},
+        {219, {"[", "{"}},  {220, {"\\", "|"}}, {221, {"]", "}"}}, {222, {"'", "\""}},
+    };
+    return texts;
+}
+
+// The numeric pad types only without Shift.
+std::string numeric_pad_text(int virtual_key) {
+    if (virtual_key >= 96 && virtual_key <= 105) return std::string(1, static_cast<char>('0' + virtual_key - 96));
+    switch (virtual_key) {
+        case 106: return "*";
+        case 107: return "+";
+        case 109: return "-";
+        case 110: return ".";
+        case 111: return "/";
+        default: return {};
+    }
+}
+
 }  // namespace
+
+std::string key_code_to_text(int virtual_key, const key_modifier_state& modifiers) {
+    const bool shift = modifiers.shift;
+    if (virtual_key >= '0' && virtual_key <= '9') {
+        static const char shifted_digits[] = ")!@#$%^&*(";
+        return std::string(1, shift ? shifted_digits[virtual_key - '0'] : static_cast<char>(virtual_key));
+    }
+    if (virtual_key >= 'A' && virtual_key <= 'Z')
+        return std::string(1, static_cast<char>(shift ? virtual_key : virtual_key - 'A' + 'a'));
+    const auto punctuation = typed_punctuation().find(virtual_key);
+    if (punctuation != typed_punctuation().end())
+        return shift ? punctuation->second.second : punctuation->second.first;
+    return shift ? std::string() : numeric_pad_text(virtual_key);
+}
 
 std::string get_key_name(int virtual_key) {
     // Digits and capital letters are named by their own character.

@@ -10,6 +10,7 @@
 #include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/item.h"
 #include "kelm/gl/ui/velg/label_layout.h"
+#include "kelm/gl/ui/velg/text_validation.h"
 
 namespace kelm::velg {
 
@@ -27,8 +28,26 @@ public:
     void set_label(const std::string& text) override;
 
     bool is_editable() const { return editable_; }
-    void set_editable(bool editable) { editable_ = editable; }
+    // Also the hover cursor: the I-beam over an editable label.
+    void set_editable(bool editable);
     bool is_editing() const { return editing_; }
+    // Starting an edit keeps the text for Escape and selects it all (the first number of a
+    // number pair); ending it re-lays the text out and sends the text event.
+    void set_edit_mode(bool editing);
+    // Replaces the selection with the text when the text mode accepts the result.
+    void insert_text(const std::string& text);
+    // Text mode 7: every edit must leave a text that matches the whole pattern.
+    void set_validation_regex(const std::string& pattern);
+    // Selection anchor and caret, character indexes into the text.
+    int get_anchor() const { return cursor_[0]; }
+    int get_caret() const { return cursor_[1]; }
+    void set_selection(int anchor, int caret);
+
+    // Caret, selection, deletion, field jumps, clipboard, commit and cancel while editing.
+    bool key_event(int virtual_key, int& key_state) override;
+    bool char_event(char character) override;
+    // Losing the focus commits an edit.
+    bool focus_out(item* gaining) override;
     int get_text_mode() const { return text_mode_; }
     // Lays the text out again in the mode (2 and 8: one display line per text line, wrapped).
     void set_text_mode(int mode);
@@ -57,7 +76,7 @@ protected:
     int text_margin_ = 4;
     int line_spacing_ = 2;
     int text_mode_ = 0;
-    std::string validation_regex_;
+    validation_pattern validation_pattern_;
     std::string placeholder_ = "Search";
     vertex_list<vertex_v2f> vertices_;
     int button_zone_ = 0;
@@ -68,6 +87,24 @@ protected:
 private:
     // Lays the label's text out into its display lines and measures it.
     void layout_text();
+    // Stores a new text (shown as it is) and lays it out.
+    void replace_text(const std::string& text);
+    // The steps of key_event: Escape, Enter and the Ctrl commands; the caret keys and erasing.
+    bool run_edit_command(int virtual_key, const key_modifier_state& live);
+    bool run_caret_key(int virtual_key, const key_modifier_state& live);
+    bool run_caret_key_without_selection(int virtual_key, const key_modifier_state& live);
+    bool run_caret_key_with_selection(int virtual_key, const key_modifier_state& live);
+    void erase(int from, int count);
+    // The field selections of Tab and Space in the number-pair and time-code modes, from `from`.
+    void select_field_for_tab(int from, bool backwards);
+    void select_second_number();
+    // One caret step on its display line (Ctrl: by words), as a character index.
+    int caret_left(int index, bool by_word) const;
+    int caret_right(int index, bool by_word) const;
+    int caret_to_line(int index, int line_step) const;
+    line_and_column line_and_column_of(int index) const;
+    int index_of(int line, int column) const;
+    int first_line_length() const;
     // The outer quad in range list 0, the quad inset by one pixel in list 1.
     void fill_frame_vertices(vertex_v2f* vertices, vec2i position);
 

@@ -54,8 +54,13 @@ public:
     virtual void button_1_pressed(event& e) { answer(1, e); }
     virtual void button_2_pressed(event& e) { answer(2, e); }
     virtual void button_3_pressed(event& e) { answer(3, e); }
+    // The container's keys, then a key pressed (not repeated) presses the first button whose
+    // shortcut it is.
+    bool key_event(int virtual_key, int& key_state) override;
 
 protected:
+    // The button with that shortcut key pressed, as a click would: true when one had it.
+    bool press_shortcut_button(int virtual_key);
     // A multi-line label holding the message, when there is one.
     void add_message_label();
     // The row of buttons, one per record with a caption (one "Ok" when none has), each answering

@@ -105,6 +105,19 @@ public:
     std::vector<item*> get_items(int id, int type);
     bool check_item_type(const item* candidate, int type) const;
 
+    // A key from the window: 1 going down (each auto-repeat too), 3 going up. Tracks the
+    // modifiers, runs the built-in shortcuts, then offers the key to the focused item and up
+    // its ancestors (through pop-up and widget owners), to the foreground top container, to the
+    // global bindings, and lets Escape close the open pop-up. True when something took it.
+    bool on_key(int virtual_key, int& raw_key_state);
+    // A typed character for the focused item and up its parents; nothing during a drag.
+    bool on_char(char character);
+    // The bindings of an item, a top container or a pop-up owner by its id.
+    void add_owner_key_binding(int owner_id, const key_binding& binding) {
+        key_bindings_.add_owner_key_binding(owner_id, binding);
+    }
+    key_modifier_state get_tracked_modifiers() const { return {ctrl_down_, alt_down_, shift_down_}; }
+
     // Refused when the item has the focus already, or when it is null while a modal box is up.
     bool set_focus(item* target);
     item* get_focused_item() const { return focused_item_; }
@@ -357,6 +370,16 @@ private:
         bool stopped = false;  // an item ended the walk (rather than running out of parents)
     };
     walk_result walk_mouse_event(item* start, bool pass_disabled, bool consumers_only);
+
+    // The steps of on_key.
+    void track_modifiers(int virtual_key, int raw_key_state);
+    bool run_builtin_shortcut(int virtual_key);
+    bool offer_key_to_focus_chain(int virtual_key, int& key_state);
+    bool offer_key_to_foreground(int virtual_key, int& key_state);
+    bool offer_key_to_global_bindings(int virtual_key, int key_state);
+    // Queues kind 6 for the binding with the tracked modifiers.
+    void queue_binding_event(const key_binding& binding, int virtual_key, const std::string& string_id);
+
     // The undo action of an event that carries undo and redo copies (not for cue triggers).
     void record_undo_action(const event& e);
     // Runs one callback event unless its sender has died.
@@ -422,6 +445,8 @@ private:
     pop_up_widget* active_pop_up_ = nullptr;
     std::map<int, int> top_container_of_id_;
     bool modal_ = false;
+    bool ctrl_down_ = false;
+    bool shift_down_ = false;
     uint64_t frame_count_ = 0;
     int program_mode_ = 0;
     std::optional<program_variant> current_program_;

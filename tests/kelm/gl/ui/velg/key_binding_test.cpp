@@ -167,3 +167,25 @@ TEST(predefined_key_bindings_test, are_eighteen_plain_bindings_named_after_their
 
 }  // namespace
 }  // namespace kelm::velg::test
+
+namespace kelm::velg {
+namespace {
+
+TEST(key_code_to_text_test, types_the_us_layout_with_and_without_shift) {
+    struct text_case {
+        int key;
+        bool shift;
+        std::string text;
+    };
+    const text_case cases[] = {
+        {65, false, "a"},  {65, true, "A"},   {49, false, "1"},  {49, true, "!"},  {48, true, ")"},
+        {96, false, "0"},  {96, true, ""},    {105, false, "9"}, {106, false, "*"}, {107, false, "+"},
+        {109, false, "-"}, {110, false, "."}, {111, false, "/"}, {108, false, ""},  {32, true, " "},
+        {186, true, ":"},  {188, false, ","}, {190, true, ">"},  {192, false, "`"}, {220, false, "\\"},
+        {220, true, "|"},  {222, true, "\""}, {223, false, ""},  {113, false, ""},  {13, false, ""},
+    };
+    for (const text_case& c : cases) EXPECT_EQ(key_code_to_text(c.key, {true, true, c.shift}), c.text) << c.key;
+}
+
+}  // namespace
+}  // namespace kelm::velg
