@@ -1,9 +1,12 @@
 // The agent between nodes, in network namespaces on one bridge (run as root inside
 // `unshare -n`): the bytes of one announcement datagram, the latency of a command from
 // send_command_to_system on one node to its handler on another (p50, p99) beside ping's round
-// trip on the same link, and the CPU that an idle node's agent spends with 16 peers.
+// trip on the same link, and the CPU that an idle node's agent spends with 16 peers beside what a
+// bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
+// floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine).
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
@@ -145,11 +150,23 @@ void idle_cpu() {
     }
     const double seconds = 60;
     const std::string process = "/proc/" + std::to_string(nodes.pid(0));
+    std::atomic<bool> measuring{true};
+    std::atomic<pid_t> sleeper_id{0};
+    std::thread sleeper([&] {
+        sleeper_id = gettid();
+        while (measuring) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    while (sleeper_id == 0) std::this_thread::yield();
+    const std::string sleeper_task = "/proc/self/task/" + std::to_string(sleeper_id);
+    const double sleeper_before = cpu_ns(sleeper_task);
     const double before = cpu_ns(process);
     const auto threads_before = agent_threads_ns(nodes.pid(0));
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double used = cpu_ns(process) - before;
     const auto threads_after = agent_threads_ns(nodes.pid(0));
+    const double sleeper_used = cpu_ns(sleeper_task) - sleeper_before;
+    measuring = false;
+    sleeper.join();
     const auto percent = [&](double ns) { return 100.0 * ns / (seconds * 1e9); };
     double agent_ns = 0;
     std::string detail;
@@ -160,8 +177,9 @@ void idle_cpu() {
         detail += " " + name + " " + std::to_string(percent(spent)).substr(0, 5) + ";";
     }
     std::printf("idle node with %zu peers: the agent's threads %.2f %% of one core, the whole headless program "
-                "%.2f %% (over %.0f s)\n  by thread (%%):%s\n",
-                peers, percent(agent_ns), percent(used), seconds, detail.c_str());
+                "%.2f %% (over %.0f s)\n  by thread (%%):%s\n"
+                "a bare thread sleeping 10 ms per turn, in the same minute: %.2f %% of one core\n",
+                peers, percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
 }
 
 }  // namespace

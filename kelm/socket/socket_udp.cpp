@@ -17,6 +17,7 @@ socket_udp::socket_udp(int32_t mode) : socket(kind_udp), udp_mode_(mode) {}
 void socket_udp::reopen() {
     std::lock_guard lock(socket_lock_);
     socket::reopen();
+    handle_non_blocking_ = false;
     if (shared_) set_socket_shared(true);
     bound_port_ = -1;
     bound_address_.clear();
@@ -114,7 +115,11 @@ int32_t socket_udp::receive(std::string& data, int32_t port, const std::string& 
     bind(port, local_address);
     // A failed bind was written by the bind; an unbound handle has nothing to receive.
     if (bound_port_ < 0) return 0;
-    if (!platform::set_socket_non_blocking(handle_, udp_mode_ == mode_non_blocking)) return 0;
+    const bool non_blocking = udp_mode_ == mode_non_blocking;
+    if (non_blocking != handle_non_blocking_) {
+        if (!platform::set_socket_non_blocking(handle_, non_blocking)) return 0;
+        handle_non_blocking_ = non_blocking;
+    }
     if (size <= 0) size = get_max_msg_size();
     if (static_cast<size_t>(size) != receive_buffer_.size()) receive_buffer_.assign(static_cast<size_t>(size), 0);
     uint32_t from_address = 0;
@@ -140,11 +145,11 @@ int32_t socket_udp::receive(std::string& data, int32_t port, const std::string& 
 
 int32_t socket_udp::get_max_msg_size() {
     std::lock_guard lock(socket_lock_);
-    int32_t size = 0;
-    if (!platform::get_max_datagram_size(handle_, size))
+    if (max_msg_size_ > 0) return max_msg_size_;
+    if (!platform::get_max_datagram_size(handle_, max_msg_size_))
         log("SOCKET_UDP_V3::get_max_msg_size() - getsockopt() Failed.\nError: " + last_socket_error_name(),
             log_level_error);
-    return size;
+    return max_msg_size_;
 }
 
 int32_t socket_udp::membership(bool join, const std::string& group, const std::string& interface_address) {
@@ -177,7 +182,9 @@ int32_t socket_udp::set_multicast_interface(const std::string& address) {
 void socket_udp::set_socket_mode(int32_t mode) {
     std::lock_guard lock(socket_lock_);
     udp_mode_ = mode;
-    if (!platform::set_socket_non_blocking(handle_, mode == mode_non_blocking))
+    if (platform::set_socket_non_blocking(handle_, mode == mode_non_blocking))
+        handle_non_blocking_ = mode == mode_non_blocking;
+    else
         log("SOCKET::socket_udp::set_socket_mode() - ioctlsocket() Failed.\nError: " + last_socket_error_name(),
             log_level_error);
 }

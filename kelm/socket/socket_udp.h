@@ -38,7 +38,7 @@ public:
     int32_t receive(std::string& data, int32_t port, const std::string& address, int32_t size,
                     const std::string& local_address);
 
-    // The largest datagram of the socket; 0 when the query fails.
+    // The largest datagram of the socket; 0 when the query fails. Asked of the handle once.
     int32_t get_max_msg_size();
 
     // 0 on success, -1 on failure. An empty interface text is any interface.
@@ -59,6 +59,9 @@ private:
     bool resolve_destination(const std::string& host, int32_t port, uint32_t& address);
 
     int32_t udp_mode_;
+    // What the handle is set to, so that a receive changes it only when the mode has changed.
+    bool handle_non_blocking_ = false;
+    int32_t max_msg_size_ = 0;  // 0 until the handle has told it
     uint32_t sender_address_ = 0;
     int32_t bound_port_ = -1;
     bool shared_ = false;

@@ -39,6 +39,7 @@ tcp_client::tcp_client(std::string host, int32_t port, std::string delimiter, st
     if (!start(nullptr)) {
         std::lock_guard lock(state_mutex_);
         client_running_ = false;
+        finished_ = true;
     }
     log_info << log_module{client_module} << "Starting TCP client "
              << (client_name_.empty() ? "(anonymous)" : client_name_) << " [" << host_ << ":" << port_ << "]";
@@ -63,7 +64,10 @@ void tcp_client::run(void*) {
     for (;;) {
         {
             std::lock_guard lock(state_mutex_);
-            if (!client_running_) return;
+            if (!client_running_) {
+                finished_ = true;
+                return;
+            }
         }
         if (get_time_ms() >= next_step_at_) step();
         loop_.run_once(time_to_next_step());
@@ -143,6 +147,11 @@ void tcp_client::stop_client(bool wait_for_end) {
     if (join) wait();
     std::lock_guard lock(state_mutex_);
     join_pending_ = false;
+}
+
+bool tcp_client::is_finished() const {
+    std::lock_guard lock(state_mutex_);
+    return finished_;
 }
 
 bool tcp_client::connect_once(const std::string& host, int32_t port) {

@@ -42,6 +42,9 @@ public:
 
     // Asks the thread to stop; with wait, waits until it has ended.
     void stop_client(bool wait);
+    // The thread's loop has ended (after a stop, or when it could not start): deleting the client
+    // no longer waits for a connect attempt in progress.
+    bool is_finished() const;
 
 protected:
     void on_thread_start() override;
@@ -74,6 +77,7 @@ private:
     bool busy_ = false;
     bool connected_ = false;
     bool client_running_ = false;
+    bool finished_ = false;
     bool join_pending_ = false;
     mutable std::recursive_mutex busy_mutex_;
     mutable std::recursive_mutex state_mutex_;

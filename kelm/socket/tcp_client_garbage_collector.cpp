@@ -1,16 +1,19 @@
 #include "kelm/socket/tcp_client_garbage_collector.h"
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "kelm/scoped_duration_log.h"
+#include "kelm/timing/clock.h"
 
 namespace kelm::socket {
 namespace {
 
 std::mutex instance_mutex;
 std::atomic<tcp_client_garbage_collector*> the_instance{nullptr};
+
+// How long a retired client may go on sending what it had queued.
+constexpr uint64_t flush_time_ms = 500;
 
 }  // namespace
 
@@ -37,14 +40,16 @@ tcp_client_garbage_collector::~tcp_client_garbage_collector() {
     timer_.stop_timer();
     std::lock_guard lock(mutex_);
     // Ask all to stop first, so that their threads end side by side, then wait for each.
-    for (auto& client : retired_clients_) client->stop_client(false);
-    while (!retired_clients_.empty()) retired_clients_.pop_front();
+    for (auto& retired : retired_clients_) retired.client->stop_client(false);
+    // Oldest first, each waiting for its thread.
+    for (auto& retired : retired_clients_) retired.client.reset();
+    retired_clients_.clear();
 }
 
 void tcp_client_garbage_collector::add(std::unique_ptr<tcp_client> client) {
     if (!client) return;
     std::lock_guard lock(mutex_);
-    retired_clients_.push_back(std::move(client));
+    retired_clients_.push_back({std::move(client), get_time_ms(), false});
 }
 
 size_t tcp_client_garbage_collector::get_num_retired_clients() const {
@@ -53,15 +58,23 @@ size_t tcp_client_garbage_collector::get_num_retired_clients() const {
 }
 
 void tcp_client_garbage_collector::collect() {
-    std::unique_ptr<tcp_client> client;
+    std::vector<std::unique_ptr<tcp_client>> ended;
     {
         std::lock_guard lock(mutex_);
-        if (retired_clients_.empty()) return;
-        client = std::move(retired_clients_.front());
-        retired_clients_.pop_front();
+        const uint64_t now = get_time_ms();
+        for (auto& retired : retired_clients_) {
+            tcp_client& client = *retired.client;
+            if (!retired.stop_asked &&
+                (client.get_num_outgoing_messages() == 0 || now - retired.retired_at_ms >= flush_time_ms)) {
+                client.stop_client(false);
+                retired.stop_asked = true;
+            }
+            if (retired.stop_asked && client.is_finished()) ended.push_back(std::move(retired.client));
+        }
+        std::erase_if(retired_clients_, [](const retired_client& retired) { return !retired.client; });
     }
-    for (int check = 0; check < 500 && client->get_num_outgoing_messages() > 0; ++check)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Outside the mutex: each destructor still joins its (ended) thread.
+    ended.clear();
 }
 
 }  // namespace kelm::socket

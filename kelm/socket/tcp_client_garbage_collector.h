@@ -1,11 +1,14 @@
 #pragma once
 // Owner of the TCP clients the agent no longer needs. Each is given up to about 500 ms to send
-// what it has queued, then deleted on the collector's own timer thread, one per 100 ms, so the
-// agent never waits for a client thread to end.
+// what it has queued, then asked to stop, and deleted on the collector's own timer thread once its
+// thread has ended, so the agent never waits for a client thread to end. A retired client never
+// reconnects after that, and one whose thread is still inside a connect attempt to a peer that
+// has gone (up to the connect time-out) holds up neither the collector nor the other clients.
 
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kelm/socket/tcp_client.h"
 #include "kelm/timing/timer.h"
@@ -30,12 +33,19 @@ public:
     size_t get_num_retired_clients() const;
 
 private:
+    struct retired_client {
+        std::unique_ptr<tcp_client> client;
+        uint64_t retired_at_ms = 0;
+        bool stop_asked = false;
+    };
+
     tcp_client_garbage_collector();
-    // Deletes the oldest retired client once its queue is empty or 500 checks have passed.
+    // Asks every retired client whose queue is empty, or that has had its 500 ms, to stop, and
+    // deletes those whose thread has ended.
     void collect();
 
     mutable std::recursive_mutex mutex_;
-    std::deque<std::unique_ptr<tcp_client>> retired_clients_;
+    std::vector<retired_client> retired_clients_;  // oldest first
     timer timer_{100};
 };
 

@@ -7,11 +7,14 @@
 //   - crashes (a node that ended without being killed) and sanitizer reports of the nodes;
 //   - how long each node took to return after a restart or a heal (all know it, it knows all);
 //   - each push: ended or not, every requested node named in the master's outcome, and every
-//     node named "done" holding the file with the same SHA-256;
+//     node named "done" holding the file with the same SHA-256; how long masters took to take
+//     their pushes up (a starved node is slow to read its inbox), and pushes that ended only after
+//     the limit;
 //   - files under a final name whose bytes are not those pushed, and temporary files left;
 //   - the longest gap between two announcements of a node that was up and connected;
 //   - idle CPU (% of one core) and resident memory per node before the chaos (and the stranger)
-//     begins and after it has ended.
+//     begins and after it has ended, and the most threads a node had meanwhile (one per link,
+//     retired links among them).
 // It fails (exit 1) on a crash, a sanitizer report, a push that did not end, a requested node not
 // named, a wrong or partial file; the timings are reported, and with --strict a return over 5 s
 // or an announcement gap over 2 s fails too. Runs inside a network namespace, as root there.
@@ -62,18 +65,22 @@ std::string sha256(const std::string& bytes) {
     return text;
 }
 
-// The CPU time (ticks of 10 ms) and resident memory (KiB) of a process, from /proc.
+// The CPU time (ticks of 10 ms), resident memory (KiB) and threads of a process, from /proc.
 struct process_usage {
     uint64_t cpu_ticks = 0;
     uint64_t rss_kib = 0;
+    uint64_t threads = 0;
 };
 
 process_usage usage_of(uint32_t pid) {
     process_usage usage;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    // Fields after the command name, which is in parentheses and may hold spaces. Nothing for a
+    // process that has gone.
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 > text.size()) return usage;
+    std::istringstream fields(text.substr(name_end + 2));
     std::string field;
     for (int index = 3; fields >> field && index <= 15; ++index)
         if (index == 14 || index == 15) usage.cpu_ticks += std::stoull(field);
@@ -81,6 +88,7 @@ process_usage usage_of(uint32_t pid) {
     std::string key;
     while (status >> key)
         if (key == "VmRSS:") status >> usage.rss_kib;
+        else if (key == "Threads:") status >> usage.threads;
     return usage;
 }
 
@@ -90,8 +98,10 @@ struct push_record {
     std::string name;
     std::string digest;
     std::set<std::string> targets;
-    uint64_t started_ms = 0;
+    uint64_t started_ms = 0;  // posted to the master
+    uint64_t taken_ms = 0;    // the master showed it as its push; 0 before
     bool ended = false;
+    bool overdue = false;  // not ended within the limit of its start; still watched
 };
 
 // A node's down time: killed or cut off, from..to (ms); to is 0 while it lasts.
@@ -104,7 +114,7 @@ class chaos_run {
 public:
     chaos_run(size_t nodes, uint32_t seed, const std::string& sanitizer_log)
         : count_(nodes), network_(nodes + 2), random_(seed), sanitizer_log_(sanitizer_log),
-          running_(nodes, false), connected_(nodes, true), outages_(nodes) {}
+          running_(nodes, false), connected_(nodes, true), outages_(nodes), most_threads_(nodes, 0) {}
 
     bool start();
     void run_for(uint64_t duration_ms);
@@ -148,9 +158,11 @@ private:
     std::vector<std::string> failures_;
     size_t crashes_ = 0;
     uint64_t longest_gap_ms_ = 0;
+    uint64_t longest_take_ms_ = 0;
     size_t gaps_over_limit_ = 0;
     std::vector<double> cpu_before_, cpu_after_;
     std::vector<uint64_t> rss_before_, rss_after_;
+    std::vector<uint64_t> most_threads_;
 };
 
 void chaos_run::log(const std::string& line) { std::cout << "[" << get_time_ms() / 1000 << "] " << line << std::endl; }
@@ -305,6 +317,8 @@ void chaos_run::push() {
 
 void chaos_run::watch() {
     for (size_t node = 0; node < count_; ++node) {
+        if (running_[node])
+            most_threads_[node] = std::max(most_threads_[node], usage_of(network_.pid(node)).threads);
         if (running_[node] && !platform::open_process(network_.pid(node))) {
             ++crashes_;
             failures_.push_back(node_network::name(node) + " ended without being killed");
@@ -355,22 +369,29 @@ void chaos_run::watch_returns() {
 void chaos_run::watch_pushes() {
     for (auto& record : pushes_) {
         if (record.ended) continue;
+        const uint64_t now = get_time_ms();
         if (!running_[record.master]) {
             log(record.name + ": its master was killed");
             record.ended = true;
             continue;
         }
         const node_status master = network_.status(record.master);
+        if (record.taken_ms == 0 && master.transfer_file == record.path) {
+            record.taken_ms = now;
+            longest_take_ms_ = std::max(longest_take_ms_, now - record.started_ms);
+        }
         if (master.transfer_file == record.path && !master.transfer_running) {
             record.ended = true;
             check_push(record, master);
-        } else if (get_time_ms() - record.started_ms > push_limit_ms) {
-            record.ended = true;
+        } else if (!record.overdue && now - (record.taken_ms ? record.taken_ms : record.started_ms) > push_limit_ms) {
+            record.overdue = true;
             // What the master shows then: its progress and who still stands where.
             std::string outcomes;
             for (const auto& [name, outcome] : master.outcomes) outcomes += " " + name + "=" + outcome;
-            failures_.push_back(record.name + " did not end within 180 s; the master shows \"" + master.transfer_status +
-                                "\" for " + master.transfer_file + ";" + outcomes);
+            failures_.push_back(record.name + " did not end within 180 s" +
+                                (record.taken_ms ? " of its start" : ": its master has not taken it up") +
+                                "; the master shows \"" + master.transfer_status + "\" for " + master.transfer_file +
+                                ";" + outcomes);
             log(failures_.back());
         }
     }
@@ -390,7 +411,10 @@ void chaos_run::check_push(push_record& record, const node_status& master) {
         if (sha256(network_.file_text(node, "Imported Files/" + record.name)) != record.digest)
             failures_.push_back(record.name + ": " + target + " is done but holds other bytes");
     }
-    log(record.name + " ended after " + std::to_string(get_time_ms() - record.started_ms) + " ms:" + outcomes);
+    const uint64_t now = get_time_ms();
+    log(record.name + (record.overdue ? " ended late, " : " ended ") + std::to_string(now - record.taken_ms) +
+        " ms after its master took it up (" + std::to_string(record.taken_ms - record.started_ms) + " ms after the request):" +
+        outcomes);
 }
 
 void chaos_run::check_files() {
@@ -439,20 +463,26 @@ int chaos_run::report(bool strict) {
         failures_.push_back("sanitizer report " + entry.path().string());
     }
     size_t ended = 0;
-    for (const auto& record : pushes_) ended += record.ended;
+    size_t late = 0;
+    for (const auto& record : pushes_) {
+        ended += record.ended;
+        late += record.ended && record.overdue;
+    }
     const uint64_t longest_return = return_ms_.empty() ? 0 : *std::max_element(return_ms_.begin(), return_ms_.end());
     const size_t slow_returns = static_cast<size_t>(
         std::count_if(return_ms_.begin(), return_ms_.end(), [](uint64_t ms) { return ms > return_limit_ms; }));
     std::cout << "crashes: " << crashes_ << "\nsanitizer reports: " << sanitizer_reports << "\npushes: " << pushes_.size()
-              << " (" << ended << " ended)\nreturns after restart or heal: " << return_ms_.size()
+              << " (" << ended << " ended, " << late << " of them after the limit; a master took up to "
+              << longest_take_ms_ << " ms to take a push up)\nreturns after restart or heal: " << return_ms_.size()
               << ", longest " << longest_return << " ms, over 5 s: " << slow_returns
               << "\nlongest announcement gap of a node up: " << longest_gap_ms_ << " ms, over 2 s: " << gaps_over_limit_
-              << "\nnode  idle CPU % before  after   RSS MiB before  after\n";
+              << "\nnode  idle CPU % before  after   RSS MiB before  after   most threads\n";
     for (size_t node = 0; node < count_; ++node) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%-6s %14.2f %7.2f %16.1f %7.1f\n", node_network::name(node).c_str(),
+        char line[160];
+        std::snprintf(line, sizeof line, "%-6s %14.2f %7.2f %16.1f %7.1f %14llu\n", node_network::name(node).c_str(),
                       cpu_before_[node], cpu_after_[node], static_cast<double>(rss_before_[node]) / 1024.0,
-                      static_cast<double>(rss_after_[node]) / 1024.0);
+                      static_cast<double>(rss_after_[node]) / 1024.0,
+                      static_cast<unsigned long long>(most_threads_[node]));
         std::cout << line;
     }
     if (strict && slow_returns > 0) failures_.push_back("a return took over 5 s");

@@ -82,6 +82,7 @@ void kestrix::start() {
         tcp_server_.reset();
         tcp_server_ = std::make_unique<tcp_server>(environment_.ports.command);
         tcp_server_->set_max_received_messages(100);
+        known_addresses_changed_ = true;
         discovery_socket_.reset();
         discovery_socket_ = std::make_unique<socket_udp>(1);
         discovery_socket_->set_socket_shared(true);
@@ -185,6 +186,8 @@ void kestrix::set_multicast_address(const std::string& address) {
 
 system_info& kestrix::get_or_add_system(const std::string& name) {
     std::lock_guard lock(mutex_);
+    // The caller may give the record its address.
+    known_addresses_changed_ = true;
     return systems_.try_emplace(name).first->second;
 }
 
@@ -221,7 +224,8 @@ void kestrix::kestrix_step() {
 
 void kestrix::share_known_systems_with_server() {
     std::lock_guard lock(mutex_);
-    if (!tcp_server_) return;
+    if (!tcp_server_ || !known_addresses_changed_) return;
+    known_addresses_changed_ = false;
     std::vector<std::string> addresses{self_.ip};
     for (const auto& [name, system] : systems_) addresses.push_back(system.ip);
     tcp_server_->set_known_peers(std::move(addresses));
@@ -243,6 +247,7 @@ void kestrix::expire_systems() {
         retire_client(system);
         it = systems_.erase(it);
         systems_changed_ = true;
+        known_addresses_changed_ = true;
     }
 }
 

@@ -210,7 +210,8 @@ private:
     // Drops the systems not heard from for more than 5000 ms, and those whose idle link fails
     // its keep-alive probe.
     void expire_systems();
-    // The TCP server tells the known systems' connections from strangers' by these addresses.
+    // The TCP server tells the known systems' connections from strangers' by these addresses:
+    // handed over when they have changed, or to a new server.
     void share_known_systems_with_server();
     void retire_client(system_info& system);
 
@@ -313,6 +314,8 @@ private:
     std::unique_ptr<tcp_server> tcp_server_;
     // KESTRIX_PEERS, else settings_.kx_peers, as start found them.
     peer_allow_list peers_;
+    // An address of the table or the node's own has changed since the server was told.
+    bool known_addresses_changed_ = true;
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
     system::mosaic_control mosaic_control_;

@@ -125,9 +125,12 @@ void kestrix::store_announcement(system_info received) {
     }
     system_info& stored = known->second;
     received.client = stored.client;
-    if (received.ip != stored.ip && stored.client) {
-        retire_client(stored);
-        received.client = open_link(received.ip);
+    if (received.ip != stored.ip) {
+        known_addresses_changed_ = true;
+        if (stored.client) {
+            retire_client(stored);
+            received.client = open_link(received.ip);
+        }
     }
     stored = received;
     stored.last_seen = static_cast<decltype(stored.last_seen)>(get_time_ms());

@@ -132,12 +132,13 @@ private:
     platform::socket_handle handle_;
 };
 
-// A raw listener on an ephemeral loopback port.
+// A raw listener on an ephemeral loopback port. Once its backlog of connections that it has not
+// accepted is full, further connects hang: the kernel drops their handshakes.
 class raw_listener {
 public:
-    raw_listener() : handle_(platform::open_socket(platform::socket_type::stream)) {
+    explicit raw_listener(int32_t backlog = 16) : handle_(platform::open_socket(platform::socket_type::stream)) {
         platform::bind_socket(handle_, loopback_address, 0);
-        platform::listen_socket(handle_, 16);
+        platform::listen_socket(handle_, backlog);
         platform::set_socket_non_blocking(handle_, true);
         port_ = local_port_of(handle_);
     }

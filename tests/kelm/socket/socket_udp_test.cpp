@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "kelm/socket/host_info.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/test_support.h"
@@ -217,6 +220,24 @@ TEST(socket_udp, rebinding_elsewhere_recreates_the_handle) {
     receiver.bind(port, "127.0.0.1");  // new values: a fresh handle without the membership
     EXPECT_EQ(receiver.join_multicast_group(group, "127.0.0.1"), 0);
     EXPECT_EQ(receiver.get_bound_port(), port);
+}
+
+TEST(socket_udp, a_receive_on_a_fresh_handle_after_rebinding_still_does_not_wait) {
+    const int32_t first = test::free_port(platform::socket_type::datagram);
+    const int32_t second = test::free_port(platform::socket_type::datagram);
+    socket_udp receiver(socket::mode_non_blocking);
+    std::string data;
+    EXPECT_EQ(receiver.receive(data, first, "", -1, ""), -1);
+    // Another port re-creates the handle, which starts blocking: the receive must set it again.
+    auto waiting = std::async(std::launch::async, [&] { return receiver.receive(data, second, "", -1, ""); });
+    const bool returned = waiting.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!returned) {
+        socket_udp sender(socket::mode_non_blocking);
+        sender.send_string("release", second, "127.0.0.1");
+    }
+    EXPECT_TRUE(returned) << "the receive waited for a datagram";
+    EXPECT_EQ(waiting.get(), returned ? -1 : 7);
+    EXPECT_EQ(receiver.get_bound_port(), second);
 }
 
 }  // namespace

@@ -69,5 +69,30 @@ TEST(tcp_client_garbage_collector, deleting_it_deletes_every_client_it_still_hol
     EXPECT_EQ(tcp_client_garbage_collector::instance().get_num_retired_clients(), 0u);
 }
 
+TEST(tcp_client_garbage_collector, a_client_stuck_in_a_connect_holds_up_no_other_retired_client) {
+    // A listener that never accepts, its backlog full: the next connect hangs for the time-out.
+    auto full = std::make_unique<test::raw_listener>(0);
+    test::raw_stream filler;
+    ASSERT_TRUE(filler.connect(full->port()));
+    auto stuck = std::make_unique<tcp_client>("127.0.0.1", full->port(), default_delimiter, "stuck");
+    ASSERT_TRUE(test::wait_until([&] { return stuck->is_busy(); }));
+    tcp_server server(0);
+    auto linked = connected_client(server, "linked");
+    ASSERT_TRUE(test::wait_until([&] { return server.get_num_clients() == 1; }));
+    testing::internal::CaptureStdout();
+    auto& collector = tcp_client_garbage_collector::instance();
+    collector.add(std::move(stuck));
+    collector.add(std::move(linked));
+    // The linked client goes at once, although the one before it still waits for its connect.
+    EXPECT_TRUE(test::wait_until([&] { return server.get_num_clients() == 0; }, 2000));
+    EXPECT_EQ(collector.get_num_retired_clients(), 1u);
+    // Refused once the listener has gone, the stuck client ends and goes too.
+    full.reset();
+    EXPECT_TRUE(test::wait_until([&] { return collector.get_num_retired_clients() == 0; }, 15000));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(printed, "~tcp_client( ) linked ["), 1u) << printed;
+    EXPECT_EQ(occurrences(printed, "~tcp_client( ) stuck ["), 1u) << printed;
+}
+
 }  // namespace
 }  // namespace kelm::socket

@@ -470,6 +470,35 @@ TEST_F(kestrix_test, strangers_share_a_small_quota_of_command_connections_and_kn
     for (auto& connection : known) EXPECT_FALSE(connection.is_closed_by_peer(50));
 }
 
+TEST_F(kestrix_test, a_system_counts_as_known_to_the_connection_quota_while_it_is_in_the_table) {
+    const kestrix_environment ports = environment("quota-follows");
+    kestrix agent(ports);
+    agent.start();
+    const auto port = static_cast<uint16_t>(ports.ports.command);
+    const uint32_t peer = test::loopback_address + 8;  // 127.0.0.9
+    // Opens twice a stranger's quota of connections from the peer's address: whether one of them
+    // was closed at once.
+    std::vector<test::raw_stream> connections;
+    const auto refused_beyond_the_quota = [&] {
+        connections.clear();
+        bool refused = false;
+        for (size_t opened = 0; opened < 2 * max_connections_per_other_address && !refused; ++opened) {
+            connections.emplace_back();
+            EXPECT_TRUE(connections.back().connect(port, peer));
+            refused = connections.back().is_closed_by_peer(50);
+        }
+        return refused;
+    };
+    ASSERT_TRUE(wait_until(refused_beyond_the_quota));
+    announce(ports, "peer9", "127.0.0.9");
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "peer9"); }));
+    EXPECT_TRUE(wait_until([&] { return !refused_beyond_the_quota(); }));
+    // Silent for the silence limit, it leaves the table and shares the strangers' quota again at
+    // once: two rounds, far fewer connections than the bound of a known address.
+    ASSERT_TRUE(wait_until([&] { return !knows(agent, "peer9"); }, 10000));
+    EXPECT_TRUE(wait_until(refused_beyond_the_quota, 300));
+}
+
 TEST_F(kestrix_test, selection_sends_to_known_systems_and_runs_the_node_itself_locally) {
     kestrix agent(environment("solo"));
     int emitted = 0;
