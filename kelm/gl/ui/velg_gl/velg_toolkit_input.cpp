@@ -4,9 +4,11 @@
 
 namespace kelm::velg {
 
-void velg_toolkit_input::on_key(int32_t, int32_t) {}
+void velg_toolkit_input::on_key(int32_t key_code, int32_t key_state) {
+    velg_interface::instance().on_key(key_code, key_state);
+}
 
-void velg_toolkit_input::on_char(char) {}
+void velg_toolkit_input::on_char(char character) { velg_interface::instance().on_char(character); }
 
 void velg_toolkit_input::on_mouse(int32_t x, int32_t y, int32_t button, int32_t action) {
     velg_interface::instance().on_mouse(x, y, button, action);

@@ -1,6 +1,6 @@
 #pragma once
-// The toolkit as the GL window's input receiver: the window procedure's pointer messages go to
-// the interface's pointer entries. GUI thread only.
+// The toolkit as the GL window's input receiver: the window procedure's key, character and
+// pointer messages go to the interface's entries. GUI thread only.
 
 #include "kelm/gl/toolkit_input.h"
 
@@ -8,7 +8,6 @@ namespace kelm::velg {
 
 class velg_toolkit_input : public gl::toolkit_input {
 public:
-    // Keys and characters are the keyboard handling's; until it is installed they go nowhere.
     void on_key(int32_t key_code, int32_t key_state) override;
     void on_char(char character) override;
     void on_mouse(int32_t x, int32_t y, int32_t button, int32_t action) override;

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "kelm/gl/toolkit_input.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "tests/kelm/gl/message_pump.h"
@@ -16,19 +15,6 @@
 namespace kelm::velg::test {
 namespace {
 
-// The window's keys and characters go to the toolkit; this test does not use the mouse.
-class keyboard_entry : public gl::toolkit_input {
-public:
-    keyboard_entry() { gl::set_toolkit_input(this); }
-    ~keyboard_entry() override { gl::set_toolkit_input(nullptr); }
-    keyboard_entry(const keyboard_entry&) = delete;
-    keyboard_entry& operator=(const keyboard_entry&) = delete;
-    void on_key(int32_t key_code, int32_t key_state) override { velg_interface::instance().on_key(key_code, key_state); }
-    void on_char(char character) override { velg_interface::instance().on_char(character); }
-    void on_mouse(int32_t, int32_t, int32_t, int32_t) override {}
-    void on_mouse_hover(int32_t, int32_t) override {}
-};
-
 using gl::test::pump_until;
 
 class label_typing_gl_test : public velg_gl_test {};
@@ -36,7 +22,7 @@ class label_typing_gl_test : public velg_gl_test {};
 TEST_F(label_typing_gl_test, typed_keys_reach_the_edited_label_and_enter_commits_it) {
     kelm::test::x11_input input;
     ASSERT_TRUE(input.is_open());
-    keyboard_entry entry;
+    installed_toolkit_input entry;
     std::vector<event> sent;
     ui().set_event_callback([&sent](event& e) { sent.push_back(e); });
     ui().init_skin(skin_folder);

@@ -11,9 +11,22 @@
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
 #include "tests/kelm/gl/drawing_fixture.h"
 
 namespace kelm::velg::test {
+
+// The toolkit receives the GL windows' input for the scope.
+class installed_toolkit_input {
+public:
+    installed_toolkit_input() { gl::set_toolkit_input(&input_); }
+    ~installed_toolkit_input() { gl::set_toolkit_input(nullptr); }
+    installed_toolkit_input(const installed_toolkit_input&) = delete;
+    installed_toolkit_input& operator=(const installed_toolkit_input&) = delete;
+
+private:
+    velg_toolkit_input input_;
+};
 
 using gl::test::near_rgba;
 using gl::test::rgba;
