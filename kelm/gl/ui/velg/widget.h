@@ -2,6 +2,9 @@
 // widget: the container that windows and dialogs derive from. It sizes its minimum to its title
 // bar and keeps the item on whose behalf it is shown (keys climb from a widget to its owner).
 
+#include <memory>
+#include <vector>
+
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/item_watch_list.h"
 
@@ -15,11 +18,13 @@ public:
     // A null item is ignored without an assertion.
     void insert_item(item* child) override;
 
-    item* get_owner() const { return owner_; }
-    void set_owner(item* owner) { owner_ = owner; }
+    // Null once the owner has died.
+    item* get_owner() const { return owner_ ? owner_->at(0) : nullptr; }
+    void set_owner(item* owner) { owner_ = std::make_unique<item_watch_list>(std::vector<item*>{owner}); }
 
 private:
-    item* owner_ = nullptr;
+    // Not owning: the owner may die first.
+    std::unique_ptr<item_watch_list> owner_;
 };
 
 // pop_up_widget: a widget opened by an item (a drop-down list, a contextual menu, an in-place

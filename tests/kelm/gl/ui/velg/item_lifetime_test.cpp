@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ protected:
         return child;
     }
 };
+
+TEST_F(lifetime_test, a_widget_forgets_an_owner_that_has_died) {
+    widget shown("editor", 1, true, false, true, {0, 0});
+    auto owner = std::make_unique<test_item>("owner", 2);
+    shown.set_owner(owner.get());
+    EXPECT_EQ(shown.get_owner(), owner.get());
+    owner.reset();
+    EXPECT_EQ(shown.get_owner(), nullptr);
+}
 
 TEST_F(lifetime_test, a_string_id_cleared_after_insertion_leaves_no_stale_index_entry) {
     widget* window = add_window(1);
