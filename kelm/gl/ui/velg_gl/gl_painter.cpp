@@ -7,9 +7,9 @@
 #include "kelm/gl/font_manager.h"
 #include "kelm/gl/framebuffer.h"
 #include "kelm/gl/picture.h"
+#include "kelm/gl/gl_resources.h"
 #include "kelm/gl/gl_scissor.h"
 #include "kelm/gl/gl_tools.h"
-#include "kelm/gl/gl_vbo.h"
 #include "kelm/gl/gl_vertex_array.h"
 #include "kelm/gl/texture.h"
 #include "kelm/gl/velg_fp.h"
@@ -273,7 +273,8 @@ bool gl_painter::save_offscreen_png(const std::string& path, int width, int heig
     return gl::picture::save_png(path, image);
 }
 
-void gl_painter::flush_deferred_deletions() { gl::gl_vbo::flush_pending_deletes(); }
+// Buffers and textures released since the last frame: only this thread may delete them.
+void gl_painter::flush_deferred_deletions() { gl::flush_gl_deletions(); }
 
 void gl_painter::push_debug_group(const std::string& name) {
     debug_groups_.push_back(std::make_unique<gl::gl_debug_group>(name, 0));
