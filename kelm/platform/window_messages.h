@@ -53,13 +53,17 @@ inline constexpr int32_t vk_control = 0x11;
 inline constexpr int32_t vk_menu = 0x12;  // Alt
 inline constexpr int32_t vk_escape = 0x1B;
 inline constexpr int32_t vk_space = 0x20;
+inline constexpr int32_t vk_end = 0x23;
+inline constexpr int32_t vk_home = 0x24;
 inline constexpr int32_t vk_left = 0x25;
 inline constexpr int32_t vk_up = 0x26;
 inline constexpr int32_t vk_right = 0x27;
 inline constexpr int32_t vk_down = 0x28;
 inline constexpr int32_t vk_delete = 0x2E;
 inline constexpr int32_t vk_f1 = 0x70;
+inline constexpr int32_t vk_f3 = 0x72;
 inline constexpr int32_t vk_f4 = 0x73;
+inline constexpr int32_t vk_f9 = 0x78;
 inline constexpr int32_t vk_f10 = 0x79;
 inline constexpr int32_t vk_f11 = 0x7A;
 

@@ -19,6 +19,7 @@
 #include "kelm/gl/picture.h"
 #include "kelm/gl/tex_manager.h"
 #include "kelm/gl/texture.h"
+#include "tests/kelm/gl/screenshot.h"
 
 namespace kelm::gl::test {
 
@@ -53,9 +54,7 @@ public:
     void save(const std::string& name, const std::string& program = "kelm_gl_drawing") const {
         picture_rgb shot;
         gl_read_pixels(0, 0, width_, height_, shot, GL_RGB);
-        const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / program;
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(picture::save_png((folder / (name + ".png")).string(), shot));
+        EXPECT_TRUE(picture::save_png((screenshot_folder(program) / (name + ".png")).string(), shot));
     }
 
     int32_t width() const { return width_; }

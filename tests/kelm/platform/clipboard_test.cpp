@@ -27,8 +27,7 @@ TEST(clipboard, text_copied_here_pastes_in_another_program) {
         session.empty();
         session.set_text("copied here: caf\xC3\xA9\nline 2");
     }
-    auto pasted = std::async(std::launch::async, [] { return run_xclip("xclip -o -selection clipboard"); });
-    EXPECT_EQ(pump_while(pasted), "copied here: caf\xC3\xA9\nline 2");
+    EXPECT_EQ(kelm::test::paste_elsewhere(), "copied here: caf\xC3\xA9\nline 2");
 }
 
 TEST(clipboard, text_copied_in_another_program_pastes_here) {

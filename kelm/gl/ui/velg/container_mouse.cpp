@@ -28,8 +28,7 @@ vec2i pointer_way(const mouse_info& info) {
 
 bool container::mouse_event(const mouse_info& info) {
     if (!is_shown()) return false;
-    const bool wheel = info.action == mouse_wheel_forward || info.action == mouse_wheel_backward;
-    if (wheel && scroll_by_wheel(info.action)) return true;
+    if (is_wheel_action(info.action) && scroll_by_wheel(info.action)) return true;
     if (info.button == mouse_button_left) {
         bool consumed = false;
         switch (info.action) {

@@ -3,14 +3,14 @@
 // to its rectangle; while it is edited, the caret or the selection under black text.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/label.h"
-#include "kelm/gl/ui/velg/program_mode_restorer.h"
 #include "kelm/gl/ui/velg/skin_table.h"
+#include "kelm/gl/ui/velg/texture_drawing.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
 namespace {
@@ -33,17 +33,6 @@ constexpr int search_icon_gap = 3;
 constexpr int clear_icon_gap = 5;
 
 constexpr int caret_blink_period = 60;
-
-const rgba white{1, 1, 1, 1};
-
-// A skin image at `at` in `size`, through the variant that samples it, with its colour step; the
-// program mode is put back afterwards.
-void draw_skin_image(const skin_image& image, vec2i at, vec2i size, const std::function<void()>& colour) {
-    program_mode_restorer restorer;
-    velg_interface::instance().enable_fragment_program_for_image(&image);
-    colour();
-    get_painter().draw_image(image, at.x, at.y, size.x, size.y);
-}
 
 void base_colour_image_step(float alpha) {
     velg_interface::instance().apply_base_color(colour_mode::texture_only, alpha, 1.0f, false);

@@ -8,22 +8,24 @@
 #include "kelm/gl/ui/velg/key_names.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/platform/clipboard.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
+
+using kelm::platform::vk_back;
+using kelm::platform::vk_tab;
+using kelm::platform::vk_return;
+using kelm::platform::vk_escape;
+using kelm::platform::vk_space;
+using kelm::platform::vk_end;
+using kelm::platform::vk_home;
+using kelm::platform::vk_left;
+using kelm::platform::vk_up;
+using kelm::platform::vk_right;
+using kelm::platform::vk_down;
+using kelm::platform::vk_delete;
 namespace {
 
-constexpr int vk_back = 8;
-constexpr int vk_tab = 9;
-constexpr int vk_return = 13;
-constexpr int vk_escape = 27;
-constexpr int vk_space = 32;
-constexpr int vk_end = 35;
-constexpr int vk_home = 36;
-constexpr int vk_left = 37;
-constexpr int vk_up = 38;
-constexpr int vk_right = 39;
-constexpr int vk_down = 40;
-constexpr int vk_delete = 46;
 
 constexpr int text_mode_reports_changes = 1;
 constexpr int text_mode_number_pair = 4;

@@ -23,6 +23,8 @@ inline constexpr int mouse_double_click = 4;
 inline constexpr int mouse_wheel_forward = 5;
 inline constexpr int mouse_wheel_backward = 6;
 
+inline bool is_wheel_action(int action) { return action == mouse_wheel_forward || action == mouse_wheel_backward; }
+
 // The id of records handed to the application because no item took the event.
 inline constexpr int no_item_mouse_id = -999999998;
 

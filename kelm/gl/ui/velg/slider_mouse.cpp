@@ -42,7 +42,7 @@ int slider::get_scroll_zone(vec2i local) const {
 }
 
 bool slider::mouse_event(const mouse_info& info) {
-    if (info.action == mouse_wheel_forward || info.action == mouse_wheel_backward) return step_by_wheel(info);
+    if (is_wheel_action(info.action)) return step_by_wheel(info);
     if (info.button != mouse_button_left) return false;
     bool consumed = true;
     switch (info.action) {

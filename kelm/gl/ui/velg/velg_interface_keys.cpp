@@ -9,19 +9,21 @@
 #include "kelm/gl/ui/velg/item_watch_list.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
+
+using kelm::platform::vk_escape;
+using kelm::platform::vk_f3;
+using kelm::platform::vk_f4;
+using kelm::platform::vk_f9;
+using kelm::platform::vk_left;
+using kelm::platform::vk_up;
+using kelm::platform::vk_right;
 namespace {
 
 constexpr int raw_key_down = 1;
 constexpr int raw_key_up = 3;
-constexpr int vk_escape = 27;
-constexpr int vk_f3 = 114;
-constexpr int vk_f4 = 115;
-constexpr int vk_f9 = 120;
-constexpr int vk_left = 37;
-constexpr int vk_up = 38;
-constexpr int vk_right = 39;
 
 // One pair for the whole process: a key held down repeats only while no other key came between.
 struct last_key_record {

@@ -27,8 +27,6 @@ constexpr float zoom_step = 0.1f;
 // Pixels of vertical movement of an alt + middle drag per unit of zoom.
 constexpr double navigation_zoom_pixels = 200.0;
 
-bool is_wheel(int action) { return action == mouse_wheel_forward || action == mouse_wheel_backward; }
-
 vec2i minus(vec2i a, vec2i b) { return {a.x - b.x, a.y - b.y}; }
 
 }  // namespace
@@ -44,10 +42,10 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
         update_hover(false);
     }
     bool result = false;
-    if (is_wheel(action) && mouse_info_.alt) {
+    if (is_wheel_action(action) && mouse_info_.alt) {
         zoom_step_at(window_position_, action);
         result = true;
-    } else if (is_wheel(action)) {
+    } else if (is_wheel_action(action)) {
         result = dispatch_wheel();
     } else if (drag_active_) {
         result = track_drag();
@@ -90,7 +88,7 @@ void velg_interface::read_pointer(int x, int y) {
 }
 
 bool velg_interface::store_button_and_action(int button, int action) {
-    const int stored = button < 0 || is_wheel(action) ? mouse_info_.button : button;
+    const int stored = button < 0 || is_wheel_action(action) ? mouse_info_.button : button;
     // A second button during a press sequence is ignored.
     if (mouse_info_.action != mouse_release && mouse_info_.action != mouse_hover_move && stored != mouse_info_.button)
         return false;
