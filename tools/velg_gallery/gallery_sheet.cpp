@@ -21,14 +21,14 @@ constexpr int caption_height = 20;
 constexpr int sheet_width = margin * 2 + cell_width * static_cast<int>(all_states.size());
 constexpr int sheet_height = margin * 2 + caption_height * 2 + cell_height;
 
-// A texture of the sheet's size in a framebuffer, bound while it lives.
+// A texture of the picture's size in a framebuffer, bound while it lives.
 class offscreen_sheet {
 public:
-    offscreen_sheet() : fb_(0, true) {
-        colour_.upload(sheet_width, sheet_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
+    explicit offscreen_sheet(vec2i size) : size_(size), fb_(0, true) {
+        colour_.upload(size.x, size.y, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
         fb_.bind();
         fb_.attach_texture(colour_, 0, 0);
-        fb_.push_viewport(0, 0, sheet_width, sheet_height);
+        fb_.push_viewport(0, 0, size.x, size.y);
     }
     ~offscreen_sheet() {
         fb_.pop_viewport();
@@ -39,11 +39,12 @@ public:
 
     bool save(const std::string& path) const {
         gl::picture_rgb shot;
-        gl::gl_read_pixels(0, 0, sheet_width, sheet_height, shot, GL_RGB);
+        gl::gl_read_pixels(0, 0, size_.x, size_.y, shot, GL_RGB);
         return gl::picture::save_png(path, shot);
     }
 
 private:
+    vec2i size_;
     gl::texture_rectangle colour_{true};
     gl::framebuffer fb_;
 };
@@ -67,11 +68,16 @@ widget* cell(item* shown, vec2i at) {
     return made;
 }
 
-widget* build_sheet(const std::string& name, const widget_maker& make) {
+widget* empty_sheet(const std::string& name, vec2i size) {
     auto* sheet = new widget(name, invalid_id, true, false, true, {0, 0});
     sheet->set_draw_frame(true);
     sheet->set_scroll_policy(scroll_never, scroll_never);
-    sheet->set_size(sheet_width, sheet_height);
+    sheet->set_size(size.x, size.y);
+    return sheet;
+}
+
+widget* build_sheet(const std::string& name, const widget_maker& make) {
+    widget* sheet = empty_sheet(name, {sheet_width, sheet_height});
     sheet->insert_item(caption(name, {margin, margin}));
     for (size_t n = 0; n < all_states.size(); ++n) {
         const int x = margin + static_cast<int>(n) * cell_width;
@@ -79,6 +85,24 @@ widget* build_sheet(const std::string& name, const widget_maker& make) {
         sheet->insert_item(cell(make(all_states[n]), {x, margin + caption_height * 2}));
     }
     return sheet;
+}
+
+// Registers the sheet at the origin of a workspace of its size, lets `fill` finish it, draws one
+// frame into the picture and takes the sheet away again.
+bool draw_and_save(widget* sheet, const std::string& name, const scene_builder& fill, const std::string& folder) {
+    velg_interface& ui = velg_interface::instance();
+    const vec2i size = sheet->get_size();
+    ui.set_workspace_size(size.x, size.y);
+    ui.add_top_container(sheet);
+    sheet->set_position(0, 0);
+    if (fill) fill(*sheet);
+    const offscreen_sheet target(size);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui.draw();
+    const bool saved = target.save((std::filesystem::path(folder) / (name + ".png")).string());
+    ui.remove_top_container(sheet, true);
+    return saved;
 }
 
 }  // namespace
@@ -100,18 +124,11 @@ const char* state_name(widget_state state) {
 }
 
 bool draw_sheet(const std::string& name, const widget_maker& make, const std::string& folder) {
-    velg_interface& ui = velg_interface::instance();
-    ui.set_workspace_size(sheet_width, sheet_height);
-    widget* sheet = build_sheet(name, make);
-    ui.add_top_container(sheet);
-    sheet->set_position(0, 0);
-    const offscreen_sheet target;
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ui.draw();
-    const bool saved = target.save((std::filesystem::path(folder) / (name + ".png")).string());
-    ui.remove_top_container(sheet, true);
-    return saved;
+    return draw_and_save(build_sheet(name, make), name, nullptr, folder);
+}
+
+bool draw_scene(const std::string& name, vec2i size, const scene_builder& build, const std::string& folder) {
+    return draw_and_save(empty_sheet(name, size), name, build, folder);
 }
 
 }  // namespace kelm::velg::gallery

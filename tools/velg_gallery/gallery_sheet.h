@@ -9,6 +9,10 @@
 
 #include "kelm/gl/ui/velg/item.h"
 
+namespace kelm::velg {
+class widget;
+}
+
 namespace kelm::velg::gallery {
 
 enum class widget_state { free, hover, pressed, on, disabled };
@@ -36,5 +40,11 @@ using widget_maker = std::function<item*(widget_state)>;
 
 // Draws the sheet of the class into `folder`/`name`.png; false when the picture cannot be saved.
 bool draw_sheet(const std::string& name, const widget_maker& make, const std::string& folder);
+
+// Fills an empty framed sheet of the given size that already stands at the workspace origin, so
+// that pop-ups can be opened over it (through the interface's pointer entries, in sheet pixels).
+using scene_builder = std::function<void(widget& sheet)>;
+// Draws the scene into `folder`/`name`.png; false when the picture cannot be saved.
+bool draw_scene(const std::string& name, vec2i size, const scene_builder& build, const std::string& folder);
 
 }  // namespace kelm::velg::gallery

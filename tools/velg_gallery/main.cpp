@@ -1,10 +1,14 @@
 // velg_gallery <folder>: draws every widget class of the toolkit in each state (free, hover,
 // pressed, on, disabled) with the GL half and the generated skin, one PNG sheet per class, for a
-// human look. Needs an X display with GL (xvfb-run); answers 1 when a sheet cannot be drawn.
+// human look, and a few scenes of widgets in use (menus opened with the pointer). Needs an X
+// display with GL (xvfb-run); answers 1 when a sheet cannot be drawn.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,6 +152,88 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
     return classes;
 }
 
+// Menus in use, opened through the interface's pointer entries (sheet pixels).
+
+constexpr int key_f5 = 116;
+
+void point_at(const item& shown, int button, bool click) {
+    velg_interface& ui = velg_interface::instance();
+    const vec2i at = shown.get_absolute_position();
+    const vec2i middle{at.x + shown.get_width() / 2, at.y + shown.get_height() / 2};
+    ui.on_mouse_hover(middle.x, middle.y);
+    if (!click) return;
+    ui.on_mouse(middle.x, middle.y, button, mouse_press);
+    ui.on_mouse(middle.x, middle.y, button, mouse_release);
+}
+
+// A menu that opens faded out shows fully 300 ms later.
+void let_menu_fade_in() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+}
+
+// Entries with shortcuts, toggles on and off, separators and a disabled entry.
+std::unique_ptr<contextual_menu> file_menu(const std::string& name, int id) {
+    velg_interface& ui = velg_interface::instance();
+    ui.add_key_binding(key_binding::make('O', {.control = true}, id + 1, "open"));
+    ui.add_key_binding(key_binding::make('S', {.control = true, .shift = true}, id + 2, "save as"));
+    ui.add_key_binding(key_binding::make(key_f5, {}, id + 3, "reload"));
+    auto made = std::make_unique<contextual_menu>(name, id, nullptr);
+    made->insert_menu_button(menu_button("Open...", id + 1));
+    made->insert_menu_button(menu_button("Save as...", id + 2));
+    made->insert_menu_button(menu_button("Reload", id + 3));
+    made->insert_separator();
+    made->insert_menu_button(menu_toggle("Autosave", id + 4, true));
+    made->insert_menu_button(menu_toggle("Show hidden files", id + 5, false));
+    made->insert_separator();
+    menu_button quit("Quit", id + 6);
+    quit.set_enabled(false);
+    made->insert_menu_button(quit);
+    return made;
+}
+
+// A window whose menu bar has its File menu open, the pointer resting on one of its entries.
+void menu_bar_scene(widget& sheet) {
+    auto* window = new widget("Editor", 1, true, true, false, {0, 0});
+    window->set_size(400, 250);
+    sheet.insert_item(window);
+    window->set_position(10, 10);
+    auto bar = std::make_shared<menu>("Kestrix", 2);
+    bar->insert_sub_menu(file_menu("File", 10));
+    for (const char* name : {"View", "Tools", "Help"})
+        bar->insert_sub_menu(std::make_unique<contextual_menu>(name, 30, nullptr));
+    window->set_menu(bar);
+    point_at(*bar->get_items().front(), mouse_button_left, true);
+    point_at(*bar->get_item(13, type_id::menu_button), mouse_button_left, false);
+    let_menu_fade_in();
+}
+
+// A panel's contextual menu opened by a right click on it, the pointer resting on a toggle.
+void contextual_menu_scene(widget& sheet) {
+    auto* panel = new widget("Panel", 1, true, true, false, {0, 0});
+    panel->set_size(200, 120);
+    sheet.insert_item(panel);
+    panel->set_position(10, 10);
+    std::shared_ptr<contextual_menu> shown = file_menu("Panel menu", 40);
+    panel->set_contextual_menu(shown);
+    point_at(*panel, mouse_button_right, true);
+    point_at(*shown->get_item(44, type_id::menu_toggle), mouse_button_left, false);
+    let_menu_fade_in();
+}
+
+struct gallery_scene {
+    std::string name;
+    vec2i size;
+    scene_builder build;
+};
+
+const std::vector<gallery_scene>& gallery_scenes() {
+    static const std::vector<gallery_scene> scenes{
+        {"menu_bar_open", {420, 280}, menu_bar_scene},
+        {"contextual_menu_open", {420, 280}, contextual_menu_scene},
+    };
+    return scenes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +256,11 @@ int main(int argc, char** argv) {
     for (const auto& [name, maker] : gallery_classes()) {
         if (draw_sheet(name, maker, folder)) continue;
         std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
+        ++failed;
+    }
+    for (const gallery_scene& scene : gallery_scenes()) {
+        if (draw_scene(scene.name, scene.size, scene.build, folder)) continue;
+        std::fprintf(stderr, "could not save the scene %s in %s\n", scene.name.c_str(), folder.c_str());
         ++failed;
     }
     uninstall_gl_half();

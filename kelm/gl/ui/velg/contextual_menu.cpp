@@ -1,9 +1,21 @@
 #include "kelm/gl/ui/velg/contextual_menu.h"
 
+#include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/menu_toggle.h"
 
 namespace kelm::velg {
+namespace {
+
+constexpr int separator_height = 6;
+constexpr rgba separator_colour{1.0, 1.0, 1.0, 0.2};
+
+bool is_entry(const item& candidate) {
+    const int type = candidate.get_type();
+    return type == type_id::menu_button || type == type_id::menu_toggle;
+}
+
+}  // namespace
 
 contextual_menu::contextual_menu(const std::string& label, int id, item* owner) : pop_up_widget(label, id, owner) {
     unclipped_ = true;
@@ -17,14 +29,56 @@ contextual_menu::contextual_menu(const std::string& label, int id, item* owner) 
 }
 
 contextual_menu::~contextual_menu() {
-    entries_.clear();
     items_w_ = nullptr;
     clear(false);
 }
 
-void contextual_menu::set_caller(int id, const std::string& str_id) {
-    caller_id_ = id;
-    caller_str_id_ = str_id;
+void contextual_menu::insert_menu_button(const menu_button& button) {
+    insert_entry(new menu_button(button));
+}
+
+void contextual_menu::insert_menu_button(const menu_toggle& toggle) {
+    insert_entry(new menu_toggle(toggle));
+}
+
+void contextual_menu::insert_entry(item* entry) {
+    entry->set_placement(placement_layout);
+    const vec2i size = entry->get_size();
+    if (size.x < widest_entry_) {
+        entry->set_size(widest_entry_, size.y);
+    } else if (size.x > widest_entry_) {
+        widest_entry_ = size.x;
+        items_w_->lock_size();
+        for (item* earlier : items_w_->get_items())
+            if (is_entry(*earlier)) earlier->set_size(widest_entry_, earlier->get_height());
+        items_w_->unlock_size(false);
+    }
+    items_w_->insert_item(entry);
+}
+
+void contextual_menu::insert_separator() {
+    if (!items_w_) return;
+    auto* separator = new line("", invalid_id);
+    separator->set_size(widest_entry_, separator_height);
+    separator->set_colors(separator_colour, separator_colour);
+    items_w_->insert_item(separator);
+}
+
+void contextual_menu::set_margin(int margin) {
+    if (items_w_) items_w_->set_margin(margin);
+}
+
+void contextual_menu::set_spacing(int spacing) {
+    if (items_w_) items_w_->set_spacing(spacing);
+}
+
+void contextual_menu::set_context_recursive(int id, const std::string& text) {
+    context_id_ = id;
+    context_text_ = text;
+}
+
+void contextual_menu::send_action_event() {
+    send_event(make_menu_entry_event(*this, event_kind::contextual_menu_opened, context_id_, context_text_));
 }
 
 bool contextual_menu::mouse_event(const mouse_info& info) {
@@ -42,23 +96,15 @@ bool contextual_menu::mouse_event(const mouse_info& info) {
 bool contextual_menu::run_entry_at(vec2i local) {
     // Entries pass over the presses (they take no buttons): the menu finds them itself.
     const item* hit = get_item_at(local, {false, true, false});
-    const std::vector<item*> entries = items_w_->get_items();
-    for (size_t index = 0; index < entries.size(); ++index) {
-        item* entry = entries[index];
-        const int type = entry->get_type();
-        if (entry != hit || !entry->is_enabled() || (type != type_id::menu_toggle && type != type_id::menu_button))
-            continue;
-        event e(type, entry->get_id());
-        e.event_type = event_kind::action;
-        e.i_value = static_cast<int>(index);
-        e.caller_id = caller_id_;
-        e.caller_string_id = caller_str_id_;
-        if (type == type_id::menu_toggle) {
+    for (item* entry : items_w_->get_items()) {
+        if (entry != hit || !entry->is_enabled() || !is_entry(*entry)) continue;
+        if (entry->get_type() == type_id::menu_toggle) {
             auto* flipped = static_cast<menu_toggle*>(entry);
             flipped->set_value(!flipped->get_value());
-            e.b_value = flipped->get_value();
+            flipped->send_action_event(context_id_, context_text_);
+        } else {
+            static_cast<menu_button*>(entry)->send_action_event(context_id_, context_text_);
         }
-        entry->send_event(std::move(e));
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
-// How a menu bar draws itself: a flat strip darker than the interface colour, its entries
-// clipped to its content, and its own label right-aligned as a caption.
+// How a menu bar draws itself: a flat strip darker than the interface colour, kept in the
+// container's background array and written again only when its place, size or colour changes,
+// its entries clipped to its content, and its own label right-aligned as a caption.
 
 #include <algorithm>
 
@@ -17,11 +18,8 @@ void menu::container_draw(vec2i position, float alpha) {
     const float shown_alpha = std::min(alpha, alpha_);
     const float strip_alpha = shown_alpha * ui.get_opacity();
     ui.apply_base_color(colour_mode::colour_no_texture, strip_alpha, 0.4f, false);
-    vertex_list<vertex_c4f_v2f> strip;
-    strip.resize(4);
-    // Inside a container the strip keeps off its frame.
-    fill_colored_strip(strip, position, parent_ ? 1 : 0, rgb_of(ui.get_base_color(), strip_alpha, 0.55));
-    get_painter().draw_vertices(strip, 0, 4, primitive_triangle_strip);
+    refill_strip(position, rgb_of(ui.get_base_color(), strip_alpha, 0.55));
+    get_painter().draw_vertices(background_array_, 0, 4, primitive_triangle_strip);
 
     const content_clip clip(*this, position);
     if (clip.is_empty()) return;
@@ -32,6 +30,16 @@ void menu::container_draw(vec2i position, float alpha) {
     const vec2i size = get_size();
     const vec2i caption = caption_label_.get_size();
     caption_label_.draw({position.x + size.x - caption.x, position.y + (size.y - caption.y) / 2}, shown_alpha);
+}
+
+void menu::refill_strip(vec2i position, const vertex_color& colour) {
+    // Sized by the first draw; a draw without it has nothing to keep.
+    if (background_array_.count() == 0) return;
+    // Inside a container the strip keeps off its frame.
+    const strip_fill wanted{position, size_, colour, parent_ ? 1 : 0};
+    if (filled_strip_ == wanted) return;
+    filled_strip_ = wanted;
+    fill_colored_strip(background_array_, position, wanted.inset, colour);
 }
 
 }  // namespace kelm::velg

@@ -306,8 +306,8 @@ void velg_interface::open_contextual_menu(contextual_menu* menu) {
     if (at.x + menu->get_width() > right) at.x = right - menu->get_width();
     if (at.y + menu->get_height() > bottom) at.y = bottom - menu->get_height();
     menu->set_position(at.x, at.y);
-    if (focused_item_) menu->set_caller(focused_item_->get_id(), focused_item_->get_str_id());
-    menu->send_container_event(event_kind::contextual_menu_opened);
+    if (focused_item_) menu->set_context_recursive(focused_item_->get_id(), focused_item_->get_str_id());
+    menu->send_action_event();
     set_active_popup(menu);
     menu_mode_ = true;
     open_menu_ = nullptr;

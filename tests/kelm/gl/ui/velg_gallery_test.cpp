@@ -1,5 +1,5 @@
-// The gallery program draws a sheet for every widget class into the test's screenshot folder,
-// so that each run leaves them for a human look.
+// The gallery program draws a sheet for every widget class, and its scenes of widgets in use,
+// into the test's screenshot folder, so that each run leaves them for a human look.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int widget_classes = 30;
+constexpr int scenes = 2;
 
 TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {
     const fs::path folder = fs::current_path() / "screenshots" / "velg_gallery";
@@ -28,7 +29,7 @@ TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) 
         EXPECT_GT(entry.file_size(), 2000u) << entry.path();
         ++sheets;
     }
-    EXPECT_EQ(sheets, widget_classes);
+    EXPECT_EQ(sheets, widget_classes + scenes);
 }
 
 TEST(velg_gallery_test, refuses_to_run_without_a_folder) {

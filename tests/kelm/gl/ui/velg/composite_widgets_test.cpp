@@ -215,7 +215,7 @@ TEST_F(composite_test, a_contextual_menu_holds_its_entries_in_one_unclipped_colu
     EXPECT_EQ(menu.get_margin(), 0);
     EXPECT_EQ(menu.get_spacing(), 0);
     EXPECT_FALSE(menu.is_title_bar_visible());
-    EXPECT_EQ(menu.get_caller_id(), invalid_id);
+    EXPECT_EQ(menu.get_context_id(), invalid_id);
     widget* column = menu.get_entries_widget();
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(menu.get_items(), std::vector<item*>{column});

@@ -44,8 +44,9 @@ TEST_F(item_widget_classes_test, each_class_starts_with_its_type_look_and_size) 
         {"button", [] { return std::make_unique<button>("b", 1); }, 2, 1, {120, 16}, true},
         {"sub_list_button", [] { return std::make_unique<sub_list_button>(); }, 2, 1, {120, 16}, true},
         {"check_box", [] { return std::make_unique<check_box>("c", 1, true); }, 40, 113, {120, 16}, true},
-        // Menu entries size themselves at once: label width + 8, font height x 1.25.
-        {"menu_button", [] { return std::make_unique<menu_button>("m", 1); }, 28, 1, {15, 16}, true},
+        // Menu entries size themselves at once: label width + 8 (a menu button at least 120), font
+        // height x 1.25.
+        {"menu_button", [] { return std::make_unique<menu_button>("m", 1); }, 28, 1, {120, 16}, true},
         {"menu_toggle", [] { return std::make_unique<menu_toggle>("m", 1, false); }, 30, 1, {15, 16}, true},
         {"sub_menu_toggle", [] { return std::make_unique<sub_menu_toggle>("m", 1); }, 25, 1, {15, 16}, true},
         {"toggle", [] { return std::make_unique<toggle>("t", 1, false); }, 3, 15, {120, 16}, false},

@@ -1,6 +1,7 @@
 // The toolkit worked with a real pointer: XTest moves and buttons reach a GL window, its
-// procedure hands them to the interface, and a button clicks, a window follows its title bar and
-// a double-click in the title bar (by the platform's timing of the presses) minimises it.
+// procedure hands them to the interface, and a button clicks, a window follows its title bar, a
+// double-click in the title bar (by the platform's timing of the presses) minimises it, and a
+// menu bar opens a menu whose entry is then picked.
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -14,6 +15,10 @@
 
 #include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/contextual_menu.h"
+#include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/menu_button.h"
+#include "kelm/gl/ui/velg/menu_toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
@@ -170,6 +175,53 @@ TEST_F(velg_mouse_gl_test, two_clicks_within_the_double_click_time_minimise_by_t
     EXPECT_EQ(events, (std::vector<int>{event_kind::minimised}));
     pump_for(1000ms);
     shoot("window_minimised_by_double_click");
+}
+
+TEST_F(velg_mouse_gl_test, a_menu_opened_from_its_bar_runs_the_entry_picked_with_the_pointer) {
+    constexpr int save_id = 22;
+    ui().add_key_binding(key_binding::make('S', {.control = true}, save_id, "save"));
+    auto* top = new widget("Menus", 1, true, true, false, {0, 0});
+    top->set_size(260, 160);
+    ui().add_top_container(top);
+    top->set_position(40, 40);
+    auto bar = std::make_shared<menu>("Kestrix", 2);
+    auto file = std::make_unique<contextual_menu>("File", 20, nullptr);
+    file->insert_menu_button(menu_button("Open", 21));
+    file->insert_menu_button(menu_button("Save", save_id));
+    file->insert_separator();
+    file->insert_menu_button(menu_toggle("Autosave", 23, true));
+    bar->insert_sub_menu(std::move(file));
+    bar->insert_sub_menu(std::make_unique<contextual_menu>("View", 30, nullptr));
+    top->set_menu(bar);
+    const auto middle = [](const item& shown) {
+        const vec2i at = shown.get_absolute_position();
+        return vec2i{at.x + shown.get_width() / 2, at.y + shown.get_height() / 2};
+    };
+    contextual_menu* opened = bar->get_sub_menus().front().get();
+    item* save = bar->get_item(save_id, type_id::menu_button);
+    ASSERT_NE(save, nullptr);
+    std::vector<event> picked;
+    save->set_callback([&picked](event& e) { picked.push_back(e); });
+
+    const vec2i file_entry = middle(*bar->get_items().front());
+    point_at(file_entry.x, file_entry.y);
+    input.click(1);
+    ASSERT_TRUE(pump_until([&] { return opened->is_visible() && ui().get_active_popup() == opened; }));
+    const vec2i save_entry = middle(*save);
+    point_at(save_entry.x, save_entry.y);
+    EXPECT_TRUE(pump_until([&] { return static_cast<menu_button*>(save)->is_highlighted(); }));
+    pump_for(400ms);  // the menu has faded in
+    shoot("menu_open_with_entry_under_pointer");
+
+    input.click(1);
+    ASSERT_TRUE(pump_until([&] { return !picked.empty(); }));
+    EXPECT_EQ(picked[0].event_type, event_kind::action);
+    EXPECT_EQ(picked[0].id, save_id);
+    EXPECT_TRUE(pump_until([&] { return !opened->is_visible(); }));
+    EXPECT_FALSE(ui().is_menu_mode());
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    pump_for(100ms);
+    shoot("menu_entry_picked");
 }
 
 }  // namespace
