@@ -60,6 +60,14 @@ staged<shown>* make(widget_state state, vec2i size, arguments&&... args) {
     return made;
 }
 
+// A menu entry lights up under the pointer in its open menu: in the hover and pressed states.
+template <typename entry, typename... arguments>
+staged<entry>* make_menu_entry(widget_state state, arguments&&... args) {
+    staged<entry>* made = make<entry>(state, {140, 18}, std::forward<arguments>(args)...);
+    made->set_highlighted(state == widget_state::hover || state == widget_state::pressed);
+    return made;
+}
+
 // A small table: three striped rows of two text cells and a toggle.
 item* make_table(widget_state state) {
     staged<table>* shown = make<table>(state, {}, "Table", 1);
@@ -88,10 +96,15 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
         {"check_box",
          [](widget_state s) { return make<check_box>(s, {}, "Check box", 1, s == widget_state::on); }},
         {"list_item", [](widget_state s) { return make<list_item>(s, {140, 18}, "List row", 1); }},
-        {"menu_button", [](widget_state s) { return make<menu_button>(s, {140, 18}, "Menu entry", 1); }},
+        {"menu_button", [](widget_state s) { return make_menu_entry<menu_button>(s, "Menu entry", 1); }},
         {"menu_toggle",
-         [](widget_state s) { return make<menu_toggle>(s, {140, 18}, "Menu toggle", 1, s == widget_state::on); }},
-        {"sub_menu_toggle", [](widget_state s) { return make<sub_menu_toggle>(s, {140, 18}, "Sub-menu", 1); }},
+         [](widget_state s) { return make_menu_entry<menu_toggle>(s, "Menu toggle", 1, s == widget_state::on); }},
+        {"sub_menu_toggle",
+         [](widget_state s) {
+             staged<sub_menu_toggle>* shown = make_menu_entry<sub_menu_toggle>(s, "Sub-menu", 1);
+             shown->set_value(s == widget_state::on);  // its sub-menu is open
+             return shown;
+         }},
         {"label", [](widget_state s) { return make<label>(s, {150, 20}, "A label's text", 1); }},
         {"label_framed",
          [](widget_state s) {

@@ -342,6 +342,7 @@ TEST_F(menu_test, a_press_on_the_bar_of_an_open_sub_menu_or_hiding_the_bar_close
 }
 
 TEST_F(menu_test, the_entries_of_a_right_click_menu_report_the_item_it_was_opened_for) {
+    ui().set_zoom(0.6f);
     widget* top = new widget("top", 1, true, true, false, {0, 0});
     top->set_size(300, 200);
     ui().add_top_container(top);
@@ -362,6 +363,7 @@ TEST_F(menu_test, the_entries_of_a_right_click_menu_report_the_item_it_was_opene
     };
     right_click();
     ASSERT_EQ(ui().get_active_popup(), menu.get());
+    EXPECT_EQ(ui().get_zoom(), 0.6f);
     EXPECT_EQ(menu->get_context_id(), 10);
     EXPECT_EQ(menu->get_context_text(), "the target");
     const std::vector<event> opened = events_of_kind(event_kind::contextual_menu_opened);
