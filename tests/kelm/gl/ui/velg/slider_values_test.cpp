@@ -301,6 +301,18 @@ TEST_F(slider_values_test, a_range_selector_double_click_centres_on_the_nearest_
     EXPECT_TRUE(centred);
 }
 
+TEST_F(slider_values_test, a_range_selector_without_a_track_between_its_knobs_moves_nothing) {
+    widget* top = window({400, 200});
+    auto* range = placed(top, new pan_zoom_slider(5, 0.4, 0.6, 0, 1), {20, 20}, {12, 10});  // two knobs, no track
+    mouse({26, 25}, mouse_press);
+    mouse({36, 25}, mouse_drag_move);
+    mouse({36, 25}, mouse_release);
+    mouse({26, 25}, mouse_wheel_forward, mouse_button_middle);
+    EXPECT_TRUE(std::isfinite(range->get_low_value()) && std::isfinite(range->get_high_value()));
+    EXPECT_NEAR(range->get_low_value(), 0.425, 1e-12);  // the wheel still zooms, without centring
+    EXPECT_NEAR(range->get_high_value(), 0.575, 1e-12);
+}
+
 TEST_F(slider_values_test, the_ruler_step_snaps_to_readable_timecodes) {
     struct step_case {
         int width;
