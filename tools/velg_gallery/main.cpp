@@ -28,20 +28,16 @@
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/menu_toggle.h"
 #include "kelm/gl/ui/velg/message_box.h"
-#include "kelm/gl/ui/velg/pan_zoom_slider.h"
-#include "kelm/gl/ui/velg/slider.h"
-#include "kelm/gl/ui/velg/slider_2d.h"
-#include "kelm/gl/ui/velg/slider_ltc.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/table_cell.h"
 #include "kelm/gl/ui/velg/table_header.h"
-#include "kelm/gl/ui/velg/time_bar_widget.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "tools/velg_gallery/gallery_sheet.h"
+#include "tools/velg_gallery/slider_sheets.h"
 
 namespace {
 
@@ -114,17 +110,6 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
              return shown;
          }},
         {"line", [](widget_state s) { return make<line>(s, {}, 140, 12, 2.0f, false, 1); }},
-        {"slider", [](widget_state s) { return make<slider>(s, {140, 16}, "Slider", 1, 0.4, 0.0, 1.0); }},
-        {"slider_ltc",
-         [](widget_state s) { return make<slider_ltc>(s, {140, 16}, "Level", 1, 0.6, 0.0, 1.0); }},
-        {"slider_2d",
-         [](widget_state s) {
-             return make<slider_2d>(s, {100, 100}, "Position", 1, value_pair{0.3, 0.7}, value_pair{0, 0},
-                                    value_pair{1, 1});
-         }},
-        {"pan_zoom_slider",
-         [](widget_state s) { return make<pan_zoom_slider>(s, {140, 16}, 1, 0.25, 0.75, 0.0, 1.0); }},
-        {"time_bar_widget", [](widget_state s) { return make<time_bar_widget>(s, {150, 40}, 1); }},
         {"color_picker", [](widget_state s) { return make<color_picker>(s, {120, 120}, "Colour", 1); }},
         {"combo", [](widget_state s) { return make<combo>(s, {140, 20}, "Combo", 1); }},
         {"icon", [](widget_state s) { return make<icon>(s, {32, 32}, "Icon", 1); }},
@@ -247,6 +232,14 @@ const std::vector<gallery_scene>& gallery_scenes() {
     return scenes;
 }
 
+// Every sheet: the classes above, then the value widgets' sheets.
+std::vector<std::pair<std::string, widget_maker>> all_sheets() {
+    std::vector<std::pair<std::string, widget_maker>> sheets = gallery_classes();
+    const auto& sliders = slider_sheets();
+    sheets.insert(sheets.end(), sliders.begin(), sliders.end());
+    return sheets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,7 +259,7 @@ int main(int argc, char** argv) {
     install_gl_half();
     velg_interface::instance().init_skin(KESTRIX_SKIN_DIR);
     int failed = 0;
-    for (const auto& [name, maker] : gallery_classes()) {
+    for (const auto& [name, maker] : all_sheets()) {
         if (draw_sheet(name, maker, folder)) continue;
         std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
         ++failed;

@@ -20,6 +20,11 @@ public:
     void draw_line(float, float, float, float) override {}
     void set_line_width(float width) override { line_width_ = width; }
     float get_line_width() const override { return line_width_; }
+    void fill_triangle(float, float, float, float, float, float) override {}
+    void push_matrix() override {}
+    void pop_matrix() override {}
+    void translate(float, float) override {}
+    void rotate(float) override {}
     void draw_image(const skin_image&, int, int, int, int) override {}
     void draw_texture(const gl::texture&, int, int, int, int) override {}
     bool is_texture_valid(const gl::texture*) const override { return false; }

@@ -88,6 +88,15 @@ public:
     virtual void draw_line(float x1, float y1, float x2, float y2) = 0;
     virtual void set_line_width(float width) = 0;
     virtual float get_line_width() const = 0;
+    virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) = 0;
+
+    // The model-view matrix, as GL's stack: each push is matched by a pop; a translation or a
+    // turn (degrees, counter-clockwise on a y-up screen, so clockwise in the toolkit's y-down
+    // pixels) applies to what is drawn after it.
+    virtual void push_matrix() = 0;
+    virtual void pop_matrix() = 0;
+    virtual void translate(float x, float y) = 0;
+    virtual void rotate(float degrees) = 0;
 
     // One quad of the image or texture at (x, y, width, height), in the current colour and
     // program; nothing for an image or texture that is not valid.

@@ -1,10 +1,12 @@
 #include "kelm/gl/ui/velg/slider_2d.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
+#include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/string_utils.h"
 
 namespace kelm::velg {
 namespace {
@@ -21,7 +23,15 @@ double axis_fraction(double value, double min_value, double max_value) {
     return (std::min(std::max(value, min_value), max_value) - min_value) / (max_value - min_value);
 }
 
+constexpr int tooltip_digits = 8;
+
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+
 }  // namespace
+
+std::string format_pair(value_pair value, int decimals) {
+    return format_fixed(finite_or_zero(value[0]), decimals) + ' ' + format_fixed(finite_or_zero(value[1]), decimals);
+}
 
 slider_2d::slider_2d(const std::string& label, int id, value_pair value, value_pair min_value, value_pair max_value)
     : item(label, id), value_(value), reference_value_(value), min_value_(min_value), max_value_(max_value) {
@@ -32,10 +42,30 @@ slider_2d::slider_2d(const std::string& label, int id, value_pair value, value_p
 
 slider_2d::~slider_2d() = default;
 
+void slider_2d::set_precision(int precision) {
+    precision_ = precision;
+    update_value_text();
+}
+
 void slider_2d::update_value_text() {
     label_text_ = display_label_.empty() ? "" : display_label_ + " : ";
-    const int digits = std::max(precision_, 0);
-    value_text_ = string_format("%.*f, %.*f", digits, value_[0], digits, value_[1]);
+    value_text_ = format_pair(value_, precision_);
+}
+
+std::string slider_2d::get_tooltip() const {
+    std::ostringstream text;
+    text.precision(tooltip_digits);
+    text << label_ << "\nvalue : " << value_[0] << ' ' << value_[1] << "\nmin : " << finite_or_zero(min_value_[0])
+         << ' ' << finite_or_zero(min_value_[1]) << "\nmax : " << finite_or_zero(max_value_[0]) << ' '
+         << finite_or_zero(max_value_[1]);
+    if (!tooltip_.empty()) text << '\n' << tooltip_;
+    return text.str();
+}
+
+void slider_2d::process_event(const event& e) {
+    if (e.id != id_ || e.event_type != event_kind::value_changed) return;
+    value_ = {e.a_data, e.b_data};
+    update_value_text();
 }
 
 void slider_2d::init_vertex_arrays() {

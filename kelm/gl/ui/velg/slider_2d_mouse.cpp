@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "kelm/gl/ui/velg/slider_2d.h"
+#include "kelm/gl/ui/velg/value_drag.h"
+#include "kelm/gl/ui/velg/value_event.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
@@ -18,41 +20,24 @@ constexpr double fine_share = 0.1;
 }  // namespace
 
 bool slider_2d::mouse_event(const mouse_info& info) {
-    if (info.button != mouse_button_left) return false;
-    switch (info.action) {
-        case mouse_press:
-            get_backend().hide_cursor();
-            if (info.ctrl && info.alt) {
-                value_ = reference_value_;
-                update_value_text();
-                send_value_event(false, true);
-            }
-            drag_origin_ = value_;
-            value_moved = false;
-            pressed_ = true;
-            break;
-        case mouse_double_click:
-            // The value editor opens with the keyboard's editing; the press sequence ends here.
-            if (!editable_) return false;
-            value_moved = pressed_ = false;
-            break;
-        case mouse_release: release_value(); break;
-        case mouse_drag_move:
-            if (!pressed_) return false;
-            if (!drag_value(info)) return true;
-            break;
-        default: return false;
+    return info.button == mouse_button_left && run_value_drag(*this, info, value_moved);
+}
+
+void slider_2d::press_value(const mouse_info& info) {
+    get_backend().hide_cursor();
+    if (info.ctrl && info.alt) {
+        value_ = reference_value_;
+        update_value_text();
+        send_value_event(false, true);
     }
-    update_value_text();
-    return true;
+    drag_origin_ = value_;
+    value_moved = false;
+    pressed_ = true;
 }
 
 void slider_2d::release_value() {
     get_backend().show_cursor();
-    if (undoable_ && value_ != drag_origin_)
-        send_value_event_with_undo(true, false, drag_origin_);
-    else
-        send_value_event(true, false);
+    send_final_value_event(*this, undoable_, drag_origin_, value_, false);
     drag_origin_ = value_;
     value_moved = false;
     pressed_ = false;
@@ -85,12 +70,9 @@ bool slider_2d::drag_value(const mouse_info& info) {
 }
 
 event slider_2d::make_value_event(bool final, bool first) const {
-    event e(get_type(), id_);
-    e.event_type = event_kind::value_changed;
+    event e = velg::make_value_event(*this, final, first);
     e.a_data = value_[0];
     e.b_data = value_[1];
-    e.b_value = first;
-    e.need_remote_update = final;
     return e;
 }
 
@@ -98,11 +80,10 @@ void slider_2d::send_value_event(bool final, bool first) { send_event(make_value
 
 void slider_2d::send_value_event_with_undo(bool final, bool first, value_pair before) {
     event e = make_value_event(final, first);
-    e.undo_event = std::make_unique<event>(e);
-    e.undo_event->a_data = before[0];
-    e.undo_event->b_data = before[1];
-    e.redo_event = std::make_unique<event>(e);
-    e.redo_event->undo_event.reset();
+    attach_undo_copies(e, [before](event& undo) {
+        undo.a_data = before[0];
+        undo.b_data = before[1];
+    });
     send_event(std::move(e));
 }
 

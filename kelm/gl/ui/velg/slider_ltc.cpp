@@ -1,7 +1,10 @@
 #include "kelm/gl/ui/velg/slider_ltc.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "kelm/gl/ui/velg/saturating_cast.h"
+#include "kelm/gl/ui/velg/value_event.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -9,7 +12,6 @@ namespace kelm::velg {
 namespace {
 
 constexpr int skin_slider_ltc = 15;
-constexpr double microseconds_per_second = 1e6;
 
 }  // namespace
 
@@ -26,8 +28,29 @@ slider_ltc::slider_ltc(const std::string& label, int id, double value, double mi
 slider_ltc::~slider_ltc() = default;
 
 void slider_ltc::update_value_text() {
-    time_.set_microseconds(value_ * microseconds_per_second);
+    time_.set_frames(saturating_trunc<int64_t>(value_));
     value_text_ = time_.to_timecode_string();
+}
+
+void slider_ltc::process_event(const event& e) {
+    if (e.id != id_ || e.event_type != event_kind::value_changed || e.d_value == value_) return;
+    value_ = e.d_value;
+    update_value_text();
+}
+
+event slider_ltc::make_value_event(bool final, bool first) const {
+    event e = velg::make_value_event(*this, final, first);
+    e.value_type = value_type_double;
+    e.d_value = value_;
+    return e;
+}
+
+void slider_ltc::send_value_event(bool final, bool first) { send_event(make_value_event(final, first)); }
+
+void slider_ltc::send_value_event_with_undo(bool final, bool first, double before) {
+    event e = make_value_event(final, first);
+    attach_undo_copies(e, [before](event& undo) { undo.d_value = before; });
+    send_event(std::move(e));
 }
 
 void slider_ltc::init_vertex_arrays() {

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/gl/ui/velg/slider.h"
+#include "kelm/gl/ui/velg/value_drag.h"
+#include "kelm/gl/ui/velg/value_event.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
@@ -26,44 +29,26 @@ constexpr double fine_wheel_step = 0.01;
 }  // namespace
 
 int slider::get_scroll_zone(vec2i local) const {
-    // The parts as the scroll bar is drawn.
-    const int length = track_length();
-    const int thickness = std::min(size_.x, size_.y);
-    const int button = thickness + 5;
-    const int track = length - 2 * thickness - 10;
-    const double ratio = get_visible_ratio();
-    const int knob = static_cast<int>(std::trunc(ratio * track));
-    const int offset = static_cast<int>(std::trunc((1 - ratio) * value_ * track)) + button;
-    const int at = along(local);
-    if (at < button) return 1;
-    if (at > length - button) return 3;
-    if (at < offset) return 4;
-    return at <= offset + knob ? 2 : 5;
+    if (skin_type_ != skin_scroll_bar) return 0;
+    // The parts as the scroll bar is drawn; the edges belong to no part but the knob's.
+    const vec2i size = lengthwise_size();
+    const int length = size.x, thickness = size.y;
+    const scroll_bar_parts parts = get_scroll_bar_parts();
+    const int g = along(local), o = across(local);
+    if (!(0 < o && o < thickness)) return 2;
+    if (0 < g && g < parts.arrow) return 1;
+    if (length - parts.arrow < g && g < length) return 3;
+    if (parts.arrow < g && g < parts.knob_start) return 4;
+    if (parts.knob_start + parts.knob_length < g && g < length - parts.arrow) return 5;
+    return 2;
 }
 
 bool slider::mouse_event(const mouse_info& info) {
     if (is_wheel_action(info.action)) return step_by_wheel(info);
-    if (info.button != mouse_button_left) return false;
-    bool consumed = true;
-    switch (info.action) {
-        case mouse_press: press_knob(info); break;
-        case mouse_double_click:
-            // The value editor opens with the keyboard's editing; the press sequence ends here.
-            consumed = editable_;
-            if (editable_) drag_state.moved = pressed_ = false;
-            break;
-        case mouse_release: release_knob(); break;
-        case mouse_drag_move:
-            if (!pressed_) return false;
-            if (!drag_knob(info)) return true;
-            break;
-        default: return false;
-    }
-    update_value_text();
-    return consumed;
+    return info.button == mouse_button_left && run_value_drag(*this, info, drag_state.moved);
 }
 
-void slider::press_knob(const mouse_info& info) {
+void slider::press_value(const mouse_info& info) {
     get_backend().hide_cursor();
     if (info.ctrl && info.alt) {
         value_ = reference_value_;
@@ -84,39 +69,37 @@ void slider::press_knob(const mouse_info& info) {
     pressed_ = true;
 }
 
-void slider::release_knob() {
+void slider::release_value() {
     velg_interface& ui = velg_interface::instance();
     if (drag_state.moved) {
-        const int length = track_length();
+        const int length = lengthwise_size().x;
         const double span = max_value_ - min_value_;
-        const int knob = std::clamp(static_cast<int>(std::trunc((value_ - min_value_) / span * length)), 0, length);
+        const int knob = std::clamp(saturating_trunc<int>((value_ - min_value_) / span * length), 0, length);
         vec2i at = drag_state.saved_pointer;
         (vertical_ ? at.y : at.x) += knob;
         ui.set_mouse_position(ui.item_to_window(at, in_workspace_));
     }
     get_backend().show_cursor();
-    const bool first = !drag_state.moved;
-    if (undoable_ && value_ != value_before_edit_)
-        send_value_event_with_undo(true, first, value_before_edit_);
-    else
-        send_value_event(true, first);
+    send_final_value_event(*this, undoable_, value_before_edit_, value_, !drag_state.moved);
     value_before_edit_ = value_;
     drag_state.moved = false;
     pressed_ = false;
     pressed_part_ = 0;
 }
 
-bool slider::drag_knob(const mouse_info& info) {
+bool slider::drag_value(const mouse_info& info) {
     double moved = along(info.position) - along(info.down_position);
     if (moved == 0) return false;
     if (info.ctrl && info.shift)
         moved /= 1000;
     else if (info.shift)
         moved /= 10;
-    // A scroll bar's knob moves over the hidden share of the content only.
+    // A scroll bar's knob moves over the hidden share of the content only; with nothing hidden
+    // there is nothing to scroll (and no share to divide by).
     double share = 1;
-    if (skin_type_ == skin_scroll_bar && parent_ && get_visible_ratio() < 1) share = 1 - get_visible_ratio();
-    value_ += (max_value_ - min_value_) * moved / (track_length() * share);
+    if (skin_type_ == skin_scroll_bar && parent_) share = 1 - get_visible_ratio();
+    if (share <= 0) return false;
+    value_ += (max_value_ - min_value_) * moved / (lengthwise_size().x * share);
     if (!info.ctrl) clamp_value();
     send_value_event(false, !drag_state.moved);
     velg_interface& ui = velg_interface::instance();
@@ -134,27 +117,6 @@ bool slider::step_by_wheel(const mouse_info& info) {
     send_value_event(false, false);
     update_value_text();
     return true;
-}
-
-event slider::make_value_event(bool final, bool first) const {
-    event e(get_type(), id_);
-    e.event_type = event_kind::value_changed;
-    e.value_type = value_type_double;
-    e.d_value = value_;
-    e.b_value = first;
-    e.need_remote_update = final;
-    return e;
-}
-
-void slider::send_value_event(bool final, bool first) { send_event(make_value_event(final, first)); }
-
-void slider::send_value_event_with_undo(bool final, bool first, double before) {
-    event e = make_value_event(final, first);
-    e.undo_event = std::make_unique<event>(e);
-    e.undo_event->d_value = before;
-    e.redo_event = std::make_unique<event>(e);
-    e.redo_event->undo_event.reset();
-    send_event(std::move(e));
 }
 
 void slider::mouse_in(vec2i point) {

@@ -181,6 +181,30 @@ float gl_painter::get_line_width() const {
     return width;
 }
 
+void gl_painter::fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) {
+    gl::gl_tools::instance().fill_triangle(x1, y1, x2, y2, x3, y3);
+}
+
+void gl_painter::push_matrix() {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+}
+
+void gl_painter::pop_matrix() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void gl_painter::translate(float x, float y) {
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(x, y, 0);
+}
+
+void gl_painter::rotate(float degrees) {
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(degrees, 0, 0, 1);
+}
+
 void gl_painter::draw_image(const skin_image& image, int x, int y, int width, int height) {
     if (const auto* loaded = dynamic_cast<const gl_skin_image*>(&image))
         draw_texture(loaded->texture(), x, y, width, height);

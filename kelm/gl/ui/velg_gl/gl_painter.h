@@ -39,6 +39,11 @@ public:
     void draw_line(float x1, float y1, float x2, float y2) override;
     void set_line_width(float width) override;
     float get_line_width() const override;
+    void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override;
+    void push_matrix() override;
+    void pop_matrix() override;
+    void translate(float x, float y) override;
+    void rotate(float degrees) override;
 
     void draw_image(const skin_image& image, int x, int y, int width, int height) override;
     void draw_texture(const gl::texture& texture, int x, int y, int width, int height) override;

@@ -105,12 +105,12 @@ TEST_F(item_widget_classes_test, starting_values) {
     EXPECT_FALSE(sized.is_manipulable());
 
     slider bar("s", 1, 0.123, 0, 1);
-    EXPECT_EQ(bar.get_value_text(), "0.12");
+    EXPECT_EQ(bar.get_value_text(), "s: 0.12");
 
-    slider_ltc time("t", 1, 1.5, -3, -5);  // the range is raised to 0..0
+    slider_ltc time("t", 1, 45, -3, -5);  // the range is raised to 0..0
     EXPECT_EQ(time.get_min_value(), 0);
     EXPECT_EQ(time.get_max_value(), 0);
-    EXPECT_EQ(time.get_value_text(), "00:00:01:15");
+    EXPECT_EQ(time.get_value_text(), "00:00:01:15");  // 45 frames at 30 per second
 
     pan_zoom_slider range(1, 2, 4, 0, 10);
     EXPECT_EQ(range.get_low_value(), 2);

@@ -75,6 +75,13 @@ public:
         record("set_line_width", {width});
     }
     float get_line_width() const override { return line_width_; }
+    void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override {
+        record("fill_triangle", {x1, y1, x2, y2, x3, y3});
+    }
+    void push_matrix() override { record("push_matrix", {}); }
+    void pop_matrix() override { record("pop_matrix", {}); }
+    void translate(float x, float y) override { record("translate", {x, y}); }
+    void rotate(float degrees) override { record("rotate", {degrees}); }
     void draw_image(const skin_image&, int x, int y, int width, int height) override {
         record("draw_image", {float(x), float(y), float(width), float(height)});
     }

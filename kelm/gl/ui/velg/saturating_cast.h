@@ -1,0 +1,22 @@
+#pragma once
+// Whole numbers from doubles that outside input can push anywhere (events, typed values, values
+// dragged beyond their range with ctrl): truncated toward zero, saturated at the integer type's
+// limits, 0 for NaN, where a plain cast would be undefined.
+
+#include <cmath>
+#include <limits>
+
+namespace kelm::velg {
+
+template <typename integer>
+integer saturating_trunc(double value) {
+    if (std::isnan(value)) return 0;
+    // The limits as doubles; the largest is rounded up, so the test stays strict.
+    constexpr double low = static_cast<double>(std::numeric_limits<integer>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<integer>::max());
+    if (value <= low) return std::numeric_limits<integer>::min();
+    if (value >= high) return std::numeric_limits<integer>::max();
+    return static_cast<integer>(value);
+}
+
+}  // namespace kelm::velg
