@@ -61,6 +61,7 @@ inline constexpr int32_t vk_right = 0x27;
 inline constexpr int32_t vk_down = 0x28;
 inline constexpr int32_t vk_delete = 0x2E;
 inline constexpr int32_t vk_f1 = 0x70;
+inline constexpr int32_t vk_f2 = 0x71;
 inline constexpr int32_t vk_f3 = 0x72;
 inline constexpr int32_t vk_f4 = 0x73;
 inline constexpr int32_t vk_f9 = 0x78;

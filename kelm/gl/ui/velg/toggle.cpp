@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
+#include "kelm/gl/ui/velg/caption_editor.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
 namespace {
@@ -22,6 +25,10 @@ constexpr rgba flat_grey{0.2, 0.2, 0.2, 1.0};
 constexpr rgba black{0.0, 0.0, 0.0, 1.0};
 
 enum class look { none, frame, box, flat, rounded };
+
+// Bits of the undo flags.
+constexpr int undo_value_bit = 0;
+constexpr int undo_label_bit = 1;
 
 bool is_one_of(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -44,6 +51,12 @@ toggle::toggle(const std::string& label, int id, bool value) : item(label, id), 
     set_skin_type(skin_toggle);
 }
 
+toggle::label_editor_state::label_editor_state() = default;
+toggle::label_editor_state::label_editor_state(const label_editor_state&) {}
+toggle::label_editor_state::~label_editor_state() = default;
+
+toggle::toggle(const toggle& other) = default;
+
 toggle::~toggle() = default;
 
 bool toggle::click() {
@@ -54,14 +67,88 @@ bool toggle::click() {
 void toggle::send_value_event() {
     event e(get_type(), id_);
     e.event_type = event_kind::value_changed;
+    e.string_id = str_id_;
     e.b_value = value_;
-    if (undo_flags_.get_bit_value(0)) {
+    if (undo_flags_.get_bit_value(undo_value_bit)) {
         e.undo_event = std::make_unique<event>(e);
         e.undo_event->b_value = !value_;
         e.redo_event = std::make_unique<event>(e);
         e.redo_event->undo_event.reset();
     }
     send_event(std::move(e));
+}
+
+void toggle::send_label_event() {
+    event e(get_type(), id_);
+    e.event_type = event_kind::text_changed;
+    e.string_id = str_id_;
+    e.s_value = label_;
+    e.s_data = previous_label_;
+    if (undo_flags_.get_bit_value(undo_label_bit)) {
+        e.undo_event = std::make_unique<event>(e);
+        e.undo_event->s_value = previous_label_;
+        e.redo_event = std::make_unique<event>(e);
+        e.redo_event->undo_event.reset();
+    }
+    send_event(std::move(e));
+}
+
+void toggle::process_event(const event& e) {
+    if (e.id != id_) return;
+    if (e.event_type == event_kind::value_changed)
+        value_ = e.b_value;
+    else if (e.event_type == event_kind::text_changed)
+        set_label(e.s_value);
+}
+
+void toggle::set_skin_type(int skin_type) {
+    static constexpr int drawn_without_image[] = {7, 15, 16, 18, 46, 57, 78, 108, 122, 123, 171, 181, 182};
+    plain_ = std::ranges::find(drawn_without_image, skin_type) != std::end(drawn_without_image);
+    if (!plain_) {
+        const std::optional<vec2i> image = get_backend().skin_image_size(skin_type, 1);
+        if (image && image->x > 0 && image->y > 0) set_size(image->x, image->y);
+    }
+    skin_type_ = skin_type;
+}
+
+void toggle::update_display() {
+    const vec2i size = get_size();
+    int room = size.x;
+    // The square image and its gap.
+    if (get_painter().is_texture_valid(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
+    const fitted_text fitted = fit_text(label_, room - 8, font_);
+    display_label_ = fitted.text;
+    label_size_ = {fitted.width, get_backend().text_height(font_)};
+}
+
+void toggle::open_label_editor() {
+    if (!editable_ || label_editor_.open) return;
+    label_editor_.open = true;
+    previous_label_ = label_;
+    label_editor_.pop_up = open_caption_editor(
+        *this, label_, [this](event& e) { close_pop_up_on_event(e); },
+        [this](vec2i editor) {
+            const vec2i at = get_absolute_position();
+            const vec2i size = get_size();
+            return vec2i{at.x + std::max(0, size.x / 2 - editor.x / 2), at.y + size.y / 2 - editor.y / 2};
+        });
+}
+
+void toggle::close_pop_up_on_event(event& e) {
+    if (!close_caption_editor(*this, label_editor_.pop_up, e)) return;
+    label_editor_.open = false;
+    if (e.event_type != event_kind::text_changed) return;
+    set_label(e.s_value);
+    send_label_event();
+}
+
+bool toggle::key_event(int virtual_key, int& key_state) {
+    if (item::key_event(virtual_key, key_state)) return true;
+    const key_modifier_state live = get_backend().modifier_keys();
+    const bool modifier = live.control || live.alt || live.shift;
+    if (key_state == key_state_pressed && virtual_key == platform::vk_f2 && !modifier && editable_)
+        open_label_editor();
+    return false;
 }
 
 bool toggle::is_in_side_area(vec2i local) const {
@@ -90,7 +177,9 @@ bool toggle::mouse_event(const mouse_info& info) {
                 send_value_event();
             }
             return true;
-        case mouse_double_click: arm_side_area(info.local); return true;
+        case mouse_double_click:
+            if (!arm_side_area(info.local) && editable_) open_label_editor();
+            return true;
         case mouse_release:
             if (!side_area_armed_ && !action_on_mouse_down_ && pressed_) {
                 click();
