@@ -80,6 +80,8 @@ bool button::mouse_event(const mouse_info& info) {
 event button::make_click_event() const {
     event e(get_type(), id_);
     e.event_type = event_kind::action;
+    // As the button itself would send it, also when the confirmation box sends it.
+    e.event_name = label_;
     e.string_id = str_id_;
     return e;
 }

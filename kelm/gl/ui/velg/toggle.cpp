@@ -115,7 +115,7 @@ void toggle::update_display() {
     const vec2i size = get_size();
     int room = size.x;
     // The square image and its gap.
-    if (get_painter().is_texture_valid(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
+    if (get_backend().is_texture_loaded(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
     const fitted_text fitted = fit_text(label_, room - 8, font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};

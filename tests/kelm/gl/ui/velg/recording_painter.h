@@ -26,6 +26,8 @@ struct painter_call {
     std::string name;
     std::vector<float> numbers;
     std::vector<float> vertices;
+    // The skin image drawn, for the calls that draw one.
+    const skin_image* image = nullptr;
 };
 
 class recording_painter : public painter {
@@ -78,8 +80,9 @@ public:
         record("set_line_width", {width});
     }
     float get_line_width() const override { return line_width_; }
-    void draw_image(const skin_image&, int x, int y, int width, int height) override {
+    void draw_image(const skin_image& image, int x, int y, int width, int height) override {
         record("draw_image", {float(x), float(y), float(width), float(height)});
+        calls.back().image = &image;
     }
     void draw_texture(const gl::texture&, int x, int y, int width, int height) override {
         record("draw_texture", {float(x), float(y), float(width), float(height)});
@@ -92,9 +95,10 @@ public:
         const auto found = texture_sizes.find(texture);
         return found == texture_sizes.end() ? vec2i{} : found->second;
     }
-    void draw_image_vertices(const skin_image&, const vertex_list<vertex_t2f_v2f>& list, int first, int count,
+    void draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first, int count,
                              int primitive) override {
         record_vertices("draw_image_vertices", list, first, count, primitive);
+        calls.back().image = &image;
     }
     std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override {
         calls.push_back({"prepare_text " + text, {float(font.size), font.scale}, {}});
