@@ -75,55 +75,8 @@ item* make_table(widget_state state) {
     return shown;
 }
 
-// Buttons, toggles and list rows in their other looks, the check box and a question box.
-template <typename shown>
-staged<shown>* skinned(staged<shown>* made, int skin_type, vec2i size) {
-    made->set_skin_type(skin_type);
-    made->set_size(size.x, size.y);
-    return made;
-}
-
-item* make_toggle_look(widget_state state, int skin_type, int style) {
-    staged<toggle>* shown = make<toggle>(state, {}, "Toggle", 1, state == widget_state::on);
-    shown->set_style(style);
-    return skinned(shown, skin_type, {100, 20});
-}
-
-item* make_list_row(widget_state state, int skin_type) {
-    staged<list_item>* shown = make<list_item>(state, {}, "List row", 1);
-    shown->set_value(state == widget_state::on);
-    shown->set_row_index(1);
-    return skinned(shown, skin_type, {140, 18});
-}
-
-item* make_question(widget_state state) {
-    return make<message_box>(state, {}, "Question", "Save the changes?", 1, origin, true,
-                             message_box_button("Yes", 1, event(), 13), message_box_button("No", 2, event(), -1),
-                             message_box_button("Cancel", 0, event(), 27), nullptr);
-}
-
-void add_button_family(std::vector<std::pair<std::string, widget_maker>>& classes) {
-    classes.insert(
-        classes.end(),
-        {
-            {"button_clip", [](widget_state s) { return skinned(make<button>(s, {}, "Clip", 1), 15, {100, 22}); }},
-            {"button_flat", [](widget_state s) { return skinned(make<button>(s, {}, "Flat", 1), 46, {100, 22}); }},
-            {"toggle_box", [](widget_state s) { return make_toggle_look(s, 78, toggle_style_by_skin); }},
-            {"toggle_flat", [](widget_state s) { return make_toggle_look(s, 46, toggle_style_by_skin); }},
-            {"toggle_selection", [](widget_state s) { return make_toggle_look(s, 57, toggle_style_by_skin); }},
-            {"toggle_rounded", [](widget_state s) { return make_toggle_look(s, 181, toggle_style_by_skin); }},
-            {"toggle_rounded_mirrored",
-             [](widget_state s) { return make_toggle_look(s, 182, toggle_style_by_skin); }},
-            {"toggle_state_error", [](widget_state s) { return make_toggle_look(s, 16, toggle_style_by_skin); }},
-            {"list_item_flat", [](widget_state s) { return make_list_row(s, 46); }},
-            {"list_item_check", [](widget_state s) { return make_list_row(s, 113); }},
-            {"message_box_question", make_question},
-        });
-}
-
 const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
-    static const std::vector<std::pair<std::string, widget_maker>> classes = [] {
-        std::vector<std::pair<std::string, widget_maker>> made{
+    static const std::vector<std::pair<std::string, widget_maker>> classes{
         {"button", [](widget_state s) { return make<button>(s, {100, 22}, "Button", 1); }},
         {"sub_list_button", [](widget_state s) { return make<sub_list_button>(s, {}); }},
         {"toggle",
@@ -191,11 +144,50 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
          }},
         {"contextual_menu",
          [](widget_state s) { return make<contextual_menu>(s, {150, 100}, "Contextual menu", 1, nullptr); }},
-        };
-        add_button_family(made);
-        return made;
-    }();
+    };
     return classes;
+}
+
+// Buttons, toggles and list rows in their other looks, and a question box.
+template <typename shown>
+staged<shown>* skinned(staged<shown>* made, int skin_type, vec2i size) {
+    made->set_skin_type(skin_type);
+    made->set_size(size.x, size.y);
+    return made;
+}
+
+item* make_toggle_look(widget_state state, int skin_type) {
+    return skinned(make<toggle>(state, {}, "Toggle", 1, state == widget_state::on), skin_type, {100, 20});
+}
+
+item* make_list_row(widget_state state, int skin_type) {
+    staged<list_item>* shown = make<list_item>(state, {}, "List row", 1);
+    shown->set_value(state == widget_state::on);
+    shown->set_row_index(1);
+    return skinned(shown, skin_type, {140, 18});
+}
+
+item* make_question(widget_state state) {
+    return make<message_box>(state, {}, "Question", "Save the changes?", 1, origin, true,
+                             message_box_button("Yes", 1, event(), 13), message_box_button("No", 2, event(), -1),
+                             message_box_button("Cancel", 0, event(), 27), nullptr);
+}
+
+const std::vector<std::pair<std::string, widget_maker>>& button_family_looks() {
+    static const std::vector<std::pair<std::string, widget_maker>> looks{
+        {"button_clip", [](widget_state s) { return skinned(make<button>(s, {}, "Clip", 1), 15, {100, 22}); }},
+        {"button_flat", [](widget_state s) { return skinned(make<button>(s, {}, "Flat", 1), 46, {100, 22}); }},
+        {"toggle_box", [](widget_state s) { return make_toggle_look(s, 78); }},
+        {"toggle_flat", [](widget_state s) { return make_toggle_look(s, 46); }},
+        {"toggle_selection", [](widget_state s) { return make_toggle_look(s, 57); }},
+        {"toggle_rounded", [](widget_state s) { return make_toggle_look(s, 181); }},
+        {"toggle_rounded_mirrored", [](widget_state s) { return make_toggle_look(s, 182); }},
+        {"toggle_state_error", [](widget_state s) { return make_toggle_look(s, 16); }},
+        {"list_item_flat", [](widget_state s) { return make_list_row(s, 46); }},
+        {"list_item_check", [](widget_state s) { return make_list_row(s, 113); }},
+        {"message_box_question", make_question},
+    };
+    return looks;
 }
 
 }  // namespace
@@ -217,10 +209,12 @@ int main(int argc, char** argv) {
     install_gl_half();
     velg_interface::instance().init_skin(KESTRIX_SKIN_DIR);
     int failed = 0;
-    for (const auto& [name, maker] : gallery_classes()) {
-        if (draw_sheet(name, maker, folder)) continue;
-        std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
-        ++failed;
+    for (const auto* sheets : {&gallery_classes(), &button_family_looks()}) {
+        for (const auto& [name, maker] : *sheets) {
+            if (draw_sheet(name, maker, folder)) continue;
+            std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
+            ++failed;
+        }
     }
     uninstall_gl_half();
     velg_interface::destroy_instance();

@@ -15,10 +15,10 @@ namespace kelm::velg {
 class item;
 class pop_up_widget;
 
-// An editable label holding `text`, in edit mode and sized to its text, inside a pop-up owned by
-// `owner`'s caller; the label and the pop-up send their events to `on_event`. `place` gives the
-// pop-up's position from the editor's size. The pop-up becomes the active one and the label takes
-// the focus.
+// An editable label holding `text`, in edit mode and sized to its text, inside a pop-up opened for
+// `owner`, which keeps the returned pop-up; the label and the pop-up send their events to
+// `on_event`. `place` gives the pop-up's position from the editor's size. The pop-up becomes the
+// active one and the label takes the focus.
 std::unique_ptr<pop_up_widget> open_caption_editor(item& owner, const std::string& text,
                                                    const std::function<void(event&)>& on_event,
                                                    const std::function<vec2i(vec2i editor_size)>& place);

@@ -372,8 +372,8 @@ private:
 };
 
 // Fits text into `room` pixels: when it is wider and "..." fits, characters go from the end
-// (never half a UTF-8 sequence) until the rest and "..." fit; when not even "..." fits, nothing
-// is shown. Gives the text to show and its width.
+// (never half a UTF-8 sequence) until the rest and "..." fit; when it is wider and not even "..."
+// fits, nothing is shown. Gives the text to show and its width.
 struct fitted_text {
     std::string text;
     int width = 0;

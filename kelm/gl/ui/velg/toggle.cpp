@@ -24,8 +24,6 @@ constexpr rgba underline_grey{0.55, 0.55, 0.55, 1.0};
 constexpr rgba flat_grey{0.2, 0.2, 0.2, 1.0};
 constexpr rgba black{0.0, 0.0, 0.0, 1.0};
 
-enum class look { none, frame, box, flat, rounded };
-
 // Bits of the undo flags.
 constexpr int undo_value_bit = 0;
 constexpr int undo_label_bit = 1;
@@ -34,17 +32,22 @@ bool is_one_of(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+}  // namespace
+
 // Skin types come first: a flat skin type with a rounded style stays flat.
-look choose_look(int skin_type, int style) {
-    if (is_one_of(skin_type, {15, 16, 18, 108, 123, 171}) || style == toggle_style_frame) return look::frame;
-    if (skin_type == 78) return look::box;
-    if (is_one_of(skin_type, {46, 57})) return look::flat;
-    if (is_one_of(skin_type, {181, 182}) || is_one_of(style, {toggle_style_rounded, toggle_style_rounded_mirrored}))
-        return look::rounded;
-    return look::none;
+toggle::look toggle::choose_look() const {
+    if (is_one_of(skin_type_, {15, 16, 18, 108, 123, 171}) || style_ == toggle_style_frame) return look::frame;
+    if (skin_type_ == 78) return look::box;
+    if (skin_type_ == 46) return look::flat;
+    if (skin_type_ == 57) return look::selection;
+    if (skin_type_ == 181 || style_ == toggle_style_rounded) return look::rounded;
+    if (skin_type_ == 182 || style_ == toggle_style_rounded_mirrored) return look::rounded_mirrored;
+    return look::skin_image;
 }
 
-}  // namespace
+bool toggle::has_status_image() const {
+    return is_one_of(skin_type_, {16, 18, 108, 171});
+}
 
 toggle::toggle(const std::string& label, int id, bool value) : item(label, id), value_(value) {
     auto_size_ = false;
@@ -246,16 +249,20 @@ std::optional<rgba> toggle::state_color() const {
 void toggle::fill_vertex_arrays(vec2i position, float alpha) {
     item::fill_vertex_arrays(position, alpha);
     if (fill_custom_vertices(position, alpha)) return;
-    const look chosen = choose_look(skin_type_, style_);
-    if (chosen == look::none) return;
+    const look chosen = choose_look();
+    if (chosen == look::skin_image) return;
     mapped_vertices<vertex_c4f_v2f> mapped(vertices_);
     if (!mapped) return;
     switch (chosen) {
         case look::frame: fill_frame_vertices(mapped.get(), position, alpha); break;
         case look::box: fill_box_vertices(mapped.get(), position, alpha); break;
-        case look::flat: fill_flat_vertices(mapped.get(), position, alpha); break;
-        case look::rounded: fill_rounded_vertices(mapped.get(), position, alpha); break;
-        case look::none: break;
+        // The selection look is the flat one drawn only while on; the mirrored rounded look is
+        // the rounded one turned over when drawn.
+        case look::flat:
+        case look::selection: fill_flat_vertices(mapped.get(), position, alpha); break;
+        case look::rounded:
+        case look::rounded_mirrored: fill_rounded_vertices(mapped.get(), position, alpha); break;
+        case look::skin_image: break;
     }
 }
 

@@ -135,6 +135,12 @@ protected:
     bool frame_inset_ = true;
     bool show_skin_image_ = false;
 
+    // The looks: by skin type first, then by style; the skin image for any other type.
+    enum class look { frame, box, flat, selection, rounded, rounded_mirrored, skin_image };
+    look choose_look() const;
+    // The state skin types show their image at the right end.
+    bool has_status_image() const;
+
     // The image of the toggle's value, tinted for own or automatic colours.
     void draw_skin_image_look(vec2i position, float alpha);
 
@@ -154,8 +160,9 @@ private:
     void draw_caption(vec2i position, float alpha);
     void draw_image(vec2i position, float alpha) const;
     void draw_side_area_image(vec2i position, float alpha) const;
-    // The colour step of the inner quad of the frame and rounded looks.
-    void apply_inner_colour(float alpha) const;
+    // The colour step of a look's fill: own colours by value, else the base colour at
+    // `on_intensity` while on and white at `off_intensity` while off.
+    void apply_value_colour(float alpha, float on_intensity, float off_intensity) const;
 
     void fill_frame_vertices(vertex_c4f_v2f* vertices, vec2i position, float alpha) const;
     void fill_box_vertices(vertex_c4f_v2f* vertices, vec2i position, float alpha) const;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/colour_modes.h"
@@ -21,15 +20,8 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_red = 16;
-constexpr int skin_amber = 18;
-constexpr int skin_green = 108;
-constexpr int skin_locked = 171;
-constexpr int skin_box = 78;
 constexpr int skin_flat = 46;
 constexpr int skin_selection = 57;
-constexpr int skin_rounded = 181;
-constexpr int skin_rounded_mirrored = 182;
 constexpr int skin_underlined = 123;
 constexpr int skin_check_square = 113;
 constexpr rgba black{0, 0, 0, 1};
@@ -38,10 +30,6 @@ constexpr rgba black{0, 0, 0, 1};
 constexpr int outer_ranges = 0;
 constexpr int inner_ranges = 1;
 constexpr int overlay_ranges = 2;
-
-bool is_one_of(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
 
 void draw_strip(const vertex_list<vertex_c4f_v2f>& vertices, int first) {
     get_painter().draw_vertices(vertices, first, 4, primitive_triangle_strip);
@@ -53,7 +41,7 @@ void toggle::on_draw(vec2i position, float alpha) {
     const debug_group_scope group("toggle::on_draw()");
     if (!draw_custom(position, alpha)) draw_look(position, alpha);
     if (!label_editor_.open && plain_) draw_caption(position, alpha);
-    if (is_one_of(skin_type_, {skin_red, skin_amber, skin_green, skin_locked}))
+    if (has_status_image())
         button::draw_status_image(skin_type_, position, size_, 5 + (side_area_ ? side_area_width_ + 5 : 0), alpha);
     draw_image(position, alpha);
     draw_side_area_image(position, alpha);
@@ -64,21 +52,15 @@ bool toggle::draw_custom(vec2i, float) {
 }
 
 void toggle::draw_look(vec2i position, float alpha) {
-    if (is_one_of(skin_type_, {15, skin_amber, skin_green, skin_locked, skin_red, skin_underlined}) ||
-        style_ == toggle_style_frame)
-        draw_frame_look(position, alpha);
-    else if (skin_type_ == skin_box)
-        draw_box_look(alpha);
-    else if (skin_type_ == skin_flat)
-        draw_flat_look(alpha);
-    else if (skin_type_ == skin_selection)
-        draw_selection_look(alpha);
-    else if (skin_type_ == skin_rounded || style_ == toggle_style_rounded)
-        draw_rounded(position, alpha);
-    else if (skin_type_ == skin_rounded_mirrored || style_ == toggle_style_rounded_mirrored)
-        draw_mirrored_rounded(position, alpha);
-    else
-        draw_skin_image_look(position, alpha);
+    switch (choose_look()) {
+        case look::frame: draw_frame_look(position, alpha); break;
+        case look::box: draw_box_look(alpha); break;
+        case look::flat: draw_flat_look(alpha); break;
+        case look::selection: draw_selection_look(alpha); break;
+        case look::rounded: draw_rounded(position, alpha); break;
+        case look::rounded_mirrored: draw_mirrored_rounded(position, alpha); break;
+        case look::skin_image: draw_skin_image_look(position, alpha); break;
+    }
 }
 
 void toggle::draw_overlay(int first) const {
@@ -86,14 +68,14 @@ void toggle::draw_overlay(int first) const {
     draw_strip(vertices_, first);
 }
 
-void toggle::apply_inner_colour(float alpha) const {
+void toggle::apply_value_colour(float alpha, float on_intensity, float off_intensity) const {
     velg_interface& ui = velg_interface::instance();
     if (!automatic_colors_)
         ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
     else if (value_)
-        ui.apply_base_color(colour_mode::colour_no_texture, alpha, 1.0f, false);
+        ui.apply_base_color(colour_mode::colour_no_texture, alpha, on_intensity, false);
     else
-        ui.apply_color(white, colour_mode::pure_colour, alpha, 1.0f, false);
+        ui.apply_color(white, colour_mode::pure_colour, alpha, off_intensity, false);
 }
 
 void toggle::draw_frame_look(vec2i position, float alpha) {
@@ -107,7 +89,7 @@ void toggle::draw_frame_look(vec2i position, float alpha) {
     else
         ui.apply_color(black, colour_mode::pure_colour, alpha, 1.0f, false);
     draw_strip(vertices_, 0);
-    apply_inner_colour(alpha);
+    apply_value_colour(alpha, 1.0f, 1.0f);
     // An automatic underlined toggle shows only its underline while off.
     if (skin_type_ != skin_underlined || !automatic_colors_ || value_) draw_strip(vertices_, 4);
     if (show_skin_image_) draw_skin_image(position, alpha);
@@ -121,35 +103,20 @@ void toggle::draw_box_look(float alpha) {
     else
         ui.apply_color(black, colour_mode::pure_colour, alpha, 1.0f, false);
     draw_strip(vertices_, 0);
-    if (!automatic_colors_)
-        ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
-    else if (value_)
-        ui.apply_base_color(colour_mode::colour_no_texture, alpha, 0.4f, false);
-    else
-        ui.apply_color(white, colour_mode::pure_colour, alpha, 0.2f, false);
+    apply_value_colour(alpha, 0.4f, 0.2f);
     draw_strip(vertices_, 4);
     if (has_overlay()) draw_overlay(8);
 }
 
 void toggle::draw_flat_look(float alpha) {
-    velg_interface& ui = velg_interface::instance();
-    if (!automatic_colors_)
-        ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
-    else if (value_)
-        ui.apply_base_color(colour_mode::colour_no_texture, alpha, 0.2f, false);
-    else
-        ui.apply_color(white, colour_mode::pure_colour, alpha, 0.05f, false);
+    apply_value_colour(alpha, 0.2f, 0.05f);
     draw_strip(vertices_, 0);
     if (has_overlay()) draw_overlay(4);
 }
 
 void toggle::draw_selection_look(float alpha) {
-    velg_interface& ui = velg_interface::instance();
     if (value_) {
-        if (automatic_colors_)
-            ui.apply_base_color(colour_mode::colour_no_texture, alpha, 0.4f, false);
-        else
-            ui.apply_color(second_color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+        apply_value_colour(alpha, 0.4f, 0.0f);
         draw_strip(vertices_, 0);
     }
     if (has_overlay() || drag_over_) draw_overlay(4);
@@ -163,7 +130,7 @@ void toggle::draw_rounded_from(vec2i position, float alpha, const vertex_list<ve
     velg_interface& ui = velg_interface::instance();
     ui.apply_color(white, colour_mode::pure_colour, alpha, 1.0f, false);
     draw_vertex_ranges(outer_ranges, vertices);
-    apply_inner_colour(alpha);
+    apply_value_colour(alpha, 1.0f, 1.0f);
     draw_vertex_ranges(inner_ranges, vertices);
     if (show_skin_image_) draw_skin_image(position, alpha);
     if (!has_overlay()) return;

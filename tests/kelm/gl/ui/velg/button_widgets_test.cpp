@@ -299,6 +299,8 @@ TEST_F(button_widgets_test, a_caption_too_wide_is_shortened_with_dots_or_left_ou
     EXPECT_EQ(plain.get_label_size().x, 91);
     EXPECT_EQ(narrow.get_display_label(), "");  // 20 pixels of room: not even the dots
     EXPECT_EQ(narrow.get_label_size().x, 0);
+    narrow.set_label("ab");  // 14 pixels fit the 20 even though the dots would not
+    EXPECT_EQ(narrow.get_display_label(), "ab");
     EXPECT_EQ(imaged.get_display_label(), "abcdef...");  // room 68: 42 + 21
     EXPECT_EQ(tick.get_display_label(), "abcdefg...");  // room 76: 49 + 21
 }
