@@ -56,6 +56,13 @@ staged<shown>* make(widget_state state, vec2i size, arguments&&... args) {
     return made;
 }
 
+// A list row's fold arrow as a list lays it out: a square of the row height, folded when on.
+item* make_fold_arrow(widget_state state) {
+    staged<sub_list_button>* shown = make<sub_list_button>(state, {16, 16});
+    shown->set_folded(state == widget_state::on);
+    return shown;
+}
+
 // A small table: three striped rows of two text cells and a toggle.
 item* make_table(widget_state state) {
     staged<table>* shown = make<table>(state, {}, "Table", 1);
@@ -78,11 +85,11 @@ item* make_table(widget_state state) {
 const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
     static const std::vector<std::pair<std::string, widget_maker>> classes{
         {"button", [](widget_state s) { return make<button>(s, {100, 22}, "Button", 1); }},
-        {"sub_list_button", [](widget_state s) { return make<sub_list_button>(s, {}); }},
+        {"sub_list_button", make_fold_arrow},
         {"toggle",
          [](widget_state s) { return make<toggle>(s, {100, 20}, "Toggle", 1, s == widget_state::on); }},
         {"check_box",
-         [](widget_state s) { return make<check_box>(s, {}, "Check box", 1, s == widget_state::on); }},
+         [](widget_state s) { return make<check_box>(s, {120, 16}, "Check box", 1, s == widget_state::on); }},
         {"list_item", [](widget_state s) { return make<list_item>(s, {140, 18}, "List row", 1); }},
         {"menu_button", [](widget_state s) { return make<menu_button>(s, {140, 18}, "Menu entry", 1); }},
         {"menu_toggle",
