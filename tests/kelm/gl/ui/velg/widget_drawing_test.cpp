@@ -425,6 +425,10 @@ TEST_F(widget_drawing_test, a_toggle_image_sits_at_the_left_end_and_the_caption_
     const drawn_step& text = drawn[drawn.size() - 2];
     EXPECT_EQ(text.name, "draw_text Loop");
     EXPECT_EQ(text.numbers[0], 10 + 32);
+    // An image without texels has no shape to keep: it is left out rather than divided by.
+    painter_->texture_sizes[texture] = {0, 0};
+    draw(shown);
+    EXPECT_EQ(steps().back().name, "draw_text Loop");
 }
 
 TEST_F(widget_drawing_test, a_side_area_pushes_a_centred_caption_left_and_shows_its_image_when_on_or_hovered) {
