@@ -64,6 +64,13 @@ staged<entry>* make_menu_entry(widget_state state, arguments&&... args) {
     return made;
 }
 
+// A list row's fold arrow as a list lays it out: a square of the row height, folded when on.
+item* make_fold_arrow(widget_state state) {
+    staged<sub_list_button>* shown = make<sub_list_button>(state, {16, 16});
+    shown->set_folded(state == widget_state::on);
+    return shown;
+}
+
 // A small table: three striped rows of two text cells and a toggle.
 item* make_table(widget_state state) {
     staged<table>* shown = make<table>(state, {}, "Table", 1);
@@ -86,11 +93,11 @@ item* make_table(widget_state state) {
 const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
     static const std::vector<std::pair<std::string, widget_maker>> classes{
         {"button", [](widget_state s) { return make<button>(s, {100, 22}, "Button", 1); }},
-        {"sub_list_button", [](widget_state s) { return make<sub_list_button>(s, {}); }},
+        {"sub_list_button", make_fold_arrow},
         {"toggle",
          [](widget_state s) { return make<toggle>(s, {100, 20}, "Toggle", 1, s == widget_state::on); }},
         {"check_box",
-         [](widget_state s) { return make<check_box>(s, {}, "Check box", 1, s == widget_state::on); }},
+         [](widget_state s) { return make<check_box>(s, {120, 16}, "Check box", 1, s == widget_state::on); }},
         {"list_item", [](widget_state s) { return make<list_item>(s, {140, 18}, "List row", 1); }},
         {"menu_button", [](widget_state s) { return make_menu_entry<menu_button>(s, "Menu entry", 1); }},
         {"menu_toggle",
@@ -148,6 +155,48 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
          [](widget_state s) { return make<contextual_menu>(s, {150, 100}, "Contextual menu", 1, nullptr); }},
     };
     return classes;
+}
+
+// Buttons, toggles and list rows in their other looks, and a question box.
+template <typename shown>
+staged<shown>* skinned(staged<shown>* made, int skin_type, vec2i size) {
+    made->set_skin_type(skin_type);
+    made->set_size(size.x, size.y);
+    return made;
+}
+
+item* make_toggle_look(widget_state state, int skin_type) {
+    return skinned(make<toggle>(state, {}, "Toggle", 1, state == widget_state::on), skin_type, {100, 20});
+}
+
+item* make_list_row(widget_state state, int skin_type) {
+    staged<list_item>* shown = make<list_item>(state, {}, "List row", 1);
+    shown->set_value(state == widget_state::on);
+    shown->set_row_index(1);
+    return skinned(shown, skin_type, {140, 18});
+}
+
+item* make_question(widget_state state) {
+    return make<message_box>(state, {}, "Question", "Save the changes?", 1, origin, true,
+                             message_box_button("Yes", 1, event(), 13), message_box_button("No", 2, event(), -1),
+                             message_box_button("Cancel", 0, event(), 27), nullptr);
+}
+
+const std::vector<std::pair<std::string, widget_maker>>& button_family_looks() {
+    static const std::vector<std::pair<std::string, widget_maker>> looks{
+        {"button_clip", [](widget_state s) { return skinned(make<button>(s, {}, "Clip", 1), 15, {100, 22}); }},
+        {"button_flat", [](widget_state s) { return skinned(make<button>(s, {}, "Flat", 1), 46, {100, 22}); }},
+        {"toggle_box", [](widget_state s) { return make_toggle_look(s, 78); }},
+        {"toggle_flat", [](widget_state s) { return make_toggle_look(s, 46); }},
+        {"toggle_selection", [](widget_state s) { return make_toggle_look(s, 57); }},
+        {"toggle_rounded", [](widget_state s) { return make_toggle_look(s, 181); }},
+        {"toggle_rounded_mirrored", [](widget_state s) { return make_toggle_look(s, 182); }},
+        {"toggle_state_error", [](widget_state s) { return make_toggle_look(s, 16); }},
+        {"list_item_flat", [](widget_state s) { return make_list_row(s, 46); }},
+        {"list_item_check", [](widget_state s) { return make_list_row(s, 113); }},
+        {"message_box_question", make_question},
+    };
+    return looks;
 }
 
 // Menus in use, opened through the interface's pointer entries (sheet pixels).
@@ -232,11 +281,13 @@ const std::vector<gallery_scene>& gallery_scenes() {
     return scenes;
 }
 
-// Every sheet: the classes above, then the value widgets' sheets.
+// Every sheet: the classes above, then the value widgets' sheets and the button family's looks.
 std::vector<std::pair<std::string, widget_maker>> all_sheets() {
     std::vector<std::pair<std::string, widget_maker>> sheets = gallery_classes();
     const auto& sliders = slider_sheets();
     sheets.insert(sheets.end(), sliders.begin(), sliders.end());
+    const auto& looks = button_family_looks();
+    sheets.insert(sheets.end(), looks.begin(), looks.end());
     return sheets;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/skin.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr int skin_three_slice = 1;
 constexpr int skin_plain_quad = 46;
 constexpr int cap_width = 10;
+constexpr int key_enter = 13;
+constexpr int key_escape = 27;
 
 }  // namespace
 
@@ -74,12 +77,33 @@ bool button::mouse_event(const mouse_info& info) {
     }
 }
 
-void button::click() {
+event button::make_click_event() const {
     event e(get_type(), id_);
     e.event_type = event_kind::action;
-    send_event(std::move(e));
+    // As the button itself would send it, also when the confirmation box sends it.
+    e.event_name = label_;
+    e.string_id = str_id_;
+    return e;
+}
+
+void button::click() {
+    if (!ask_confirmation_) {
+        send_event(make_click_event());
+        return;
+    }
+    auto* box = new message_box("Confirmation Box", confirmation_message_, invalid_id, click_point_, true,
+                                message_box_button("OK", 1, make_click_event(), key_enter),
+                                message_box_button("Cancel", 0, event(), key_escape), nullptr);
+    velg_interface::instance().push_message_box(box, false);
 }
 
 sub_list_button::sub_list_button() : button("default button", invalid_id) {}
+
+void sub_list_button::click() {
+    event e(get_type(), row_index_);
+    e.event_type = event_kind::action;
+    e.b_value = folded_;
+    send_event(std::move(e));
+}
 
 }  // namespace kelm::velg

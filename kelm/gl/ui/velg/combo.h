@@ -63,6 +63,8 @@ protected:
     void init_vertex_arrays() override { vertex_array_.resize(8); }
     // The field's frame: the outer quad and the quad inset by one pixel.
     void fill_vertex_arrays(vec2i position, float alpha) override;
+    // The face: frame, field, arrow and the chosen entry's text.
+    void on_draw(vec2i position, float alpha) override;
 
     std::vector<combo_item> items_;
     std::vector<combo_item> shown_items_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/gl/ui/velg/caption_editor.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
@@ -130,21 +131,13 @@ void container::open_label_editor() {
     if (!KELM_ASSERT(label_editor_w_ == 0)) return;
     title_editor_open_ = true;
     previous_label_ = label_;
-    label_editor_w_ = std::make_unique<pop_up_widget>(this);
-    label_editor_w_->set_margin(0);
-    label_editor_w_->set_callback([this](event& e) { on_label_editor_event(e); });
-    const vec2i at = get_absolute_position();
-    label_editor_w_->set_position(at.x, at.y);
-    velg_interface::instance().set_active_popup(label_editor_w_.get());
+    label_editor_w_ = open_caption_editor(
+        *this, label_, [this](event& e) { on_label_editor_event(e); },
+        [this](vec2i) { return get_absolute_position(); });
 }
 
 void container::on_label_editor_event(event& e) {
-    if (e.event_type != event_kind::text_changed && e.event_type != event_kind::pop_up_closed) return;
-    velg_interface& ui = velg_interface::instance();
-    ui.set_active_popup(nullptr);
-    // The editor may be the sender of this very event: forgetting it drops what it still has queued.
-    label_editor_w_.reset();
-    if (!ui.get_focused_item()) ui.give_focus_directly(this);
+    if (!close_caption_editor(*this, label_editor_w_, e)) return;
     title_editor_open_ = false;
     if (e.event_type != event_kind::text_changed) return;
     set_label(e.s_value);

@@ -161,6 +161,8 @@ public:
     bool is_title_bar_visible() const { return title_bar_visible_; }
     void set_title_bar_visible(bool visible);
     bool is_fixed() const { return fixed_; }
+    // A fixed container is not dragged by its title bar.
+    void set_fixed(bool fixed) { fixed_ = fixed; }
     bool has_close_button() const { return close_button_; }
     void set_close_button(bool shown, int skin_type);
     bool is_minimize_allowed() const { return minimise_button_; }

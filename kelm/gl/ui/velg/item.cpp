@@ -34,7 +34,8 @@ fitted_text fit_text(const std::string& text, int room, const font_description& 
         while (!fitted.text.empty() && metrics.text_width(fitted.text, font) + dots > room) pop_character(fitted.text);
         fitted.width = metrics.text_width(fitted.text, font) + dots;
         fitted.text += ellipsis;
-    } else if (!fitted.text.empty() && room < dots) {
+    } else if (room < fitted.width) {
+        // Too wide, and not even the dots fit; a text that fits is shown whole however narrow.
         fitted = {};
     }
     return fitted;

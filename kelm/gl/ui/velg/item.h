@@ -228,6 +228,11 @@ public:
     void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
     void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
     void set_label_as_tooltip(bool enabled) { label_as_tooltip_ = enabled; }
+    // A click (a button's) first asks in a confirmation box showing the message.
+    void set_ask_confirmation(bool ask, const std::string& message) {
+        ask_confirmation_ = ask;
+        confirmation_message_ = message;
+    }
     void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
     // Bindings of the item itself, asked first by its key_event.
     void add_key_binding(const key_binding& binding) { key_bindings_.push_back(binding); }
@@ -367,8 +372,8 @@ private:
 };
 
 // Fits text into `room` pixels: when it is wider and "..." fits, characters go from the end
-// (never half a UTF-8 sequence) until the rest and "..." fit; when not even "..." fits, nothing
-// is shown. Gives the text to show and its width.
+// (never half a UTF-8 sequence) until the rest and "..." fit; when it is wider and not even "..."
+// fits, nothing is shown. Gives the text to show and its width.
 struct fitted_text {
     std::string text;
     int width = 0;

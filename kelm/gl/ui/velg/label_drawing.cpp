@@ -102,11 +102,7 @@ void label::draw_framed_background(float alpha) {
 }
 
 void label::draw_status_icon(vec2i position, float alpha) const {
-    // A button of the frame's skin type takes the size of its image.
-    button icon("", invalid_id);
-    icon.set_skin_type(skin_type_);
-    const vec2i size = icon.get_size();
-    icon.draw({position.x + size_.x - size.x - 5, position.y + size_.y / 2 - size.y / 2}, alpha);
+    button::draw_status_image(skin_type_, position, size_, 5, alpha);
 }
 
 void label::draw_search_field(vec2i position, float alpha) {

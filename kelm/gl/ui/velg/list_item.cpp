@@ -21,7 +21,9 @@ bool list_item::mouse_event(const mouse_info& info) {
     if (info.button != mouse_button_left) return false;
     switch (info.action) {
         case mouse_press: arm_side_area(info.local); return false;
-        case mouse_double_click: arm_side_area(info.local); return true;
+        case mouse_double_click:
+            if (!arm_side_area(info.local) && editable_) open_label_editor();
+            return true;
         case mouse_release:
             if (side_area_armed_ && side_area_over_) {
                 event e(get_type(), row_index_);

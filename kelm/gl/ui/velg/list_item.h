@@ -25,10 +25,14 @@ public:
     bool is_draggable() const { return draggable_; }
     // Only the side area: the list it forwards to decides the selection.
     bool mouse_event(const mouse_info& info) override;
+    // The automatic row colour: selected red, else the grey of the row index's parity.
+    rgba get_background_color() const;
 
 protected:
     // The row looks of skin types 46, 57 (flush) and 123 (inset by one pixel).
     bool fill_custom_vertices(vec2i position, float alpha) override;
+    // The row looks of skin types 46, 57 and 123, and the check square of 113.
+    bool draw_custom(vec2i position, float alpha) override;
 
     std::vector<std::string> extra_texts_;
     int row_index_ = -1;
@@ -39,6 +43,7 @@ protected:
     bool draggable_ = true;
 
 private:
+    void draw_check_square(vec2i position, float alpha) const;
     void fill_row_vertices(vertex_c4f_v2f* vertices, vec2i position, float alpha, int inset) const;
 };
 

@@ -4,6 +4,7 @@
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
 
@@ -91,6 +92,11 @@ void message_box::answer(int index, const event&) {
     if (is_set(record.event_)) send_event(record.event_);
     send_event(event(type_id::message_box, id_, record.result_value_));
     hide();
+    // Off the stack as soon as the answer's input has been handled, not a frame later: the box
+    // below (or nothing) takes over the modal flag and the focus at once.
+    velg_interface& ui = velg_interface::instance();
+    ui.queue_event_with_callback(
+        event(), [this](event&) { velg_interface::instance().remove_pop_up(this, true); }, this);
 }
 
 }  // namespace kelm::velg

@@ -29,6 +29,8 @@ public:
     void draw_texture(const gl::texture&, int, int, int, int) override {}
     bool is_texture_valid(const gl::texture*) const override { return false; }
     bool is_rectangle_texture(const gl::texture*) const override { return false; }
+    vec2i get_texture_size(const gl::texture*) const override { return {}; }
+    void draw_image_vertices(const skin_image&, const vertex_list<vertex_t2f_v2f>&, int, int, int) override {}
     std::shared_ptr<const prepared_text> prepare_text(const std::string&, const font_description&) override {
         return nullptr;
     }

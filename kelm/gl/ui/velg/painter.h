@@ -105,6 +105,12 @@ public:
     // The texture holds a GL texture name; rectangle textures sample with texel coordinates.
     virtual bool is_texture_valid(const gl::texture* texture) const = 0;
     virtual bool is_rectangle_texture(const gl::texture* texture) const = 0;
+    // The texture's width and height in texels; (0, 0) for one that is not valid.
+    virtual vec2i get_texture_size(const gl::texture* texture) const = 0;
+    // Draws `count` vertices from `first` as one primitive with the image's texture bound and
+    // addressed by unit coordinates; nothing for an image that is not valid.
+    virtual void draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first,
+                                     int count, int primitive) = 0;
 
     // Builds the glyph quads of the text in the font; null when the font cannot be had or the
     // text is empty. Drawing puts the text's origin (the bottom left of its line) at (x, y).

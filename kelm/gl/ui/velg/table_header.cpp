@@ -27,4 +27,13 @@ table_header::table_header(int id) : table_cell(id) {
     unlock_size(true);
 }
 
+void table_header::update_sort_button() {
+    if (sort_state_ == 0) {
+        sort_button_->set_visible(false);
+        return;
+    }
+    sort_button_->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
+    sort_button_->set_visible(sort_button_visible_);
+}
+
 }  // namespace kelm::velg

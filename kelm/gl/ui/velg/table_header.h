@@ -12,6 +12,7 @@ namespace kelm::velg {
 
 // The skin image of the sort indicator.
 inline constexpr int skin_sort_indicator = 73;
+inline constexpr int skin_sort_descending = 74;
 
 class table_header : public table_cell {
 public:
@@ -26,6 +27,13 @@ public:
     sort_button* get_sort_button() const { return sort_button_; }
     bool is_sortable() const { return sortable_; }
     int get_sort_state() const { return sort_state_; }
+    // 0 unsorted, 1 and 2 the two directions; update_sort_button shows it.
+    void set_sort_state(int state) { sort_state_ = state; }
+    bool is_sort_button_visible() const { return sort_button_visible_; }
+    void set_sort_button_visible(bool visible) { sort_button_visible_ = visible; }
+    // Unsorted: the indicator is hidden. Sorted: the up or down arrow, sized to its image, shown
+    // when the header shows its indicator.
+    void update_sort_button();
     bool has_sort_callback() const { return static_cast<bool>(sort_callback_); }
     void set_sort_callback(std::function<void()> callback) { sort_callback_ = std::move(callback); }
 
@@ -34,6 +42,7 @@ protected:
     std::function<void()> sort_callback_;
     bool sortable_ = false;
     int sort_state_ = 0;
+    bool sort_button_visible_ = true;
 };
 
 }  // namespace kelm::velg

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
+#include "kelm/gl/ui/velg/caption_editor.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
 namespace {
@@ -21,28 +24,41 @@ constexpr rgba underline_grey{0.55, 0.55, 0.55, 1.0};
 constexpr rgba flat_grey{0.2, 0.2, 0.2, 1.0};
 constexpr rgba black{0.0, 0.0, 0.0, 1.0};
 
-enum class look { none, frame, box, flat, rounded };
+// Bits of the undo flags.
+constexpr int undo_value_bit = 0;
+constexpr int undo_label_bit = 1;
 
 bool is_one_of(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+}  // namespace
+
 // Skin types come first: a flat skin type with a rounded style stays flat.
-look choose_look(int skin_type, int style) {
-    if (is_one_of(skin_type, {15, 16, 18, 108, 123, 171}) || style == toggle_style_frame) return look::frame;
-    if (skin_type == 78) return look::box;
-    if (is_one_of(skin_type, {46, 57})) return look::flat;
-    if (is_one_of(skin_type, {181, 182}) || is_one_of(style, {toggle_style_rounded, toggle_style_rounded_mirrored}))
-        return look::rounded;
-    return look::none;
+toggle::look toggle::choose_look() const {
+    if (is_one_of(skin_type_, {15, 16, 18, 108, 123, 171}) || style_ == toggle_style_frame) return look::frame;
+    if (skin_type_ == 78) return look::box;
+    if (skin_type_ == 46) return look::flat;
+    if (skin_type_ == 57) return look::selection;
+    if (skin_type_ == 181 || style_ == toggle_style_rounded) return look::rounded;
+    if (skin_type_ == 182 || style_ == toggle_style_rounded_mirrored) return look::rounded_mirrored;
+    return look::skin_image;
 }
 
-}  // namespace
+bool toggle::has_status_image() const {
+    return is_one_of(skin_type_, {16, 18, 108, 171});
+}
 
 toggle::toggle(const std::string& label, int id, bool value) : item(label, id), value_(value) {
     auto_size_ = false;
     set_skin_type(skin_toggle);
 }
+
+toggle::label_editor_state::label_editor_state() = default;
+toggle::label_editor_state::label_editor_state(const label_editor_state&) {}
+toggle::label_editor_state::~label_editor_state() = default;
+
+toggle::toggle(const toggle& other) = default;
 
 toggle::~toggle() = default;
 
@@ -54,14 +70,88 @@ bool toggle::click() {
 void toggle::send_value_event() {
     event e(get_type(), id_);
     e.event_type = event_kind::value_changed;
+    e.string_id = str_id_;
     e.b_value = value_;
-    if (undo_flags_.get_bit_value(0)) {
+    if (undo_flags_.get_bit_value(undo_value_bit)) {
         e.undo_event = std::make_unique<event>(e);
         e.undo_event->b_value = !value_;
         e.redo_event = std::make_unique<event>(e);
         e.redo_event->undo_event.reset();
     }
     send_event(std::move(e));
+}
+
+void toggle::send_label_event() {
+    event e(get_type(), id_);
+    e.event_type = event_kind::text_changed;
+    e.string_id = str_id_;
+    e.s_value = label_;
+    e.s_data = previous_label_;
+    if (undo_flags_.get_bit_value(undo_label_bit)) {
+        e.undo_event = std::make_unique<event>(e);
+        e.undo_event->s_value = previous_label_;
+        e.redo_event = std::make_unique<event>(e);
+        e.redo_event->undo_event.reset();
+    }
+    send_event(std::move(e));
+}
+
+void toggle::process_event(const event& e) {
+    if (e.id != id_) return;
+    if (e.event_type == event_kind::value_changed)
+        value_ = e.b_value;
+    else if (e.event_type == event_kind::text_changed)
+        set_label(e.s_value);
+}
+
+void toggle::set_skin_type(int skin_type) {
+    static constexpr int drawn_without_image[] = {7, 15, 16, 18, 46, 57, 78, 108, 122, 123, 171, 181, 182};
+    plain_ = std::ranges::find(drawn_without_image, skin_type) != std::end(drawn_without_image);
+    if (!plain_) {
+        const std::optional<vec2i> image = get_backend().skin_image_size(skin_type, 1);
+        if (image && image->x > 0 && image->y > 0) set_size(image->x, image->y);
+    }
+    skin_type_ = skin_type;
+}
+
+void toggle::update_display() {
+    const vec2i size = get_size();
+    int room = size.x;
+    // The square image and its gap.
+    if (get_backend().is_texture_loaded(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
+    const fitted_text fitted = fit_text(label_, room - 8, font_);
+    display_label_ = fitted.text;
+    label_size_ = {fitted.width, get_backend().text_height(font_)};
+}
+
+void toggle::open_label_editor() {
+    if (!editable_ || label_editor_.open) return;
+    label_editor_.open = true;
+    previous_label_ = label_;
+    label_editor_.pop_up = open_caption_editor(
+        *this, label_, [this](event& e) { close_pop_up_on_event(e); },
+        [this](vec2i editor) {
+            const vec2i at = get_absolute_position();
+            const vec2i size = get_size();
+            return vec2i{at.x + std::max(0, size.x / 2 - editor.x / 2), at.y + size.y / 2 - editor.y / 2};
+        });
+}
+
+void toggle::close_pop_up_on_event(event& e) {
+    if (!close_caption_editor(*this, label_editor_.pop_up, e)) return;
+    label_editor_.open = false;
+    if (e.event_type != event_kind::text_changed) return;
+    set_label(e.s_value);
+    send_label_event();
+}
+
+bool toggle::key_event(int virtual_key, int& key_state) {
+    if (item::key_event(virtual_key, key_state)) return true;
+    const key_modifier_state live = get_backend().modifier_keys();
+    const bool modifier = live.control || live.alt || live.shift;
+    if (key_state == key_state_pressed && virtual_key == platform::vk_f2 && !modifier && editable_)
+        open_label_editor();
+    return false;
 }
 
 bool toggle::is_in_side_area(vec2i local) const {
@@ -90,7 +180,9 @@ bool toggle::mouse_event(const mouse_info& info) {
                 send_value_event();
             }
             return true;
-        case mouse_double_click: arm_side_area(info.local); return true;
+        case mouse_double_click:
+            if (!arm_side_area(info.local) && editable_) open_label_editor();
+            return true;
         case mouse_release:
             if (!side_area_armed_ && !action_on_mouse_down_ && pressed_) {
                 click();
@@ -157,16 +249,20 @@ std::optional<rgba> toggle::state_color() const {
 void toggle::fill_vertex_arrays(vec2i position, float alpha) {
     item::fill_vertex_arrays(position, alpha);
     if (fill_custom_vertices(position, alpha)) return;
-    const look chosen = choose_look(skin_type_, style_);
-    if (chosen == look::none) return;
+    const look chosen = choose_look();
+    if (chosen == look::skin_image) return;
     mapped_vertices<vertex_c4f_v2f> mapped(vertices_);
     if (!mapped) return;
     switch (chosen) {
         case look::frame: fill_frame_vertices(mapped.get(), position, alpha); break;
         case look::box: fill_box_vertices(mapped.get(), position, alpha); break;
-        case look::flat: fill_flat_vertices(mapped.get(), position, alpha); break;
-        case look::rounded: fill_rounded_vertices(mapped.get(), position, alpha); break;
-        case look::none: break;
+        // The selection look is the flat one drawn only while on; the mirrored rounded look is
+        // the rounded one turned over when drawn.
+        case look::flat:
+        case look::selection: fill_flat_vertices(mapped.get(), position, alpha); break;
+        case look::rounded:
+        case look::rounded_mirrored: fill_rounded_vertices(mapped.get(), position, alpha); break;
+        case look::skin_image: break;
     }
 }
 

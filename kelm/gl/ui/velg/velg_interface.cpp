@@ -1,6 +1,7 @@
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -165,10 +166,12 @@ void velg_interface::remove_pop_up(message_box* box, bool destroy) {
     const auto found = std::ranges::find(pop_ups_, box);
     if (found == pop_ups_.end()) return;
     const bool was_top = found + 1 == pop_ups_.end();
+    // The box below takes over when the box that goes was modal or held the focus.
+    const bool hand_focus = was_top && (modal_ || box->contains_item(focused_item_));
     pop_ups_.erase(found);
-    if (was_top && modal_) {
+    if (was_top) {
         modal_ = !pop_ups_.empty() && pop_ups_.back()->is_modal();
-        if (!pop_ups_.empty()) give_focus_directly(pop_ups_.back());
+        if (hand_focus && !pop_ups_.empty()) give_focus_directly(pop_ups_.back());
     }
     if (destroy) delete box;
 }
@@ -358,18 +361,18 @@ vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
 void velg_interface::place_message_box(message_box* box) const {
     const int w = workspace_width_;
     const int h = workspace_height_;
-    // Very wide workspaces (32:9, 16:5, 8:3) span several displays: use the left one.
-    const bool wide = h > 0 && (w * 9 == h * 32 || w * 5 == h * 16 || w * 3 == h * 8);
-    const double target_x = wide ? w / 4.0 : w / 2.0;
-    const double target_y = h / 2.0;
+    // Workspaces as wide as two or three displays side by side (32:9, 16:5, 8:3): the middle of
+    // the left part.
+    const double ratio = h > 0 ? static_cast<double>(w) / h : 0.0;
+    const bool wide = std::ranges::any_of(std::array{32.0 / 9.0, 16.0 / 5.0, 8.0 / 3.0},
+                                          [ratio](double shape) { return std::abs(ratio - shape) <= 0.1; });
+    const int target_x = wide ? w / 4 : w / 2;
+    // The zoom draws the target towards the centre of the window.
     const double factor = std::max(0.1f, zoom_ * scale_);
-    const auto to_workspace = [factor](double q, int pan, int offset, int centre) {
-        return (q - centre) / factor + centre - pan - offset;
-    };
+    const int x = static_cast<int>(w / 2 + (target_x - w / 2) / factor) - pan_.x - centre_offset_.x;
+    const int y = h / 2 - pan_.y - centre_offset_.y;
     const vec2i size = box->get_size();
-    const double x = to_workspace(target_x, pan_.x, centre_offset_.x, w / 2) - size.x / 2.0;
-    const double y = to_workspace(target_y, pan_.y, centre_offset_.y, h / 2) - size.y / 2.0;
-    box->set_position(static_cast<int>(x), static_cast<int>(y));
+    box->set_position(x - size.x / 2, y - size.y / 2);
 }
 
 void velg_interface::set_opacity(float opacity) {

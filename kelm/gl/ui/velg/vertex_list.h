@@ -23,6 +23,7 @@ static_assert(sizeof(vertex_t2f_v2f) == 16 && sizeof(vertex_v2f) == 8 && sizeof(
 
 // GL primitive codes the draw ranges name.
 inline constexpr int primitive_lines = 1;
+inline constexpr int primitive_triangles = 4;
 inline constexpr int primitive_triangle_strip = 5;
 inline constexpr int primitive_triangle_fan = 6;
 

@@ -1,5 +1,9 @@
 #include "kelm/gl/ui/velg/widget.h"
 
+#include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/toggle.h"
+
 namespace kelm::velg {
 
 widget::widget(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position)
@@ -9,6 +13,18 @@ widget::widget(const std::string& label, int id, bool visible, bool title_bar_vi
 
 void widget::insert_item(item* child) {
     if (child) container::insert_item(child);
+}
+
+void widget::insert_button(const button& prepared) {
+    insert_item(new button(prepared));
+}
+
+void widget::insert_label(const label& prepared) {
+    insert_item(new label(prepared));
+}
+
+void widget::insert_toggle(const toggle& prepared) {
+    insert_item(new toggle(prepared));
 }
 
 pop_up_widget::pop_up_widget(const std::string& label, int id, item* owner)

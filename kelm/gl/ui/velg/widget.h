@@ -10,6 +10,10 @@
 
 namespace kelm::velg {
 
+class button;
+class label;
+class toggle;
+
 class widget : public container {
 public:
     widget(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
@@ -17,6 +21,10 @@ public:
     int get_type() const override { return type_id::widget; }
     // A null item is ignored without an assertion.
     void insert_item(item* child) override;
+    // A copy of the prepared item as a new child; the caller keeps its template.
+    void insert_button(const button& prepared);
+    void insert_label(const label& prepared);
+    void insert_toggle(const toggle& prepared);
 
     // Null once the owner has died.
     item* get_owner() const { return owner_ ? owner_->at(0) : nullptr; }

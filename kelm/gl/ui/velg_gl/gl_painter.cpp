@@ -221,6 +221,24 @@ bool gl_painter::is_texture_valid(const gl::texture* texture) const { return tex
 
 bool gl_painter::is_rectangle_texture(const gl::texture* texture) const { return gl::is_rectangle_texture(texture); }
 
+vec2i gl_painter::get_texture_size(const gl::texture* texture) const {
+    if (!is_texture_valid(texture)) return {};
+    return {texture->width(), texture->height()};
+}
+
+void gl_painter::draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first,
+                                     int count, int primitive) {
+    const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
+    if (!loaded || !loaded->texture().is_valid()) return;
+    gl::texture& texture = loaded->texture();
+    texture.enable();
+    texture.bind();
+    texture.load_texture_matrix(true);
+    draw_list<gl::gl_vertex_t2f_v2f>(list, first, count, primitive);
+    texture.reset_texture_matrix();
+    texture.unbind();
+}
+
 std::shared_ptr<const prepared_text> gl_painter::prepare_text(const std::string& text, const font_description& font) {
     const gl::font* found = gl::font_manager::instance().get_font(to_gl_font(font));
     if (!found || text.empty()) return nullptr;

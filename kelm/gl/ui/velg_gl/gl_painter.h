@@ -49,6 +49,9 @@ public:
     void draw_texture(const gl::texture& texture, int x, int y, int width, int height) override;
     bool is_texture_valid(const gl::texture* texture) const override;
     bool is_rectangle_texture(const gl::texture* texture) const override;
+    vec2i get_texture_size(const gl::texture* texture) const override;
+    void draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first, int count,
+                             int primitive) override;
 
     std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override;
     void draw_text(const prepared_text& text, float x, float y) override;

@@ -338,7 +338,7 @@ TEST_F(message_box_test, a_box_whose_captions_are_all_empty_shows_one_ok_button_
     EXPECT_EQ(received[0].id, 50);
     EXPECT_EQ(received[0].i_value, 0);
     EXPECT_EQ(received[0].event_type, -1);
-    EXPECT_FALSE(box->is_visible());
+    EXPECT_TRUE(ui().get_pop_ups().empty());
 }
 
 TEST_F(message_box_test, buttons_stand_only_for_records_with_captions_and_answer_once) {
@@ -349,15 +349,15 @@ TEST_F(message_box_test, buttons_stand_only_for_records_with_captions_and_answer
                                 nullptr);
     ui().push_message_box(box, false);
     EXPECT_EQ(captions(*box), (std::vector<std::string>{"Replace", "Keep"}));
-    press(*box, 1);
+    // Two clicks before the first is handled: one answer.
+    button_row(*box)->get_item_at_index(1)->send_event(event(type_id::button, invalid_id));
+    button_row(*box)->get_item_at_index(0)->send_event(event(type_id::button, invalid_id));
+    ui().process_events();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].id, 77);
     EXPECT_EQ(received[0].event_type, event_kind::action);
     EXPECT_EQ(received[1].id, 51);
     EXPECT_EQ(received[1].i_value, 2);
-    EXPECT_FALSE(box->is_awaiting_answer());
-    press(*box, 0);
-    EXPECT_EQ(received.size(), 2u);
 }
 
 TEST_F(message_box_test, each_button_answers_with_its_own_record) {
@@ -379,6 +379,75 @@ TEST_F(message_box_test, a_box_deleted_before_its_answer_is_delivered_sends_noth
     ui().remove_pop_up(box, true);
     ui().process_events();
     EXPECT_TRUE(received.empty());
+}
+
+TEST_F(message_box_test, a_shortcut_key_presses_the_first_button_it_belongs_to_once) {
+    auto* box = new message_box("Save?", "Unsaved changes.", 54, {0, 0}, true,
+                                message_box_button("Save", 1, event(), 13), message_box_button("Discard", 2, event(), 13),
+                                message_box_button("Cancel", 0, event(), 27), nullptr);
+    ui().push_message_box(box, false);
+    int repeated = 2;
+    EXPECT_FALSE(box->key_event(13, repeated));  // held down: no press
+    int pressed = key_state_pressed;
+    EXPECT_FALSE(box->key_event('Q', pressed));  // no record's key: passed on
+    EXPECT_TRUE(box->key_event(13, pressed));
+    EXPECT_TRUE(box->key_event(27, pressed));  // taken, but the box has answered
+    ui().process_events();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].i_value, 1);
+}
+
+TEST_F(message_box_test, an_answered_box_leaves_the_stack_and_hands_the_modal_flag_and_focus_down) {
+    auto* lower = new message_box("lower", "", 55, {0, 0}, true, message_box_button("Ok", 1, event(), 13), nullptr);
+    auto* upper = new message_box("upper", "", 56, {0, 0}, false, message_box_button("Ok", 1, event(), 13), nullptr);
+    ui().push_message_box(lower, false);
+    ui().push_message_box(upper, false);
+    EXPECT_FALSE(ui().is_modal());  // the top box is not modal
+    item* upper_button = button_row(*upper)->get_item_at_index(0);
+    ui().give_focus_directly(upper_button);
+    press(*upper, 0);
+    // Gone before any frame is drawn: the modal box below is in charge again.
+    EXPECT_EQ(ui().get_pop_ups(), std::vector<message_box*>{lower});
+    EXPECT_TRUE(ui().is_modal());
+    EXPECT_EQ(ui().get_focused_item(), lower);
+    EXPECT_FALSE(ui().set_focus(nullptr));
+
+    int pressed = key_state_pressed;
+    EXPECT_TRUE(ui().on_key(13, pressed));
+    EXPECT_TRUE(ui().get_pop_ups().empty());
+    EXPECT_FALSE(ui().is_modal());
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].id, 55);
+}
+
+TEST_F(message_box_test, a_placed_box_is_centred_on_the_workspace_or_on_its_left_display) {
+    const struct {
+        const char* name;
+        vec2i workspace;
+        float zoom, scale;
+        vec2i pan;
+        vec2i position;
+    } cases[] = {
+        {"two displays side by side (3.56)", {3840, 1080}, 1, 1, {0, 0}, {860, 490}},
+        {"one display (1.78)", {2560, 1440}, 1, 1, {0, 0}, {1180, 670}},
+        {"nearly 32:9 (3.52)", {3800, 1080}, 1, 1, {0, 0}, {850, 490}},
+        {"three displays, 16:5", {3200, 1000}, 1, 1, {0, 0}, {700, 450}},
+        {"zoomed in: the left centre comes closer", {3840, 1080}, 2, 1, {0, 0}, {1340, 490}},
+        {"panned", {2560, 1440}, 1, 1, {30, -20}, {1150, 690}},
+        {"scaled: the centring offset goes too", {2560, 1440}, 1, 2, {0, 0}, {540, 310}},
+    };
+    for (const auto& c : cases) {
+        ui().set_workspace_size(c.workspace.x, c.workspace.y);
+        ui().set_zoom(c.zoom);
+        ui().set_scale(c.scale);
+        ui().set_pan(c.pan.x, c.pan.y);
+        auto* box = new message_box("box", 57, {0, 0}, false);
+        box->set_size(200, 100);
+        ui().push_message_box(box, true);
+        EXPECT_EQ(box->get_position(), c.position) << c.name;
+        EXPECT_EQ(box->get_placement(), placement_absolute) << c.name;
+        ui().remove_pop_up(box, true);
+    }
 }
 
 TEST_F(composite_test, a_bare_message_box_has_no_text_records_or_content) {

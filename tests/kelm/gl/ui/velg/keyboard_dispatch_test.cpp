@@ -285,12 +285,12 @@ TEST_F(keyboard_test, a_message_box_answers_a_pressed_shortcut_key_and_only_once
     press(vk_escape);
     EXPECT_FALSE(press(vk_escape));  // a repeat presses no button
     key(vk_escape, 3);
-    EXPECT_TRUE(tap(13));
+    EXPECT_TRUE(ui().get_pop_ups().empty());  // answered: off the stack at once
+    EXPECT_FALSE(tap(13));
     std::vector<int> results;
     for (const event& e : events)
         if (e.type == type_id::message_box) results.push_back(e.i_value);
     EXPECT_EQ(results, std::vector<int>{0});
-    EXPECT_FALSE(box->is_visible());
 }
 
 TEST_F(keyboard_test, a_key_handler_that_deletes_its_own_window_ends_the_walk) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct painter_call {
     std::string name;
     std::vector<float> numbers;
     std::vector<float> vertices;
+    // The skin image drawn, for the calls that draw one.
+    const skin_image* image = nullptr;
 };
 
 class recording_painter : public painter {
@@ -35,6 +38,8 @@ public:
     bool loads_succeed = true;
     // The one texture that counts as a rectangle texture.
     const gl::texture* rectangle_texture = nullptr;
+    // The sizes get_texture_size answers, by texture.
+    std::map<const gl::texture*, vec2i> texture_sizes;
 
     // The calls of one name, in order.
     std::vector<painter_call> named(const std::string& name) const {
@@ -82,8 +87,9 @@ public:
     void pop_matrix() override { record("pop_matrix", {}); }
     void translate(float x, float y) override { record("translate", {x, y}); }
     void rotate(float degrees) override { record("rotate", {degrees}); }
-    void draw_image(const skin_image&, int x, int y, int width, int height) override {
+    void draw_image(const skin_image& image, int x, int y, int width, int height) override {
         record("draw_image", {float(x), float(y), float(width), float(height)});
+        calls.back().image = &image;
     }
     void draw_texture(const gl::texture&, int x, int y, int width, int height) override {
         record("draw_texture", {float(x), float(y), float(width), float(height)});
@@ -91,6 +97,15 @@ public:
     bool is_texture_valid(const gl::texture* texture) const override { return texture != nullptr; }
     bool is_rectangle_texture(const gl::texture* texture) const override {
         return texture && texture == rectangle_texture;
+    }
+    vec2i get_texture_size(const gl::texture* texture) const override {
+        const auto found = texture_sizes.find(texture);
+        return found == texture_sizes.end() ? vec2i{} : found->second;
+    }
+    void draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first, int count,
+                             int primitive) override {
+        record_vertices("draw_image_vertices", list, first, count, primitive);
+        calls.back().image = &image;
     }
     std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override {
         calls.push_back({"prepare_text " + text, {float(font.size), font.scale}, {}});

@@ -256,7 +256,7 @@ TEST_F(velg_interface_mouse_test, a_button_clicks_on_a_release_over_it_and_a_che
     EXPECT_EQ(events, (std::vector<int>{event_kind::action}));
 
     drag({205, 145}, {{206, 146}});
-    EXPECT_TRUE(box->is_ticked());
+    EXPECT_TRUE(box->is_checked());
     EXPECT_EQ(events.back(), event_kind::value_changed);
 }
 

@@ -19,6 +19,7 @@
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/menu_toggle.h"
+#include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
@@ -222,6 +223,33 @@ TEST_F(velg_mouse_gl_test, a_menu_opened_from_its_bar_runs_the_entry_picked_with
     EXPECT_EQ(ui().get_active_popup(), nullptr);
     pump_for(100ms);
     shoot("menu_entry_picked");
+}
+
+TEST_F(velg_mouse_gl_test, a_confirming_button_acts_once_ok_is_clicked_in_its_box) {
+    widget* top = window_with_button();
+    auto* go = static_cast<button*>(top->get_item(10, type_id::button));
+    go->set_ask_confirmation(true, "Really go?");
+    point_at(40 + 20 + 40, 40 + 40 + 12);
+    input.click(1);
+    ASSERT_TRUE(pump_until([&] { return !ui().get_pop_ups().empty(); }));
+    EXPECT_TRUE(events.empty());
+    message_box* box = ui().get_pop_ups().back();
+    EXPECT_EQ(box->get_position(), (vec2i{40 + 20 + 40, 40 + 40 + 12}));  // opened where it was pressed
+    pump_for(400ms);  // faded in
+    shoot("confirmation_box_open");
+
+    const auto* row = static_cast<const container*>(box->get_item_at_index(box->get_item_count() - 1));
+    const item* ok = row->get_item_at_index(0);
+    ASSERT_EQ(ok->get_label(), "OK");
+    const vec2i at = ok->get_absolute_position();
+    point_at(at.x + ok->get_width() / 2, at.y + ok->get_height() / 2);
+    input.click(1);
+    EXPECT_TRUE(pump_until([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<int>{event_kind::action}));
+    EXPECT_TRUE(ui().get_pop_ups().empty());
+    EXPECT_FALSE(ui().is_modal());
+    pump_for(400ms);  // the backdrop brightens again
+    shoot("confirmation_box_answered");
 }
 
 }  // namespace
