@@ -36,9 +36,11 @@ constexpr int skin_tooltip_text = 15;
 // Top containers of other layers are never drawn.
 constexpr int drawn_layers = 3;
 
-// Closing a box only ends its wait for an answer and hides it; it leaves the stack here.
+// Closing a box only ends its wait for an answer and hides it; it leaves the stack here. A box
+// hidden any other way (its close button, Escape, an event) is closed too: kept, a hidden modal
+// box would hold the modal state with nothing left to answer.
 bool is_closed_and_faded(const message_box& box) {
-    return !box.is_awaiting_answer() && box.get_alpha() <= 0.0f;
+    return (!box.is_awaiting_answer() || !box.is_visible()) && box.get_alpha() <= 0.0f;
 }
 
 }  // namespace
