@@ -34,7 +34,7 @@ void table::container_draw_children(vec2i position, float alpha) {
         return;
     const item* row = body_w_->get_item_at_index(std::min(drop_row_, rows - 1));
     if (!row) return;
-    int y = position.y + body_offset_.y + row->get_position().y + row->get_scroll_offset().y;
+    int y = position.y + get_body_offset().y + row->get_position().y + row->get_scroll_offset().y;
     // After the last row the line sits just above its bottom edge.
     y += drop_row_ == rows ? row->get_height() - 2 : 1;
     velg_interface& ui = velg_interface::instance();
