@@ -337,8 +337,16 @@ vec2i velg_interface::workspace_to_window(vec2i point) const {
     return to_window(point, zoom_, pan_);
 }
 
+vec2i velg_interface::window_to_workspace(vec2i point) const {
+    return from_window(point, zoom_, pan_);
+}
+
 vec2i velg_interface::item_to_window(vec2i point, bool in_workspace) const {
     return in_workspace ? workspace_to_window(point) : to_window(point, 1.0f, {});
+}
+
+vec2i velg_interface::window_to_drawing(vec2i point, bool in_workspace) const {
+    return in_workspace ? window_to_workspace(point) : from_window(point, 1.0f, {});
 }
 
 vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
@@ -355,20 +363,28 @@ vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
     return window;
 }
 
+vec2i velg_interface::from_window(vec2i point, float zoom, vec2i pan) const {
+    const auto [x, y] = unscaled_window_point(point.x, point.y, zoom);
+    return {static_cast<int>(std::trunc(x)) - pan.x - centre_offset_.x,
+            static_cast<int>(std::trunc(y)) - pan.y - centre_offset_.y};
+}
+
+std::array<double, 2> velg_interface::unscaled_window_point(double x, double y, float zoom) const {
+    const double factor = std::max(0.1f, zoom * scale_);
+    const int cx = workspace_width_ / 2;
+    const int cy = workspace_height_ / 2;
+    return {(x - cx) / factor + cx, (y - cy) / factor + cy};
+}
+
 void velg_interface::place_message_box(message_box* box) const {
     const int w = workspace_width_;
     const int h = workspace_height_;
     // Very wide workspaces (32:9, 16:5, 8:3) span several displays: use the left one.
     const bool wide = h > 0 && (w * 9 == h * 32 || w * 5 == h * 16 || w * 3 == h * 8);
-    const double target_x = wide ? w / 4.0 : w / 2.0;
-    const double target_y = h / 2.0;
-    const double factor = std::max(0.1f, zoom_ * scale_);
-    const auto to_workspace = [factor](double q, int pan, int offset, int centre) {
-        return (q - centre) / factor + centre - pan - offset;
-    };
+    const auto [target_x, target_y] = unscaled_window_point(wide ? w / 4.0 : w / 2.0, h / 2.0, zoom_);
     const vec2i size = box->get_size();
-    const double x = to_workspace(target_x, pan_.x, centre_offset_.x, w / 2) - size.x / 2.0;
-    const double y = to_workspace(target_y, pan_.y, centre_offset_.y, h / 2) - size.y / 2.0;
+    const double x = target_x - pan_.x - centre_offset_.x - size.x / 2.0;
+    const double y = target_y - pan_.y - centre_offset_.y - size.y / 2.0;
     box->set_position(static_cast<int>(x), static_cast<int>(y));
 }
 

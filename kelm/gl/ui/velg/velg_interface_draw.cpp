@@ -5,7 +5,6 @@
 // and multisampling aside) and no program bound. GL is reached only through the painter.
 
 #include <algorithm>
-#include <cmath>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
@@ -54,28 +53,18 @@ void velg_interface::push_projection(int width, int height, bool workspace) {
     get_painter().push_projection(view);
 }
 
-vec2i velg_interface::drawing_to_window(vec2i point, bool in_workspace) const {
-    if (in_workspace) return workspace_to_window(point);
-    const double s = scale_;
-    const int cx = workspace_width_ / 2;
-    const int cy = workspace_height_ / 2;
-    const auto map = [s](int p, int offset, int centre) {
-        return static_cast<int>(std::trunc((static_cast<double>(p + offset) - centre) * s + centre));
-    };
-    vec2i window{map(point.x, centre_offset_.x, cx), map(point.y, centre_offset_.y, cy)};
-    if (scale_ != 1.0f) window = {window.x + 1, window.y + 1};
-    return window;
-}
-
-vec2i velg_interface::window_to_drawing(vec2i point, bool in_workspace) const {
-    const double factor = in_workspace ? static_cast<double>(std::max(0.1f, zoom_ * scale_)) : scale_;
-    const vec2i shift = in_workspace ? vec2i{pan_.x + centre_offset_.x, pan_.y + centre_offset_.y} : centre_offset_;
-    const int cx = workspace_width_ / 2;
-    const int cy = workspace_height_ / 2;
-    const auto map = [factor](int k, int centre) {
-        return static_cast<int>(std::trunc((static_cast<double>(k) - centre) * (1.0 / factor) + centre));
-    };
-    return {map(point.x, cx) - shift.x, map(point.y, cy) - shift.y};
+std::optional<scissor_state> velg_interface::narrowed_scissor(const scissor_state& around, vec2i first, vec2i last,
+                                                              bool in_workspace) const {
+    const scissor_state within = around.enabled ? around : scissor_state{0, 0, workspace_width_, workspace_height_};
+    const vec2i top_left = item_to_window(first, in_workspace);
+    const vec2i bottom_right = item_to_window(last, in_workspace);
+    // Scissor rectangles count from the bottom of the window.
+    const int left = std::max(within.x, top_left.x);
+    const int bottom = std::max(within.y, workspace_height_ - bottom_right.y);
+    const int right = std::min(within.x + within.width, bottom_right.x);
+    const int top = std::min(within.y + within.height, workspace_height_ - top_left.y);
+    if (right <= left || top <= bottom) return std::nullopt;
+    return scissor_state{left, bottom, right - left, top - bottom, true};
 }
 
 void velg_interface::draw() {
