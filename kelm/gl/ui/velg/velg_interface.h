@@ -401,6 +401,8 @@ private:
     // The one inverse of the view: where a window point falls at `zoom` and the display scale,
     // unrounded and before the shift by pan and centring offset.
     std::array<double, 2> unscaled_window_point(double x, double y, float zoom) const;
+    // The interface brightness, and the global brightness of the bound variant.
+    void store_brightness(float brightness, float program_brightness);
     // Sets a float parameter of the variant when it is loaded.
     static void set_loaded_parameter(program_variant variant, int parameter, float value);
     // Unbinds what another mode bound, then binds the variant when it is loaded and makes it
@@ -419,8 +421,6 @@ private:
     void apply_multisampling();
     // One frame's step of the backdrop fade; false when there is nothing to fade.
     bool step_backdrop_fade();
-    // Lowers the brightness, and the program's with it, for the layers beneath a modal box.
-    void dim_backdrop(float brightness);
     void draw_top_containers();
     void draw_boxes_below_top();
     void draw_top_box();

@@ -21,8 +21,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int parameter_global_brightness = 2;
-
 // The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
 constexpr float backdrop_fade_step = 0.1f;
 constexpr float backdrop_fade_limit = 0.7f;
@@ -83,12 +81,15 @@ void velg_interface::draw() {
     gl.set_enabled(capability::blend, true);
     gl.set_blend_function({blend_src_alpha, blend_one_minus_src_alpha});
 
-    if (program_mode_ != 2) disable_fragment_program();
     enable_fragment_program(2);
     apply_base_color(colour_mode::blend, 1.0f, 1.0f, false);
 
     const float brightness = brightness_;
-    if (step_backdrop_fade()) dim_backdrop((1.0f - backdrop_fade_) * brightness);
+    if (step_backdrop_fade()) {
+        // The one place the program darkens: everywhere else it only brightens.
+        const float dimmed = (1.0f - backdrop_fade_) * brightness;
+        store_brightness(dimmed, dimmed);
+    }
     gl.flush_deferred_deletions();
     push_projection(workspace_width_, workspace_height_, true);
     draw_top_containers();
@@ -136,13 +137,6 @@ bool velg_interface::step_backdrop_fade() {
     // than the interface on the last frame of its fade.
     backdrop_fade_ = std::clamp(backdrop_fade_, 0.0f, backdrop_fade_limit);
     return true;
-}
-
-void velg_interface::dim_backdrop(float brightness) {
-    brightness_ = brightness;
-    // The one place the program darkens: everywhere else it only brightens.
-    if (program_mode_ != 0 && current_program_)
-        set_loaded_parameter(*current_program_, parameter_global_brightness, brightness);
 }
 
 void velg_interface::draw_top_containers() {
