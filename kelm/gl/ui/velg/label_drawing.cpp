@@ -23,7 +23,6 @@ constexpr int skin_search_field = 185;
 constexpr int skin_clear_search = 183;
 constexpr int skin_search = 184;
 
-constexpr int text_mode_search = 1;
 
 // Pointer zones of the search field.
 constexpr int zone_clear_button = 1;
