@@ -98,11 +98,10 @@ void slider_2d::send_value_event(bool final, bool first) { send_event(make_value
 
 void slider_2d::send_value_event_with_undo(bool final, bool first, value_pair before) {
     event e = make_value_event(final, first);
-    e.undo_event = std::make_unique<event>(e);
-    e.undo_event->a_data = before[0];
-    e.undo_event->b_data = before[1];
-    e.redo_event = std::make_unique<event>(e);
-    e.redo_event->undo_event.reset();
+    e.attach_undo_and_redo([before](event& undo) {
+        undo.a_data = before[0];
+        undo.b_data = before[1];
+    });
     send_event(std::move(e));
 }
 

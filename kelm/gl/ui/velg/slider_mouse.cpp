@@ -150,10 +150,7 @@ void slider::send_value_event(bool final, bool first) { send_event(make_value_ev
 
 void slider::send_value_event_with_undo(bool final, bool first, double before) {
     event e = make_value_event(final, first);
-    e.undo_event = std::make_unique<event>(e);
-    e.undo_event->d_value = before;
-    e.redo_event = std::make_unique<event>(e);
-    e.redo_event->undo_event.reset();
+    e.attach_undo_and_redo([before](event& undo) { undo.d_value = before; });
     send_event(std::move(e));
 }
 

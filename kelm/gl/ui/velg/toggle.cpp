@@ -55,12 +55,7 @@ void toggle::send_value_event() {
     event e(get_type(), id_);
     e.event_type = event_kind::value_changed;
     e.b_value = value_;
-    if (undo_flags_.get_bit_value(0)) {
-        e.undo_event = std::make_unique<event>(e);
-        e.undo_event->b_value = !value_;
-        e.redo_event = std::make_unique<event>(e);
-        e.redo_event->undo_event.reset();
-    }
+    if (undo_flags_.get_bit_value(0)) e.attach_undo_and_redo([this](event& undo) { undo.b_value = !value_; });
     send_event(std::move(e));
 }
 
