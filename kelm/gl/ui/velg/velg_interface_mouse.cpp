@@ -150,9 +150,7 @@ bool velg_interface::dispatch_to_focus() {
 }
 
 velg_interface::walk_result velg_interface::walk_mouse_event(item* start, bool pass_disabled, bool consumers_only) {
-    std::vector<item*> chain;
-    for (item* at = start; at; at = at->get_parent()) chain.push_back(at);
-    const item_watch_list alive(std::move(chain));
+    const item_watch_list alive = item_watch_list::parent_chain(start);
     walk_result walk;
     for (size_t n = 0; n < alive.size(); ++n) {
         item* target = alive.at(n);
