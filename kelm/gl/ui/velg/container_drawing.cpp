@@ -5,6 +5,7 @@
 // before they fill anything.
 
 #include <algorithm>
+#include <optional>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
@@ -116,25 +117,17 @@ void container::fill_colored_strip(vertex_list<vertex_c4f_v2f>& list, vec2i posi
 }
 
 container::content_clip::content_clip(const container& owner, vec2i position) : saved_(get_painter().get_scissor()) {
-    const velg_interface& ui = velg_interface::instance();
-    const int window_height = ui.get_workspace_height();
-    scissor_state around = saved_;
-    if (!saved_.enabled || owner.unclipped_) around = {0, 0, ui.get_workspace_width(), window_height, false};
     const int inset = std::min(owner.margin_, 1);
-    vec2i first{position.x + inset, position.y + owner.get_title_bar_size().y + inset};
+    const vec2i first{position.x + inset, position.y + owner.get_title_bar_size().y + inset};
     vec2i last{position.x + owner.size_.x - inset, position.y + owner.size_.y - inset};
     if (owner.h_scrolling_) last.y -= 2 + owner.h_scroll_slider_->get_size().y;
     if (owner.v_scrolling_) last.x -= 2 + owner.v_scroll_slider_->get_size().x;
-    first = ui.drawing_to_window(first, owner.in_workspace_);
-    last = ui.drawing_to_window(last, owner.in_workspace_);
-    // Window pixels from the bottom, as the scissor counts them.
-    const int left = std::max(around.x, first.x);
-    const int bottom = std::max(around.y, window_height - last.y);
-    const int right = std::min(around.x + around.width, last.x);
-    const int top = std::min(around.y + around.height, window_height - first.y);
-    if (right <= left || top <= bottom) return;
+    const scissor_state around = owner.unclipped_ ? scissor_state{} : saved_;
+    const std::optional<scissor_state> narrowed =
+        velg_interface::instance().narrowed_scissor(around, first, last, owner.in_workspace_);
+    if (!narrowed) return;
     empty_ = false;
-    get_painter().set_scissor({left, bottom, right - left, top - bottom, true});
+    get_painter().set_scissor(*narrowed);
 }
 
 container::content_clip::~content_clip() {

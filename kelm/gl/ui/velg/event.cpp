@@ -52,4 +52,13 @@ event& event::operator=(const event& other) {
     return *this;
 }
 
+void event::attach_undo_and_redo(const std::function<void(event&)>& to_before) {
+    undo_event.reset();
+    redo_event.reset();
+    auto undo = std::make_unique<event>(*this);
+    to_before(*undo);
+    redo_event = std::make_unique<event>(*this);
+    undo_event = std::move(undo);
+}
+
 }  // namespace kelm::velg

@@ -67,6 +67,10 @@ public:
     event& operator=(event&& other) noexcept = default;
     ~event() = default;
 
+    // Gives the event its undo copy (the event as `to_before` sets back the value it changes)
+    // and its redo copy (the event as it stands), neither carrying copies of its own.
+    void attach_undo_and_redo(const std::function<void(event&)>& to_before);
+
     int type = 0;
     int event_type = -1;
     std::string event_name;

@@ -46,18 +46,15 @@ public:
     // Leaves its position to the next dialog.
     ~file_dialog() override;
 
-    // Where and how large the next dialog opens; (-1, -1) centres it on the workspace.
+    // Where the next dialog opens, (-1, -1) centring it on the workspace; the geometry gives
+    // its size too.
     static vec2i get_remembered_position() { return remembered_position_; }
-    static vec2i get_remembered_size() { return remembered_size_; }
     static void set_remembered_geometry(vec2i position, vec2i size);
 
     int get_mode() const { return mode_; }
     bool is_file_type_shown() const { return file_type_shown_; }
     const std::vector<file_filter>& get_filters() const { return filters_; }
     std::shared_ptr<system::file_structure> get_current_folder() const { return current_folder_; }
-    const skin_image* get_file_icon() const { return file_icon_; }
-    const skin_image* get_folder_icon() const { return folder_icon_; }
-    uint64_t get_last_refresh_time() const { return last_refresh_time_; }
 
 protected:
     button* back_button_ = nullptr;

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
 
 item_watch_list::item_watch_list(std::vector<item*> targets) : targets_(std::move(targets)) {
     velg_interface::instance().watch(this);
+}
+
+item_watch_list item_watch_list::parent_chain(item* start) {
+    std::vector<item*> chain;
+    for (item* at = start; at; at = at->get_parent()) chain.push_back(at);
+    return item_watch_list(std::move(chain));
 }
 
 item_watch_list::~item_watch_list() {

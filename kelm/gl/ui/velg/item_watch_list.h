@@ -15,6 +15,9 @@ class item_watch_list {
 public:
     // Starts watching at once; stops when the list goes.
     explicit item_watch_list(std::vector<item*> targets);
+    // The item, then its parent and theirs up to the top: the walks that climb from an item.
+    // Empty for null.
+    static item_watch_list parent_chain(item* start);
     item_watch_list(const item_watch_list&) = delete;
     item_watch_list& operator=(const item_watch_list&) = delete;
     ~item_watch_list();

@@ -2,6 +2,7 @@
 // search field), a status icon for the error and warning frames, and its lines of text clipped
 // to its rectangle; while it is edited, the caret or the selection under black text.
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "kelm/gl/ui/velg/button.h"
@@ -22,7 +23,6 @@ constexpr int skin_search_field = 185;
 constexpr int skin_clear_search = 183;
 constexpr int skin_search = 184;
 
-constexpr int text_mode_search = 1;
 
 // Pointer zones of the search field.
 constexpr int zone_clear_button = 1;
@@ -141,19 +141,9 @@ void label::draw_clipped_text(vec2i position, float alpha) {
     velg_interface& ui = velg_interface::instance();
     painter& gl = get_painter();
     const scissor_state saved = gl.get_scissor();
-    if (size_.x > 0 && size_.y > 0) {
-        const int window_height = ui.get_workspace_height();
-        const scissor_state current =
-            saved.enabled ? saved : scissor_state{0, 0, ui.get_workspace_width(), window_height, false};
-        const vec2i top_left = ui.item_to_window(position, in_workspace_);
-        const vec2i bottom_right = ui.item_to_window({position.x + size_.x, position.y + size_.y}, in_workspace_);
-        // Scissor rectangles count from the bottom of the window.
-        const int left = std::max(current.x, top_left.x);
-        const int bottom = std::max(current.y, window_height - bottom_right.y);
-        const int right = std::min(current.x + current.width, bottom_right.x);
-        const int top = std::min(current.y + current.height, window_height - top_left.y);
-        if (right > left && top > bottom) gl.set_scissor({left, bottom, right - left, top - bottom, true});
-    }
+    if (const std::optional<scissor_state> narrowed =
+            ui.narrowed_scissor(saved, position, {position.x + size_.x, position.y + size_.y}, in_workspace_))
+        gl.set_scissor(*narrowed);
     const rgba saved_colour = ui.get_text_color();
     if (!default_text_color_) ui.set_text_color(text_color_);
     if (text_mode_ == text_mode_search && label_.empty()) {

@@ -8,13 +8,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int text_mode_reports_changes = 1;
-constexpr int text_mode_number = 3;
-constexpr int text_mode_number_pair = 4;
-constexpr int text_mode_decimal = 5;
-constexpr int text_mode_timecode = 6;
-constexpr int text_mode_pattern = 7;
-
 std::string replaced(std::string text, char from, char to) {
     std::replace(text.begin(), text.end(), from, to);
     return text;
@@ -63,7 +56,7 @@ void label::insert_text(const std::string& text) {
     bool accepted = true;
     switch (text_mode_) {
         case 0:
-        case text_mode_reports_changes:
+        case text_mode_search:
         case text_mode_pattern: inserted = replaced(inserted, '\n', ' '); break;
         case text_mode_multi_line:
         case text_mode_wrapped: break;
@@ -82,7 +75,7 @@ void label::insert_text(const std::string& text) {
     replace_text(result);
     const int caret = from + static_cast<int>(inserted.size());
     cursor_ = {caret, caret, 0};
-    if (text_mode_ == text_mode_reports_changes) send_text_event();
+    if (text_mode_ == text_mode_search) send_text_event();
 }
 
 void label::set_validation_regex(const std::string& pattern) {

@@ -26,11 +26,6 @@ using kelm::platform::vk_down;
 using kelm::platform::vk_delete;
 namespace {
 
-
-constexpr int text_mode_reports_changes = 1;
-constexpr int text_mode_number_pair = 4;
-constexpr int text_mode_timecode = 6;
-
 constexpr const char* path_separators = "\\/:,.; \t";
 
 bool ctrl_alone(const key_modifier_state& live) { return live.control && !live.shift && !live.alt; }
@@ -193,7 +188,7 @@ bool label::run_caret_key_with_selection(int virtual_key, const key_modifier_sta
 
 void label::erase(int from, int count) {
     replace_text(label_.erase(static_cast<size_t>(from), static_cast<size_t>(count)));
-    if (text_mode_ == text_mode_reports_changes) send_text_event();
+    if (text_mode_ == text_mode_search) send_text_event();
 }
 
 void label::select_field_for_tab(int from, bool backwards) {

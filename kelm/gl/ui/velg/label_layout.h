@@ -13,8 +13,15 @@
 
 namespace kelm::velg {
 
-// Text modes that lay out more than one line.
+// A label's text modes: how its text is laid out and what may be typed into it. Only the
+// multi-line and wrapped modes lay out more than one line.
+inline constexpr int text_mode_search = 1;  // a text event after every change; "Search" while empty
 inline constexpr int text_mode_multi_line = 2;
+inline constexpr int text_mode_number = 3;
+inline constexpr int text_mode_number_pair = 4;  // one number, or two separated by a blank
+inline constexpr int text_mode_decimal = 5;      // commas become points
+inline constexpr int text_mode_timecode = 6;
+inline constexpr int text_mode_pattern = 7;  // matching the validation pattern
 inline constexpr int text_mode_wrapped = 8;
 bool is_multi_line_text_mode(int text_mode);
 

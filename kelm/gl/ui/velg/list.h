@@ -31,19 +31,13 @@ public:
     bool is_editable() const { return editable_; }
     bool are_items_draggable() const { return items_draggable_; }
     void set_items_draggable(bool draggable) { items_draggable_ = draggable; }
-    bool are_internal_drops_allowed() const { return allow_internal_drops_; }
     void set_allow_internal_drops(bool allow) { allow_internal_drops_ = allow; }
-    bool drops_on_items() const { return drop_on_items_; }
     void set_drop_on_items(bool on_items) { drop_on_items_ = on_items; }
-    std::shared_ptr<contextual_menu> get_rows_contextual_menu() const { return rows_contextual_menu_; }
     bool get_auto_size_mode() const { return auto_size_mode_; }
     vec2i get_items_size() const { return items_size_; }
-    int get_row_width() const { return row_width_; }
-    int get_max_depth() const { return max_depth_; }
     int get_indent() const { return indent_; }
     int get_extra_texts_x() const { return extra_texts_x_; }
     int get_extra_text_width() const { return extra_text_width_; }
-    bool is_internal_drag() const { return internal_drag_; }
 
     // Drops from elsewhere follow the item rule, and a drop onto a row tells the application
     // which row took it; the row under the pointer is highlighted while the drag is over it.

@@ -19,9 +19,7 @@ public:
     int get_custom_id() const { return custom_id_; }
     int get_row_index() const { return row_index_; }
     void set_row_index(int row_index) { row_index_ = row_index; }
-    int get_depth() const { return depth_; }
     bool is_folded() const { return folded_; }
-    bool is_expandable() const { return expandable_; }
     bool is_draggable() const { return draggable_; }
     // Only the side area: the list it forwards to decides the selection.
     bool mouse_event(const mouse_info& info) override;

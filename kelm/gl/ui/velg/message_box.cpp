@@ -50,8 +50,6 @@ message_box::~message_box() {
 namespace kelm::velg {
 namespace {
 
-constexpr int multi_line_text = 2;
-
 // An event made by its default constructor carries nothing to send.
 bool is_set(const event& e) {
     return e.event_type != -1 || e.type != 0;
@@ -62,7 +60,7 @@ bool is_set(const event& e) {
 void message_box::add_message_label() {
     if (text_.empty()) return;
     auto* message = new label(text_, invalid_id);
-    message->set_text_mode(multi_line_text);
+    message->set_text_mode(text_mode_multi_line);
     insert_item(message);
 }
 

@@ -50,4 +50,16 @@ private:
     std::array<float, 4> color_;
 };
 
+// Puts the line width back as it was when the scope began.
+class line_width_keeper {
+public:
+    line_width_keeper() : width_(get_painter().get_line_width()) {}
+    ~line_width_keeper() { get_painter().set_line_width(width_); }
+    line_width_keeper(const line_width_keeper&) = delete;
+    line_width_keeper& operator=(const line_width_keeper&) = delete;
+
+private:
+    float width_;
+};
+
 }  // namespace kelm::velg

@@ -110,7 +110,7 @@ void slider::send_value_event(bool final, bool first) { send_event(make_value_ev
 
 void slider::send_value_event_with_undo(bool final, bool first, double before) {
     event e = make_value_event(final, first);
-    attach_undo_copies(e, [before](event& undo) { undo.d_value = before; });
+    e.attach_undo_and_redo([before](event& undo) { undo.d_value = before; });
     send_event(std::move(e));
 }
 

@@ -80,7 +80,7 @@ void slider_2d::send_value_event(bool final, bool first) { send_event(make_value
 
 void slider_2d::send_value_event_with_undo(bool final, bool first, value_pair before) {
     event e = make_value_event(final, first);
-    attach_undo_copies(e, [before](event& undo) {
+    e.attach_undo_and_redo([before](event& undo) {
         undo.a_data = before[0];
         undo.b_data = before[1];
     });

@@ -24,8 +24,6 @@ public:
     int get_current_tab_id() const { return current_tab_id_; }
     container* get_current_page() const { return current_page_; }
     const std::vector<container*>& get_pages() const { return pages_; }
-    widget* get_tab_header() const { return tab_header_; }
-    int get_tab_header_mode() const { return tab_header_mode_; }
     vec2i get_tab_button_size() const { return tab_button_size_; }
     bool shows_page_combo() const { return show_page_combo_; }
     bool has_tab_list_options() const { return tab_list_options_; }

@@ -70,6 +70,13 @@ void table::create_header_widgets(bool is_column) {
     insert_item(group);
 }
 
+vec2i table::get_body_offset() const {
+    if (!body_w_) return {};
+    const vec2i at = body_w_->get_position();
+    const vec2i scrolled = body_w_->get_scroll_offset();
+    return {at.x + scrolled.x, at.y + scrolled.y};
+}
+
 void table::create_body_widget() {
     if (body_w_) return;
     body_w_ = make_bare_widget();

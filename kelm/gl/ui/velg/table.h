@@ -45,7 +45,9 @@ public:
 
     int get_type() const override { return type_id::table; }
 
-    vec2i get_body_offset() const { return body_offset_; }
+    // Where the body lies in the table as laid out (below the column headers, scrolled with the
+    // table): the rows' positions count from there.
+    vec2i get_body_offset() const;
     const table_selection& get_table_selection() const { return selection_; }
     widget* get_column_header_strip() const { return column_header_strip_w_; }
     widget* get_column_headers() const { return column_headers_w_; }
@@ -79,7 +81,6 @@ protected:
     bool is_row_move(const drag_data& drag) const;
     int get_row_count() const { return body_w_ ? body_w_->get_item_count() : 0; }
 
-    vec2i body_offset_;
     table_selection selection_;
     cell_factory cell_factory_;
     widget* column_header_strip_w_ = nullptr;

@@ -21,7 +21,6 @@ public:
 
     bool is_selected() const { return selected_; }
     bool is_draggable() const { return draggable_; }
-    const rgba& get_cell_color() const { return cell_color_; }
 
 protected:
     bool selected_ = false;
@@ -48,7 +47,6 @@ public:
     icon* get_icon() const { return icon_; }
     label* get_cell_label() const { return cell_label_; }
     cell_item_container* get_item_container() const { return item_container_; }
-    int get_content_x() const { return content_x_; }
     bool is_icon_forced() const { return force_icon_; }
 
 protected:

@@ -4,27 +4,12 @@
 #include <algorithm>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
+#include "kelm/gl/ui/velg/painter_state_keepers.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
-namespace {
-
-
-// Puts the line width back as it was when the scope began.
-class line_width_keeper {
-public:
-    line_width_keeper() : width_(get_painter().get_line_width()) {}
-    ~line_width_keeper() { get_painter().set_line_width(width_); }
-    line_width_keeper(const line_width_keeper&) = delete;
-    line_width_keeper& operator=(const line_width_keeper&) = delete;
-
-private:
-    float width_;
-};
-
-}  // namespace
 
 void table::container_draw_children(vec2i position, float alpha) {
     container::container_draw_children(position, alpha);
@@ -34,7 +19,7 @@ void table::container_draw_children(vec2i position, float alpha) {
         return;
     const item* row = body_w_->get_item_at_index(std::min(drop_row_, rows - 1));
     if (!row) return;
-    int y = position.y + body_offset_.y + row->get_position().y + row->get_scroll_offset().y;
+    int y = position.y + get_body_offset().y + row->get_position().y + row->get_scroll_offset().y;
     // After the last row the line sits just above its bottom edge.
     y += drop_row_ == rows ? row->get_height() - 2 : 1;
     velg_interface& ui = velg_interface::instance();

@@ -12,7 +12,7 @@ bool table::is_row_move(const drag_data& drag) const {
 
 bool table::accept_drop(const drag_data& drag, vec2i point) {
     if (!is_row_move(drag)) return container::accept_drop(drag, point);
-    const int y = point.y - body_offset_.y - get_vertical_scroll_offset();
+    const int y = point.y - get_body_offset().y;
     const std::vector<item*> rows = body_w_->get_items();
     drop_row_ = 0;
     for (int n = 0; n < static_cast<int>(rows.size()); ++n) {

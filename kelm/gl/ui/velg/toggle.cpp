@@ -72,12 +72,8 @@ void toggle::send_value_event() {
     e.event_type = event_kind::value_changed;
     e.string_id = str_id_;
     e.b_value = value_;
-    if (undo_flags_.get_bit_value(undo_value_bit)) {
-        e.undo_event = std::make_unique<event>(e);
-        e.undo_event->b_value = !value_;
-        e.redo_event = std::make_unique<event>(e);
-        e.redo_event->undo_event.reset();
-    }
+    if (undo_flags_.get_bit_value(undo_value_bit))
+        e.attach_undo_and_redo([this](event& undo) { undo.b_value = !value_; });
     send_event(std::move(e));
 }
 

@@ -1,8 +1,6 @@
 #pragma once
-// The value events that the value widgets send: kind 12 from the item, and the undo and redo
-// copies that let the undo manager put a value back.
-
-#include <functional>
+// The value events that the value widgets send: kind 12 from the item, and the one that ends a
+// drag or an edit, with undo and redo copies when the value changed.
 
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/item.h"
@@ -11,10 +9,6 @@ namespace kelm::velg {
 
 // Kind 12 with the sender's type and id, `first` in b_value and `final` in need_remote_update.
 event make_value_event(const item& sender, bool final, bool first);
-
-// Gives the event heap copies of itself: the undo copy changed by `to_before`, the redo copy as
-// the event stands.
-void attach_undo_copies(event& e, const std::function<void(event&)>& to_before);
 
 // The value event that ends a drag or an edit: with undo and redo copies when undo is on and the
 // value changed from `before`, else the plain one. `first` as the sender's send operations take it.

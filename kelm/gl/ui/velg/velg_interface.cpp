@@ -340,8 +340,16 @@ vec2i velg_interface::workspace_to_window(vec2i point) const {
     return to_window(point, zoom_, pan_);
 }
 
+vec2i velg_interface::window_to_workspace(vec2i point) const {
+    return from_window(point, zoom_, pan_);
+}
+
 vec2i velg_interface::item_to_window(vec2i point, bool in_workspace) const {
     return in_workspace ? workspace_to_window(point) : to_window(point, 1.0f, {});
+}
+
+vec2i velg_interface::window_to_drawing(vec2i point, bool in_workspace) const {
+    return in_workspace ? window_to_workspace(point) : from_window(point, 1.0f, {});
 }
 
 vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
@@ -358,6 +366,19 @@ vec2i velg_interface::to_window(vec2i point, float zoom, vec2i pan) const {
     return window;
 }
 
+vec2i velg_interface::from_window(vec2i point, float zoom, vec2i pan) const {
+    const auto [x, y] = unscaled_window_point(point.x, point.y, zoom);
+    return {static_cast<int>(std::trunc(x)) - pan.x - centre_offset_.x,
+            static_cast<int>(std::trunc(y)) - pan.y - centre_offset_.y};
+}
+
+std::array<double, 2> velg_interface::unscaled_window_point(double x, double y, float zoom) const {
+    const double factor = std::max(0.1f, zoom * scale_);
+    const int cx = workspace_width_ / 2;
+    const int cy = workspace_height_ / 2;
+    return {(x - cx) / factor + cx, (y - cy) / factor + cy};
+}
+
 void velg_interface::place_message_box(message_box* box) const {
     const int w = workspace_width_;
     const int h = workspace_height_;
@@ -366,13 +387,11 @@ void velg_interface::place_message_box(message_box* box) const {
     const double ratio = h > 0 ? static_cast<double>(w) / h : 0.0;
     const bool wide = std::ranges::any_of(std::array{32.0 / 9.0, 16.0 / 5.0, 8.0 / 3.0},
                                           [ratio](double shape) { return std::abs(ratio - shape) <= 0.1; });
-    const int target_x = wide ? w / 4 : w / 2;
     // The zoom draws the target towards the centre of the window.
-    const double factor = std::max(0.1f, zoom_ * scale_);
-    const int x = static_cast<int>(w / 2 + (target_x - w / 2) / factor) - pan_.x - centre_offset_.x;
-    const int y = h / 2 - pan_.y - centre_offset_.y;
+    const auto [x, y] = unscaled_window_point(wide ? w / 4 : w / 2, h / 2, zoom_);
     const vec2i size = box->get_size();
-    box->set_position(x - size.x / 2, y - size.y / 2);
+    box->set_position(static_cast<int>(x) - pan_.x - centre_offset_.x - size.x / 2,
+                      static_cast<int>(y) - pan_.y - centre_offset_.y - size.y / 2);
 }
 
 void velg_interface::set_opacity(float opacity) {

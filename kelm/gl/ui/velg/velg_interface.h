@@ -6,6 +6,7 @@
 // events to the application's callback, and records events that carry undo and redo copies as
 // undo actions. GUI thread only: a debug build asserts the owning thread at its entry points.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -168,12 +169,18 @@ public:
     bool is_navigation_enabled() const { return navigation_enabled_; }
     void set_snap_distance(int pixels) { snap_distance_ = pixels; }
     int get_snap_distance() const { return snap_distance_; }
-    // Where a workspace point shows in the window, and the way back (truncated).
+    // Where a workspace point shows in the window (with the extra pixel of a scaled view), and
+    // the way back (truncated toward zero before the shift by pan and centring offset).
     vec2i workspace_to_window(vec2i point) const;
-    // The same for an item's point: items outside the workspace take the display scale alone,
-    // without zoom and pan.
-    vec2i item_to_window(vec2i point, bool in_workspace) const;
     vec2i window_to_workspace(vec2i point) const;
+    // The same for an item's drawing point: items outside the workspace take the display scale
+    // alone, without zoom and pan.
+    vec2i item_to_window(vec2i point, bool in_workspace) const;
+    vec2i window_to_drawing(vec2i point, bool in_workspace) const;
+    // The scissor narrowed to an item's drawing rectangle from `first` to `last`, within
+    // `around` (the whole window when that is off); none when nothing of the rectangle shows.
+    std::optional<scissor_state> narrowed_scissor(const scissor_state& around, vec2i first, vec2i last,
+                                                  bool in_workspace) const;
 
     // F3: every top container is moved, without an event, so that its left and top edges are
     // not above or left of the workspace origin and its right and bottom edges are inside the
@@ -290,10 +297,6 @@ public:
     // Pushes the projection of the workspace (zoom, pan and display scale) or, without
     // `workspace`, of the window (display scale alone), and an identity model-view.
     void push_projection(int width, int height, bool workspace);
-    // Window pixels (origin top left) of a drawing point of an item in the workspace or outside
-    // it, with the extra pixel of a scaled view; and the way back, truncated.
-    vec2i drawing_to_window(vec2i point, bool in_workspace) const;
-    vec2i window_to_drawing(vec2i point, bool in_workspace) const;
     // The item under the pointer: the open pop-up, then the boxes from the top (only the top one
     // while a modal box is up), then the top containers by layer from the front. A visible box
     // or container under the pointer hides what lies behind it.
@@ -394,6 +397,12 @@ private:
     void process_ordinary_events();
     void check_gui_thread() const;
     vec2i to_window(vec2i point, float zoom, vec2i pan) const;
+    vec2i from_window(vec2i point, float zoom, vec2i pan) const;
+    // The one inverse of the view: where a window point falls at `zoom` and the display scale,
+    // unrounded and before the shift by pan and centring offset.
+    std::array<double, 2> unscaled_window_point(double x, double y, float zoom) const;
+    // The interface brightness, and the global brightness of the bound variant.
+    void store_brightness(float brightness, float program_brightness);
     // Sets a float parameter of the variant when it is loaded.
     static void set_loaded_parameter(program_variant variant, int parameter, float value);
     // Unbinds what another mode bound, then binds the variant when it is loaded and makes it
@@ -412,8 +421,6 @@ private:
     void apply_multisampling();
     // One frame's step of the backdrop fade; false when there is nothing to fade.
     bool step_backdrop_fade();
-    // Lowers the brightness, and the program's with it, for the layers beneath a modal box.
-    void dim_backdrop(float brightness);
     void draw_top_containers();
     void draw_boxes_below_top();
     void draw_top_box();

@@ -39,9 +39,7 @@ vec2i velg_interface::drop_point_of(const item& target) const {
 
 void velg_interface::update_drop_target() {
     const item_watch_list old_target({drop_target_});
-    std::vector<item*> chain;
-    for (item* at = get_item_under_mouse({false, true, true}); at; at = at->get_parent()) chain.push_back(at);
-    const item_watch_list candidates(std::move(chain));
+    const item_watch_list candidates = item_watch_list::parent_chain(get_item_under_mouse({false, true, true}));
     item* target = nullptr;
     for (size_t n = 0; n < candidates.size(); ++n) {
         item* candidate = candidates.at(n);

@@ -5,7 +5,6 @@
 // and multisampling aside) and no program bound. GL is reached only through the painter.
 
 #include <algorithm>
-#include <cmath>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/container.h"
@@ -22,8 +21,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int parameter_global_brightness = 2;
-
 // The backdrop behind a modal box darkens by a tenth per frame down to 0.3 of the brightness.
 constexpr float backdrop_fade_step = 0.1f;
 constexpr float backdrop_fade_limit = 0.7f;
@@ -36,9 +33,11 @@ constexpr int skin_tooltip_text = 15;
 // Top containers of other layers are never drawn.
 constexpr int drawn_layers = 3;
 
-// Closing a box only ends its wait for an answer and hides it; it leaves the stack here.
+// Closing a box only ends its wait for an answer and hides it; it leaves the stack here. A box
+// hidden any other way (its close button, Escape, an event) is closed too: kept, a hidden modal
+// box would hold the modal state with nothing left to answer.
 bool is_closed_and_faded(const message_box& box) {
-    return !box.is_awaiting_answer() && box.get_alpha() <= 0.0f;
+    return (!box.is_awaiting_answer() || !box.is_visible()) && box.get_alpha() <= 0.0f;
 }
 
 }  // namespace
@@ -52,28 +51,18 @@ void velg_interface::push_projection(int width, int height, bool workspace) {
     get_painter().push_projection(view);
 }
 
-vec2i velg_interface::drawing_to_window(vec2i point, bool in_workspace) const {
-    if (in_workspace) return workspace_to_window(point);
-    const double s = scale_;
-    const int cx = workspace_width_ / 2;
-    const int cy = workspace_height_ / 2;
-    const auto map = [s](int p, int offset, int centre) {
-        return static_cast<int>(std::trunc((static_cast<double>(p + offset) - centre) * s + centre));
-    };
-    vec2i window{map(point.x, centre_offset_.x, cx), map(point.y, centre_offset_.y, cy)};
-    if (scale_ != 1.0f) window = {window.x + 1, window.y + 1};
-    return window;
-}
-
-vec2i velg_interface::window_to_drawing(vec2i point, bool in_workspace) const {
-    const double factor = in_workspace ? static_cast<double>(std::max(0.1f, zoom_ * scale_)) : scale_;
-    const vec2i shift = in_workspace ? vec2i{pan_.x + centre_offset_.x, pan_.y + centre_offset_.y} : centre_offset_;
-    const int cx = workspace_width_ / 2;
-    const int cy = workspace_height_ / 2;
-    const auto map = [factor](int k, int centre) {
-        return static_cast<int>(std::trunc((static_cast<double>(k) - centre) * (1.0 / factor) + centre));
-    };
-    return {map(point.x, cx) - shift.x, map(point.y, cy) - shift.y};
+std::optional<scissor_state> velg_interface::narrowed_scissor(const scissor_state& around, vec2i first, vec2i last,
+                                                              bool in_workspace) const {
+    const scissor_state within = around.enabled ? around : scissor_state{0, 0, workspace_width_, workspace_height_};
+    const vec2i top_left = item_to_window(first, in_workspace);
+    const vec2i bottom_right = item_to_window(last, in_workspace);
+    // Scissor rectangles count from the bottom of the window.
+    const int left = std::max(within.x, top_left.x);
+    const int bottom = std::max(within.y, workspace_height_ - bottom_right.y);
+    const int right = std::min(within.x + within.width, bottom_right.x);
+    const int top = std::min(within.y + within.height, workspace_height_ - top_left.y);
+    if (right <= left || top <= bottom) return std::nullopt;
+    return scissor_state{left, bottom, right - left, top - bottom, true};
 }
 
 void velg_interface::draw() {
@@ -92,12 +81,15 @@ void velg_interface::draw() {
     gl.set_enabled(capability::blend, true);
     gl.set_blend_function({blend_src_alpha, blend_one_minus_src_alpha});
 
-    if (program_mode_ != 2) disable_fragment_program();
     enable_fragment_program(2);
     apply_base_color(colour_mode::blend, 1.0f, 1.0f, false);
 
     const float brightness = brightness_;
-    if (step_backdrop_fade()) dim_backdrop((1.0f - backdrop_fade_) * brightness);
+    if (step_backdrop_fade()) {
+        // The one place the program darkens: everywhere else it only brightens.
+        const float dimmed = (1.0f - backdrop_fade_) * brightness;
+        store_brightness(dimmed, dimmed);
+    }
     gl.flush_deferred_deletions();
     push_projection(workspace_width_, workspace_height_, true);
     draw_top_containers();
@@ -145,13 +137,6 @@ bool velg_interface::step_backdrop_fade() {
     // than the interface on the last frame of its fade.
     backdrop_fade_ = std::clamp(backdrop_fade_, 0.0f, backdrop_fade_limit);
     return true;
-}
-
-void velg_interface::dim_backdrop(float brightness) {
-    brightness_ = brightness;
-    // The one place the program darkens: everywhere else it only brightens.
-    if (program_mode_ != 0 && current_program_)
-        set_loaded_parameter(*current_program_, parameter_global_brightness, brightness);
 }
 
 void velg_interface::draw_top_containers() {

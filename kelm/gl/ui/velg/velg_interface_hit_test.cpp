@@ -17,11 +17,9 @@ constexpr int front_layer = 2;
 }  // namespace
 
 item* velg_interface::get_item_under_mouse(const hit_test_options& options, bool bring_to_front) {
-    // Items outside the workspace are drawn unzoomed: they see the pointer through the window.
+    // Items outside the workspace are drawn unzoomed: they see the window-scaled pointer.
     const auto local_point = [this](const container& top) {
-        const vec2i pointer = top.is_in_workspace()
-                                  ? mouse_info_.position
-                                  : window_to_drawing(workspace_to_window(mouse_info_.position), false);
+        const vec2i pointer = top.is_in_workspace() ? mouse_info_.position : unzoomed_position_;
         return vec2i{pointer.x - top.get_position().x, pointer.y - top.get_position().y};
     };
     // A hit, or a visible container under the pointer that hides everything behind it.

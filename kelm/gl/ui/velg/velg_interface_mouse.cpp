@@ -150,9 +150,7 @@ bool velg_interface::dispatch_to_focus() {
 }
 
 velg_interface::walk_result velg_interface::walk_mouse_event(item* start, bool pass_disabled, bool consumers_only) {
-    std::vector<item*> chain;
-    for (item* at = start; at; at = at->get_parent()) chain.push_back(at);
-    const item_watch_list alive(std::move(chain));
+    const item_watch_list alive = item_watch_list::parent_chain(start);
     walk_result walk;
     for (size_t n = 0; n < alive.size(); ++n) {
         item* target = alive.at(n);
@@ -241,19 +239,14 @@ void velg_interface::update_hover(bool menu_only) {
 }
 
 void velg_interface::zoom_step_at(vec2i window_point, int action) {
-    // Where the window point lies in the workspace, unrounded, for a zoom.
-    const auto workspace_at = [&](float zoom) {
-        const double factor = std::max(0.1f, zoom * scale_);
-        const auto map = [factor](int w, int centre, int shift) { return (w - centre) / factor + centre - shift; };
-        return std::pair{map(window_point.x, workspace_width_ / 2, pan_.x + centre_offset_.x),
-                         map(window_point.y, workspace_height_ / 2, pan_.y + centre_offset_.y)};
-    };
     const float before = zoom_;
     const float stepped = action == mouse_wheel_backward ? zoom_ + zoom_step : zoom_ - zoom_step;
     navigating_ = true;
     set_zoom(stepped);
-    const auto [old_x, old_y] = workspace_at(before);
-    const auto [new_x, new_y] = workspace_at(zoom_);
+    // Where the window point lies in the workspace before and after, with the old pan: the pan
+    // takes the difference. The shift by the pan is the same for both and drops out.
+    const auto [old_x, old_y] = unscaled_window_point(window_point.x, window_point.y, before);
+    const auto [new_x, new_y] = unscaled_window_point(window_point.x, window_point.y, zoom_);
     pan_.x += static_cast<int>(static_cast<float>(new_x - old_x));
     pan_.y += static_cast<int>(static_cast<float>(new_y - old_y));
     if (zoom_ >= 0.1f && std::fabs(zoom_ - 1.0f) < zoom_step) {
@@ -297,14 +290,11 @@ void velg_interface::open_contextual_menu_on_right_click() {
 void velg_interface::open_contextual_menu(contextual_menu* menu) {
     if (!menu) return;
     set_scale(scale_);
-    const auto visible_end = [this](int extent, int centre, int origin) {
-        return static_cast<int>(std::trunc((extent - centre) / static_cast<double>(scale_) + centre)) - origin;
-    };
-    const int right = visible_end(workspace_width_, workspace_width_ / 2, centre_offset_.x);
-    const int bottom = visible_end(workspace_height_, workspace_height_ / 2, centre_offset_.y);
+    // The far corner of the window, seen unzoomed.
+    const vec2i far_corner = window_to_drawing({workspace_width_, workspace_height_}, false);
     vec2i at = mouse_info_.position;
-    if (at.x + menu->get_width() > right) at.x = right - menu->get_width();
-    if (at.y + menu->get_height() > bottom) at.y = bottom - menu->get_height();
+    if (at.x + menu->get_width() > far_corner.x) at.x = far_corner.x - menu->get_width();
+    if (at.y + menu->get_height() > far_corner.y) at.y = far_corner.y - menu->get_height();
     menu->set_position(at.x, at.y);
     if (focused_item_) menu->set_context_recursive(focused_item_->get_id(), focused_item_->get_str_id());
     menu->send_action_event();

@@ -119,9 +119,13 @@ void velg_interface::apply_color(const rgba& color, int colorize_mode, float alp
 }
 
 void velg_interface::set_brightness(float brightness) {
+    store_brightness(brightness, std::max(1.0f, brightness));
+}
+
+void velg_interface::store_brightness(float brightness, float program_brightness) {
     brightness_ = brightness;
     if (program_mode_ != 0 && current_program_)
-        set_loaded_parameter(*current_program_, parameter_global_brightness, std::max(1.0f, brightness));
+        set_loaded_parameter(*current_program_, parameter_global_brightness, program_brightness);
 }
 
 void velg_interface::set_loaded_parameter(program_variant variant, int parameter, float value) {

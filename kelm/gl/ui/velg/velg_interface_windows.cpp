@@ -3,7 +3,6 @@
 // none, nothing is maximised.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "kelm/gl/ui/velg/container.h"
@@ -17,16 +16,6 @@ vec2i centre_of(const display_area& area) {
 }
 
 }  // namespace
-
-vec2i velg_interface::window_to_workspace(vec2i point) const {
-    const double factor = std::max(0.1f, zoom_ * scale_);
-    const int cx = workspace_width_ / 2;
-    const int cy = workspace_height_ / 2;
-    const auto map = [factor](int q, int pan, int offset, int centre) {
-        return static_cast<int>(std::trunc((q - centre) / factor + centre - pan - offset));
-    };
-    return {map(point.x, pan_.x, centre_offset_.x, cx), map(point.y, pan_.y, centre_offset_.y, cy)};
-}
 
 std::optional<display_area> velg_interface::get_widget_display_rect(const container* top, int direction) const {
     if (!top || display_areas_.empty()) return std::nullopt;

@@ -313,10 +313,9 @@ TEST_F(container_drawing_test, rows_dragged_over_a_table_show_where_they_would_l
     ui().set_zoom(2.0f);
     painter_->set_line_width(1.5f);
     std::unique_ptr<dragged_table> subject(new dragged_table());
-    // The body is placed at the body offset.
-    const auto row_y = [&](int row) {
-        return subject->get_body_offset().y + subject->get_body()->get_item_at_index(row)->get_position().y;
-    };
+    // The line stands where the row is drawn: in the body, below the headers.
+    const auto row_y = [&](int row) { return subject->get_body()->get_item_at_index(row)->get_absolute_position().y; };
+    ASSERT_GT(row_y(0), 0);
     const struct {
         int drop_row;
         bool drawn;

@@ -355,11 +355,17 @@ TEST_F(drag_and_drop_test, a_table_places_its_own_rows_before_the_first_row_whos
     }
     subject->update_size();
     const std::vector<item*> rows = subject->get_body()->get_items();
-    const int middle_of_1 = rows[1]->get_position().y + 10;
+    // The pointer counts from the table's corner; the rows lie in the body, below the headers.
+    const auto top_of = [&](int row) {
+        return rows[static_cast<size_t>(row)]->get_absolute_position().y - subject->get_absolute_position().y;
+    };
+    ASSERT_GT(top_of(0), 0);
+    const int middle_of_1 = top_of(1) + 10;
     drag_data own = payload(3, "");
     own.source = subject;
     for (const auto& [y, expected] : std::vector<std::pair<int, int>>{
-             {0, 0}, {middle_of_1, 1}, {middle_of_1 + 1, 2}, {rows[2]->get_position().y + 11, 3}}) {
+             {0, 0}, {top_of(0) + 10, 0}, {top_of(0) + 11, 1}, {middle_of_1, 1}, {middle_of_1 + 1, 2},
+             {top_of(2) + 11, 3}}) {
         SCOPED_TRACE(y);
         EXPECT_TRUE(subject->accept_drop(own, {5, y}));
         EXPECT_EQ(subject->get_drop_row(), expected);

@@ -54,6 +54,19 @@ TEST(event, copies_are_deep_to_any_depth) {
     EXPECT_EQ(copy.undo_event->undo_event->id, 11);
 }
 
+TEST(event, the_undo_copy_sets_the_value_back_and_the_redo_copy_repeats_the_event) {
+    event e = with_history();  // copies already there are replaced, not nested
+    e.d_value = 0.75;
+    e.attach_undo_and_redo([](event& undo) { undo.d_value = 0.25; });
+    ASSERT_TRUE(e.undo_event && e.redo_event);
+    EXPECT_EQ(e.undo_event->d_value, 0.25);
+    EXPECT_EQ(e.redo_event->d_value, 0.75);
+    EXPECT_EQ(e.undo_event->id, 1);
+    EXPECT_EQ(e.redo_event->id, 1);
+    for (const event* copy : {e.undo_event.get(), e.redo_event.get()})
+        EXPECT_FALSE(copy->undo_event || copy->redo_event);
+}
+
 TEST(event, assignment_replaces_nested_events_and_survives_self_assignment) {
     event target = with_history();
     const event plain(2, 5);

@@ -45,7 +45,10 @@ TEST_F(table_test, a_new_table_holds_both_header_groups_and_the_body_and_no_cell
     EXPECT_TRUE(subject.are_cells_dirty());
     EXPECT_FALSE(subject.are_rows_movable());
     EXPECT_EQ(subject.get_drop_row(), -1);
-    EXPECT_EQ(subject.get_body_offset(), (vec2i{0, 0}));
+    // The body lies below both header groups.
+    const widget* column_strip = subject.get_column_header_strip();
+    EXPECT_EQ(subject.get_body_offset().y, subject.get_body()->get_position().y);
+    EXPECT_GE(subject.get_body_offset().y, column_strip->get_position().y + column_strip->get_height());
     EXPECT_EQ(subject.get_table_selection().get_mode(), 0);
     EXPECT_EQ(subject.get_table_selection().get_last_cell(), (cell_position{0, 0}));
 

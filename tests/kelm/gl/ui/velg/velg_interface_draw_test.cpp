@@ -141,15 +141,55 @@ TEST_F(velg_interface_draw_test, a_non_modal_box_stays_while_open_and_leaves_onc
     ASSERT_EQ(ui().get_pop_ups().size(), 1u);
     EXPECT_EQ(drawn().front(), "notice");
 
-    box->hide();  // hidden but still waiting for its answer: kept
+    box->hide();
+    box->show();  // shown again before the next frame: still open
     ui().draw();
     ASSERT_EQ(ui().get_pop_ups().size(), 1u);
-    box->show();
     answer(box);
     EXPECT_FALSE(box->is_visible());
     ui().draw();
     EXPECT_TRUE(ui().get_pop_ups().empty());
     EXPECT_FALSE(ui().is_modal());
+}
+
+TEST_F(velg_interface_draw_test, a_box_hidden_without_its_answer_leaves_the_stack_and_the_modal_state) {
+    const struct {
+        const char* how;
+        void (*close)(message_box&);
+    } ways[] = {
+        {"hidden", [](message_box& box) { box.hide(); }},
+        {"closed by its event",
+         [](message_box& box) {
+             event closed(type_id::message_box, box.get_id());
+             closed.event_type = event_kind::closed;
+             velg_interface::instance().process_event(closed);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        auto* lower = new message_box("lower", 6, {10, 10}, true);
+        auto* upper = new message_box("upper", 7, {10, 10}, true);
+        ui().push_message_box(lower, false);
+        ui().push_message_box(upper, false);
+        ui().draw();
+        way.close(*upper);
+        EXPECT_TRUE(upper->is_awaiting_answer());
+        ui().draw();
+        ASSERT_EQ(ui().get_pop_ups().size(), 1u);
+        EXPECT_EQ(ui().get_pop_ups()[0], lower);
+        EXPECT_TRUE(ui().is_modal());
+        EXPECT_EQ(ui().get_focused_item(), lower);
+
+        way.close(*lower);
+        ui().draw();
+        EXPECT_TRUE(ui().get_pop_ups().empty());
+        EXPECT_FALSE(ui().is_modal());
+    }
+    // Nothing modal is left: the pointer reaches the windows again.
+    widget* below = window("below", 1);
+    ui().add_top_container(below);
+    ui().get_mouse_info().position = {50, 50};
+    EXPECT_EQ(ui().get_item_under_mouse({false, true, true}), below);
 }
 
 TEST_F(velg_interface_draw_test, the_tooltip_shows_after_half_a_second_of_rest_inside_the_workspace) {

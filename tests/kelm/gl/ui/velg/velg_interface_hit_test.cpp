@@ -58,5 +58,23 @@ TEST_F(velg_interface_hit_test, boxes_come_before_the_workspace_and_a_modal_box_
     EXPECT_EQ(at({10, 50}), nullptr);
 }
 
+TEST_F(velg_interface_hit_test, a_window_outside_the_workspace_is_hit_at_the_exact_unzoomed_pointer) {
+    ui().set_workspace_size(1000, 800);
+    ui().set_zoom(3.0f);
+    widget* overlay = window("overlay", 4, 502, 1);
+    overlay->set_in_workspace(false);
+    // At zoom 3 the window column 502 lies in workspace column 500, which shows at 501: through
+    // the workspace the pointer would land one pixel left of the overlay's edge.
+    const struct {
+        int window_x;
+        item* expected;
+    } cases[] = {{501, nullptr}, {502, overlay}, {601, overlay}, {602, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window_x);
+        ui().on_mouse_hover(c.window_x, 50);
+        EXPECT_EQ(ui().get_item_under_mouse({false, true, true}), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace kelm::velg::test

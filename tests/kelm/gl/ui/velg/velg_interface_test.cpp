@@ -39,6 +39,21 @@ protected:
         parent->insert_item(child);
         return child;
     }
+
+    // A view of a 1000 x 500 workspace, and a workspace point with where it shows in the window.
+    struct view_case {
+        float scale;
+        float zoom;
+        vec2i pan;
+        vec2i point;
+        vec2i window;
+    };
+    void set_view(const view_case& c) {
+        ui().set_workspace_size(1000, 500);
+        ui().set_scale(c.scale);
+        ui().set_zoom(c.zoom);
+        ui().set_pan(c.pan.x, c.pan.y);
+    }
 };
 
 TEST_F(interface_test, top_containers_join_at_the_top_of_the_workspace) {
@@ -391,14 +406,7 @@ TEST_F(interface_test, scale_and_zoom_limits) {
 }
 
 TEST_F(interface_test, workspace_to_window_mapping) {
-    struct mapping_case {
-        float scale;
-        float zoom;
-        vec2i pan;
-        vec2i point;
-        vec2i window;
-    };
-    const mapping_case cases[] = {
+    const view_case cases[] = {
         {1.0f, 1.0f, {0, 0}, {37, 91}, {37, 91}},
         {2.0f, 1.0f, {0, 0}, {0, 0}, {1, 1}},
         {2.0f, 1.0f, {0, 0}, {500, 250}, {1001, 501}},
@@ -406,13 +414,27 @@ TEST_F(interface_test, workspace_to_window_mapping) {
         {1.0f, 0.5f, {0, 0}, {0, 0}, {251, 126}},
         {1.0f, 2.0f, {0, 0}, {500, 250}, {501, 251}},
     };
-    ui().set_workspace_size(1000, 500);
-    for (const mapping_case& c : cases) {
-        ui().set_scale(c.scale);
-        ui().set_zoom(c.zoom);
-        ui().set_pan(c.pan.x, c.pan.y);
+    for (const view_case& c : cases) {
+        set_view(c);
         EXPECT_EQ(ui().workspace_to_window(c.point), c.window)
             << "scale " << c.scale << " zoom " << c.zoom << " point " << c.point.x << "," << c.point.y;
+    }
+}
+
+// The way back truncates before the shift by pan and centring offset, as the pointer is read: a
+// point just left of the workspace origin is at -1, not 0.
+TEST_F(interface_test, window_to_workspace_mapping_reads_points_as_the_pointer_does) {
+    const view_case cases[] = {
+        {1.0f, 1.0f, {0, 0}, {37, 91}, {37, 91}},
+        {2.0f, 1.0f, {0, 0}, {500, 250}, {1001, 501}},
+        {1.0f, 3.0f, {334, 0}, {-1, 250}, {1, 250}},
+    };
+    for (const view_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " zoom " << c.zoom << " window " << c.window.x);
+        set_view(c);
+        EXPECT_EQ(ui().window_to_workspace(c.window), c.point);
+        ui().on_mouse_hover(c.window.x, c.window.y);
+        EXPECT_EQ(ui().get_mouse_info().position, c.point);
     }
 }
 
