@@ -1,9 +1,9 @@
 // The toolkit core's costs on trees of the controller's size and beyond: building 10,000 items
 // in 100 containers, lookups by id through the interface (items per second), one layout pass
 // of the whole tree, a systems table of 64 rows of 8 cells, which must lay out well under a
-// millisecond, and 16,000 rows by string id inserted and deleted within twice the time of rows
-// by int id; and one frame pass of the 10,000 items. Fixed font metrics stand in for the font
-// manager.
+// millisecond, a press and its release on that table (input event to handled), 16,000 rows by
+// string id inserted and deleted within twice the time of rows by int id, and one frame pass of
+// the 10,000 items. Fixed font metrics stand in for the font manager.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
+#include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -128,9 +129,8 @@ widget* make_cell(const std::string& text, int id) {
     return table_cell;
 }
 
-// The controller's systems table: a body of 64 rows of 8 such cells, laid out once per pass.
-void systems_table_of_64_rows(benchmark::State& state) {
-    use_fixed_metrics();
+// The controller's systems table: a body of 64 rows of 8 such cells.
+std::unique_ptr<widget> build_systems_table() {
     auto body = std::make_unique<widget>("systems", 1, true, false, true, vec2i{0, 0});
     body->set_size(900, 400);
     body->set_margin(0);
@@ -145,6 +145,13 @@ void systems_table_of_64_rows(benchmark::State& state) {
         body->insert_item(table_row);
     }
     body->unlock_size(true);
+    return body;
+}
+
+// The table laid out once per pass.
+void systems_table_of_64_rows(benchmark::State& state) {
+    use_fixed_metrics();
+    std::unique_ptr<widget> body = build_systems_table();
     const std::vector<item*> rows = body->get_items();
     for (auto _ : state) {
         body->lock_size();
@@ -153,6 +160,40 @@ void systems_table_of_64_rows(benchmark::State& state) {
     }
 }
 BENCHMARK(systems_table_of_64_rows)->Unit(benchmark::kMicrosecond);
+
+// Input event to handled: a left press and its release on a cell of the table, shown as a top
+// container of a full-HD workspace; the pointer walks the first cells of the rows in view so that
+// each press finds a new item. One iteration is the two events.
+void press_on_the_systems_table(benchmark::State& state) {
+    use_fixed_metrics();
+    velg_interface& ui = velg_interface::instance();
+    ui.set_workspace_size(1920, 1080);
+    widget* body = build_systems_table().release();
+    ui.add_top_container(body);
+    body->set_position(100, 100);
+    std::vector<const item*> targets;
+    for (item* table_row : body->get_items())
+        if (table_row->get_position().y + table_row->get_size().y <= body->get_size().y)
+            targets.push_back(static_cast<widget*>(table_row)->get_items().front());
+    int missed = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const item& target = *targets[next++ % targets.size()];
+        const vec2i corner = target.get_absolute_position();
+        const int x = corner.x + target.get_size().x / 2;
+        const int y = corner.y + target.get_size().y / 2;
+        ui.on_mouse(x, y, mouse_button_left, mouse_press);
+        ui.on_mouse(x, y, mouse_button_left, mouse_release);
+        // A press focuses what it hit: the cell or an item inside it.
+        const item* focused = ui.get_focused_item();
+        while (focused && focused != &target) focused = focused->get_parent();
+        missed += focused == nullptr;
+    }
+    if (missed > 0) state.SkipWithError("presses fell beside the cells aimed at");
+    state.counters["rows_in_view"] = static_cast<double>(targets.size());
+    ui.remove_top_container(body, true);
+}
+BENCHMARK(press_on_the_systems_table)->Unit(benchmark::kMicrosecond);
 
 // 16,000 rows inserted into a list body and deleted again, found by a string id each (all with
 // invalid_id, as list rows are) or by an int id each: both must stay logarithmic per row.
