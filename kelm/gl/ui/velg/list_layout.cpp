@@ -35,6 +35,7 @@ void list::layout_children() {
 
 void list::fit_row_widths() {
     const std::vector<list_item*> entries = get_list_items();
+    if (entries.empty()) return;
     int widest = 0;
     for (list_item* entry : entries) {
         entry->set_auto_size(true);
