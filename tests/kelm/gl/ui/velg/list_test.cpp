@@ -531,5 +531,56 @@ TEST_F(list_drop_move_test, near_the_top_edge_the_list_scrolls_up_and_stops_at_t
     EXPECT_EQ(subject_->get_vertical_scroll_slider()->get_value(), 0.0);
 }
 
+// The drag feedback a list draws over its rows.
+class list_marker_test : public velg_painter_test {};
+
+TEST_F(list_marker_test, an_internal_drag_draws_the_insertion_bar_or_marks_the_target_row_with_ctrl) {
+    ui().set_workspace_size(800, 600);
+    auto* window = new widget("window", 1, true, false, false, {0, 0});
+    ui().add_top_container(window);
+    auto* rows = new list("list", list_id, true, false, false, {0, 0});
+    window->insert_item(rows);
+    rows->set_margin(0);
+    rows->set_spacing(0);
+    rows->set_items_size(150, row_height);
+    for (const char* name : {"one", "two", "three"}) rows->append_list_item(new list_item(name, 1));
+    rows->set_selection_mode(selection_multiple);
+    rows->set_allow_internal_drops(true);
+    rows->set_drop_on_items(true);
+    rows->select_index(0);
+    drag_data own;
+    own.source = rows;
+    const vec2i lower_half_of_two{40, row_height + 12};
+    rows->drag_enter(own, lower_half_of_two);  // before row 2: the bar 2 pixels above it
+    ASSERT_EQ(rows->get_drop_marker_position(), (vec2i{0, 2 * row_height - 2}));
+
+    painter_->calls.clear();
+    rows->draw({0, 0}, 1.0f);
+    const auto& calls = painter_->calls;
+    const auto marker = std::ranges::find_if(calls, [](const painter_call& call) {
+        return call.name == "push_debug_group line::on_draw()";
+    });
+    ASSERT_NE(marker, calls.end());
+    const auto bar = std::find_if(marker, calls.end(), [](const painter_call& call) {
+        return call.name == "draw_vertices_v2f";
+    });
+    ASSERT_NE(bar, calls.end());
+    std::vector<float> ys;
+    for (size_t n = 1; n < bar->vertices.size(); n += 2) ys.push_back(bar->vertices[n]);
+    EXPECT_EQ(std::ranges::min(ys), 2 * row_height - 2);
+    EXPECT_EQ(std::ranges::max(ys), 2 * row_height);
+
+    // With Ctrl the row under the pointer is the target: marked, and no bar.
+    metrics_->set_modifier_keys({true, false, false});
+    painter_->calls.clear();
+    rows->draw({0, 0}, 1.0f);
+    metrics_->set_modifier_keys({});
+    EXPECT_TRUE(rows->get_list_item(1)->is_drag_over());
+    EXPECT_FALSE(rows->get_list_item(2)->is_drag_over());
+    EXPECT_TRUE(std::ranges::none_of(painter_->calls, [](const painter_call& call) {
+        return call.name == "push_debug_group line::on_draw()";
+    }));
+}
+
 }  // namespace
 }  // namespace kelm::velg::test
