@@ -1,6 +1,7 @@
 // A list of 10,000 rows with string ids: built, sorted (the rows filled again in label order:
 // the list keeps its rows in the order it is given), scrolled by one page and all selected.
-// None of these may stall a frame (16 ms). The peer builds the same number of plain items with
+// Each is set against a frame (16 ms): scrolling and selecting all must stay far below it, a
+// whole fill near it. The peer builds the same number of plain items with
 // string ids in a plain container: what any 10,000 children cost the toolkit. Fixed font metrics
 // stand in for the font manager.
 
