@@ -37,6 +37,7 @@
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "tools/velg_gallery/gallery_sheet.h"
+#include "tools/velg_gallery/list_scenes.h"
 #include "tools/velg_gallery/slider_sheets.h"
 
 namespace {
@@ -277,6 +278,9 @@ const std::vector<gallery_scene>& gallery_scenes() {
     static const std::vector<gallery_scene> scenes{
         {"menu_bar_open", {420, 280}, menu_bar_scene},
         {"contextual_menu_open", {420, 280}, contextual_menu_scene},
+        {"list_flat_selected", {420, 200}, flat_list_scene},
+        {"list_tree_folded_and_selected", {300, 260}, tree_list_scene},
+        {"list_row_dragged_between_rows", {300, 300}, list_drag_scene},
     };
     return scenes;
 }

@@ -1,5 +1,8 @@
 #include "kelm/gl/ui/velg/line.h"
 
+#include "kelm/gl/ui/velg/colour_modes.h"
+#include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
@@ -9,6 +12,7 @@ constexpr int default_line_length = 120;
 constexpr int default_line_height = 8;
 constexpr int grip_spacing = 4;
 constexpr int grip_gap = 2;
+constexpr float automatic_intensity = 0.65f;
 
 }  // namespace
 
@@ -42,6 +46,17 @@ void line::fill_vertex_arrays(vec2i position, float alpha) {
     const int cx = x + w / 2;
     const float grip_y = ly + lw + grip_gap;
     for (int i = 0; i < 3; ++i) v[4 + i] = {float(cx + (i - 1) * grip_spacing), grip_y};
+}
+
+void line::on_draw(vec2i, float alpha) {
+    const debug_group_scope group("line::on_draw()");
+    velg_interface& ui = velg_interface::instance();
+    if (automatic_colors_)
+        ui.apply_base_color(colour_mode::colour_no_texture, alpha, automatic_intensity, false);
+    else
+        ui.apply_color(color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+    get_painter().set_line_width(ui.get_zoom() * ui.get_scale() * line_width_);
+    get_painter().draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
 }
 
 bool line::mouse_event(const mouse_info& info) {

@@ -31,6 +31,8 @@ public:
 protected:
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;
+    // The line quad in its colour; the GL line width follows the zoom for later line primitives.
+    void on_draw(vec2i position, float alpha) override;
 
     bool vertical_ = false;
     float line_width_ = 1.0f;

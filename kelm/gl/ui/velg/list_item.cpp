@@ -1,5 +1,6 @@
 #include "kelm/gl/ui/velg/list_item.h"
 
+#include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
@@ -10,7 +11,8 @@ constexpr int skin_list_row = 123;
 }  // namespace
 
 list_item::list_item(const std::string& label, int custom_id)
-    : toggle(label, invalid_id, false), custom_id_(custom_id) {
+    // The extra texts look like plain labels.
+    : toggle(label, invalid_id, false), extra_text_skin_type_(skin_label), custom_id_(custom_id) {
     action_on_mouse_down_ = true;
     forward_mouse_events_ = true;
     h_alignment_ = 1;
@@ -25,14 +27,7 @@ bool list_item::mouse_event(const mouse_info& info) {
             if (!arm_side_area(info.local) && editable_) open_label_editor();
             return true;
         case mouse_release:
-            if (side_area_armed_ && side_area_over_) {
-                event e(get_type(), row_index_);
-                e.event_type = event_kind::action;
-                e.caller_id = custom_id_;
-                e.string_id = str_id_;
-                e.caller_string_id = str_id_;
-                send_event(std::move(e));
-            }
+            if (side_area_armed_ && side_area_over_) send_event(make_row_event(event_kind::action));
             side_area_armed_ = side_area_over_ = pressed_ = false;
             return true;
         case mouse_drag_move:
@@ -40,6 +35,28 @@ bool list_item::mouse_event(const mouse_info& info) {
             return true;
         default: return false;
     }
+}
+
+event list_item::make_row_event(int kind) const {
+    event e(get_type(), row_index_);
+    e.event_type = kind;
+    e.string_id = str_id_;
+    e.caller_id = custom_id_;
+    e.caller_string_id = str_id_;
+    return e;
+}
+
+void list_item::send_value_event() {
+    event e = make_row_event(event_kind::value_changed);
+    e.b_value = value_;
+    send_event(std::move(e));
+}
+
+void list_item::send_label_event() {
+    event e = make_row_event(event_kind::text_changed);
+    e.s_value = label_;
+    e.s_data = previous_label_;
+    send_event(std::move(e));
 }
 
 bool list_item::fill_custom_vertices(vec2i position, float alpha) {

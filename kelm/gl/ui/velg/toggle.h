@@ -43,10 +43,10 @@ public:
     // Flips the value and answers the new one; sends nothing.
     virtual bool click();
     // Kind 12 with the value, with undo and redo copies when bit 0 of the undo flags is set.
-    void send_value_event();
+    virtual void send_value_event();
     // Kind 7 with the caption and the caption from before the edit, with undo and redo copies
     // when bit 1 of the undo flags is set.
-    void send_label_event();
+    virtual void send_label_event();
     // Bit 0: value events carry undo and redo copies; bit 1: label events do.
     void set_undo_flag(int bit, bool on) { undo_flags_.set_bit_value(bit, on); }
     // Kind 12 addressed to the toggle sets the value from the event's flag, kind 7 the caption.

@@ -280,7 +280,8 @@ bool list_item::draw_custom(vec2i position, float alpha) {
         default: return false;
     }
     draw_strip(vertices_, 0);
-    if (has_overlay() || (skin_type_ == skin_selection && drag_over_)) draw_overlay(4);
+    // A row under a drag is the drop target: its highlight (filled at 0.6) shows in every row look.
+    if (has_overlay() || drag_over_) draw_overlay(4);
     return true;
 }
 

@@ -260,7 +260,7 @@ TEST_F(drag_and_drop_test, handlers_that_delete_items_under_the_walks_end_nothin
     EXPECT_EQ(events_.size(), 1u);
 }
 
-// A list whose rows are made by hand: each a widget holding its list item.
+// A flat list of three rows, 20 pixels high.
 class list_drop_test : public drag_and_drop_test {
 protected:
     void SetUp() override {
@@ -273,18 +273,12 @@ protected:
         list_->set_scroll_policy(scroll_never, scroll_never);
         list_->set_accept_drop(true);
         list_->set_accepted_drag_names({"clips"});
+        list_->set_margin(0);
+        list_->set_spacing(0);
+        list_->set_items_size(200, 20);
         for (int n = 0; n < 3; ++n) {
-            auto* row = new widget("", invalid_id, true, false, false, {0, 0});
-            list_->insert_item(row);
-            row->set_position(0, n * 20);
-            row->set_size(200, 20);
-            row->set_margin(0);
-            row->set_scroll_policy(scroll_never, scroll_never);
             auto* entry = new list_item("row " + std::to_string(n), 40 + n);
-            row->insert_item(entry);
-            entry->set_row_index(n);
-            entry->set_position(0, 0);
-            entry->set_size(200, 20);
+            list_->append_list_item(entry);
             rows_.push_back(entry);
         }
     }
@@ -323,16 +317,23 @@ TEST_F(list_drop_test, a_drop_from_elsewhere_lands_on_the_row_under_the_pointer_
     EXPECT_FALSE(list_->is_drag_over());
 }
 
-TEST_F(list_drop_test, rows_dragged_inside_their_own_list_are_refused) {
+TEST_F(list_drop_test, the_lists_own_rows_move_inside_it_when_it_allows_internal_drops) {
     list_->set_allow_internal_drops(true);
-    drag_data own = payload(20, "clips");
+    list_->set_selection_mode(selection_multiple);
+    list_->set_selected_rows({0}, 0);
+    drag_data own = payload(20, "");
     own.source = list_;
     ASSERT_TRUE(ui().begin_drag(own));
-    move_to({130, 125});
-    EXPECT_EQ(ui().get_drop_target(), nullptr);
-    EXPECT_FALSE(ui().is_drop_accepted());
-    release_at({130, 125});
-    EXPECT_TRUE(events_.empty());
+    move_to({130, 155});  // the lower half of row 2
+    EXPECT_EQ(ui().get_drop_target(), list_);
+    EXPECT_TRUE(ui().is_drop_accepted());
+    release_at({130, 155});
+    EXPECT_EQ(list_->get_list_items(), (std::vector<list_item*>{rows_[1], rows_[2], rows_[0]}));
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].event_type, event_kind::rows_moved);
+    EXPECT_EQ(events_[1].event_type, event_kind::selection_changed);
+    EXPECT_EQ(events_[1].l_value, (std::vector<int>{2}));
+    EXPECT_FALSE(list_->is_drag_over());
 }
 
 // A table whose selected rows may move: nothing in the toolkit sets that, an application does.

@@ -510,5 +510,18 @@ TEST_F(widget_drawing_test, a_check_square_row_in_own_colours_follows_the_press_
     EXPECT_EQ(steps()[0].colour, colour_of(own));
 }
 
+TEST_F(widget_drawing_test, a_list_row_under_a_drag_shows_its_highlight_in_every_row_look) {
+    for (const int skin_type : {123, 46, 57}) {
+        staged<list_item> row("row", 1);
+        row.set_skin_type(skin_type);
+        row.set_size(100, 18);
+        draw(row);
+        const size_t plain = steps().size();
+        row.drag_over_ = true;
+        draw(row);
+        EXPECT_EQ(steps().size(), plain + 1) << skin_type;  // the white quad over the row
+    }
+}
+
 }  // namespace
 }  // namespace kelm::velg::test
