@@ -1,5 +1,8 @@
 #include "kelm/gl/ui/velg/line.h"
 
+#include "kelm/gl/ui/velg/colour_modes.h"
+#include "kelm/gl/ui/velg/painter_state_keepers.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
@@ -42,6 +45,25 @@ void line::fill_vertex_arrays(vec2i position, float alpha) {
     const int cx = x + w / 2;
     const float grip_y = ly + lw + grip_gap;
     for (int i = 0; i < 3; ++i) v[4 + i] = {float(cx + (i - 1) * grip_spacing), grip_y};
+}
+
+void line::on_draw(vec2i, float alpha) {
+    const debug_group_scope group("line::on_draw()");
+    velg_interface& ui = velg_interface::instance();
+    if (automatic_colors_)
+        ui.apply_base_color(colour_mode::colour_no_texture, alpha, 0.65f, false);
+    else
+        ui.apply_color(color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+    painter& gl = get_painter();
+    const float scale = ui.get_zoom() * ui.get_scale();
+    // The width stays in force for the frame's later lines.
+    gl.set_line_width(scale * line_width_);
+    gl.draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
+    if (!manipulable_) return;
+    const capability_keeper smoothing(capability::point_smooth);
+    gl.set_enabled(capability::point_smooth, true);
+    gl.set_point_size(2 * scale);
+    if (!vertical_ && show_indicator_) gl.draw_vertices(vertices_, 4, 3, primitive_points);
 }
 
 bool line::mouse_event(const mouse_info& info) {

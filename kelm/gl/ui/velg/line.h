@@ -31,6 +31,8 @@ public:
 protected:
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;
+    // The rule in the base colour (or its own), then the grip of a manipulable horizontal line.
+    void on_draw(vec2i position, float alpha) override;
 
     bool vertical_ = false;
     float line_width_ = 1.0f;
