@@ -4,6 +4,7 @@
 // strips with carets and value labels and twelve preset swatches (extended). The picked colour's
 // own alpha is not drawn.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -180,7 +181,8 @@ void color_picker::draw_strips(vec2i position, float alpha) {
             gl.set_enabled(capability::line_smooth, true);
             gl.set_line_width(2);
             gl.push_matrix();
-            gl.translate(column + length * float(value), row + 13);
+            // A grey's hue (-1) puts its caret where hue 0 is, on the strip.
+            gl.translate(column + length * float(std::clamp(value, 0.0, 1.0)), row + 13);
             gl.set_color({1, 1, 1, alpha});
             draw_shape({{-3, 0}, {0, -3}, {3, 0}}, primitive_line_strip);
             gl.pop_matrix();

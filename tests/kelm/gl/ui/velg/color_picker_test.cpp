@@ -289,6 +289,15 @@ TEST_F(color_picker_drawing_test, the_compact_form_draws_its_chevron_and_no_stri
     EXPECT_EQ(painter_->named("push_debug_group color_picker::draw()").size(), 1u);
 }
 
+TEST_F(color_picker_drawing_test, a_grey_shows_hue_minus_one_with_its_caret_at_the_start_of_the_hue_strip) {
+    color_picker picker("p", 1);
+    picker.set_picked_color({0.5, 0.5, 0.5, 1});
+    picker.draw({10, 20}, 1.0f);
+    EXPECT_EQ(painter_->named("draw_text H : -1.000").size(), 1u);
+    EXPECT_TRUE(has(translations(), 90, 223));  // the hue strip's start, below its first row
+    EXPECT_TRUE(has(translations(), 0, 0));  // the cursor no way off the disc's centre
+}
+
 TEST_F(color_picker_drawing_test, a_disc_at_value_zero_is_black) {
     color_picker picker("p", 1);
     picker.set_picked_color({0, 0, 0, 1});
