@@ -11,33 +11,33 @@ namespace {
 
 constexpr rgba black{0, 0, 0, 1};
 
-// Where an image of `texels` is drawn inside an item of `room` at `at`: stretched over it, or
-// fitted inside it with its shape kept and centred.
+// Where an image is drawn.
 struct placed_image {
     float x, y, width, height;
 };
-placed_image place_image(vec2i at, vec2i room, vec2i texels, bool keep_shape) {
-    const float w = float(room.x), h = float(room.y), tw = float(texels.x), th = float(texels.y);
-    placed_image placed{float(at.x), float(at.y), w, h};
-    if (!keep_shape) return placed;
-    if (tw >= th) {
-        placed.height = th / tw * w;
-        if (placed.height > h) {
-            placed.height = h;
-            placed.width = tw / th * h;
-            placed.x += (w - placed.width) * 0.5f;
-        }
-        placed.y += (h - placed.height) * 0.5f;
-    } else {
+
+// A wide image (as wide as high or wider) fitted inside the room at (x, y); a tall one is the
+// same with the axes swapped.
+placed_image fit_wide(float x, float y, float w, float h, float tw, float th) {
+    placed_image placed{x, y, w, th / tw * w};
+    if (placed.height > h) {
+        placed.height = h;
         placed.width = tw / th * h;
-        if (placed.width > w) {
-            placed.width = w;
-            placed.height = th / tw * w;
-            placed.y += (h - placed.height) * 0.5f;
-        }
         placed.x += (w - placed.width) * 0.5f;
     }
+    placed.y += (h - placed.height) * 0.5f;
     return placed;
+}
+
+// An image of `texels` inside an item of `room` at `at`: stretched over it, or fitted inside it
+// with its shape kept and centred.
+placed_image place_image(vec2i at, vec2i room, vec2i texels, bool keep_shape) {
+    const float x = float(at.x), y = float(at.y), w = float(room.x), h = float(room.y);
+    const float tw = float(texels.x), th = float(texels.y);
+    if (!keep_shape) return {x, y, w, h};
+    if (tw >= th) return fit_wide(x, y, w, h, tw, th);
+    const placed_image swapped = fit_wide(y, x, h, w, th, tw);
+    return {swapped.y, swapped.x, swapped.height, swapped.width};
 }
 
 void draw_strip(const vertex_list<vertex_v2f>& vertices, int first) {
