@@ -47,4 +47,10 @@ using scene_builder = std::function<void(widget& sheet)>;
 // Draws the scene into `folder`/`name`.png; false when the picture cannot be saved.
 bool draw_scene(const std::string& name, vec2i size, const scene_builder& build, const std::string& folder);
 
+struct gallery_scene {
+    std::string name;
+    vec2i size;
+    scene_builder build;
+};
+
 }  // namespace kelm::velg::gallery

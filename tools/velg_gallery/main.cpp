@@ -15,7 +15,6 @@
 #include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
-#include "kelm/gl/ui/velg/color_picker.h"
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
@@ -36,6 +35,7 @@
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "tools/velg_gallery/colour_sheets.h"
 #include "tools/velg_gallery/gallery_sheet.h"
 #include "tools/velg_gallery/list_scenes.h"
 #include "tools/velg_gallery/slider_sheets.h"
@@ -118,7 +118,6 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
              return shown;
          }},
         {"line", [](widget_state s) { return make<line>(s, {}, 140, 12, 2.0f, false, 1); }},
-        {"color_picker", [](widget_state s) { return make<color_picker>(s, {120, 120}, "Colour", 1); }},
         {"combo", [](widget_state s) { return make<combo>(s, {140, 20}, "Combo", 1); }},
         {"icon", [](widget_state s) { return make<icon>(s, {32, 32}, "Icon", 1); }},
         {"list", [](widget_state s) { return make<list>(s, {150, 100}, "List", 1, true, false, true, origin); }},
@@ -268,12 +267,6 @@ void contextual_menu_scene(widget& sheet) {
     let_menu_fade_in();
 }
 
-struct gallery_scene {
-    std::string name;
-    vec2i size;
-    scene_builder build;
-};
-
 const std::vector<gallery_scene>& gallery_scenes() {
     static const std::vector<gallery_scene> scenes{
         {"menu_bar_open", {420, 280}, menu_bar_scene},
@@ -319,7 +312,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not save the sheet of %s in %s\n", name.c_str(), folder.c_str());
         ++failed;
     }
-    for (const gallery_scene& scene : gallery_scenes()) {
+    std::vector<gallery_scene> scenes = gallery_scenes();
+    scenes.insert(scenes.end(), colour_scenes().begin(), colour_scenes().end());
+    for (const gallery_scene& scene : scenes) {
         if (draw_scene(scene.name, scene.size, scene.build, folder)) continue;
         std::fprintf(stderr, "could not save the scene %s in %s\n", scene.name.c_str(), folder.c_str());
         ++failed;

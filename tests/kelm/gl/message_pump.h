@@ -30,4 +30,10 @@ inline bool pump_until(const std::function<bool()>& condition, bool* quit = null
     return condition();
 }
 
+// Runs the message loop for the span, whatever comes.
+inline void pump_for(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    pump_until([&] { return std::chrono::steady_clock::now() >= end; });
+}
+
 }  // namespace kelm::gl::test

@@ -52,6 +52,9 @@ public:
     virtual std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const = 0;
     // The texture holds an image (false for null and without GL).
     virtual bool is_texture_loaded(const gl::texture* image) const = 0;
+    // The size the image is shown at: a ui texture's size divided by its scale, any other's size
+    // in texels; (0, 0) for null, an empty texture and without GL.
+    virtual vec2i texture_size(const gl::texture* image) const = 0;
 };
 
 // No font, no skin image, no pointer, no key down.
@@ -68,6 +71,7 @@ public:
     key_modifier_state modifier_keys() const override { return {}; }
     std::shared_ptr<gl::texture> clone_texture(const gl::texture*) const override { return nullptr; }
     bool is_texture_loaded(const gl::texture*) const override { return false; }
+    vec2i texture_size(const gl::texture*) const override { return {}; }
 };
 
 // The back end in use; the null back end until one is installed.

@@ -1,5 +1,7 @@
 #include "kelm/gl/ui/velg/combo.h"
 
+#include <algorithm>
+
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
 namespace kelm::velg {
@@ -25,6 +27,24 @@ combo::~combo() {
     // Its drop-down list goes with it; both leave the interface as they die.
     drop_down_ = nullptr;
     drop_down_widget_.reset();
+}
+
+void combo::select_index(int index) {
+    if (index != current_index_) {
+        previous_index_ = current_index_;
+        current_index_ = index;
+    }
+    constexpr uint8_t keep_text = 1 << 1;
+    if (index >= 0 && index < static_cast<int>(items_.size()))
+        set_label(items_[static_cast<size_t>(index)].text);
+    else if ((combo_options_ & keep_text) == 0)
+        set_label("");
+}
+
+bool combo::select_id(int id) {
+    const auto found = std::ranges::find_if(items_, [id](const combo_item& entry) { return entry.id == id; });
+    select_index(found == items_.end() ? -1 : static_cast<int>(found - items_.begin()));
+    return found != items_.end();
 }
 
 void combo::fill_vertex_arrays(vec2i position, float alpha) {

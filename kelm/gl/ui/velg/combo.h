@@ -52,6 +52,11 @@ public:
 
     const std::vector<combo_item>& get_items() const { return items_; }
     int get_current_index() const { return current_index_; }
+    // From code, no event: the entry becomes current and its text the label; an index that is no
+    // entry empties the label unless the combo keeps its text.
+    void select_index(int index);
+    // Selects the first entry with the id and answers true; else selects -1 and answers false.
+    bool select_id(int id);
     int get_highlighted_index() const { return highlighted_index_; }
     int get_drop_down_max_height() const { return drop_down_max_height_; }
     int get_arrow_skin_type() const { return arrow_skin_type_; }

@@ -260,17 +260,6 @@ void container::set_children_visible(bool visible) {
     for (item* child : items_) child->set_visible(visible);
 }
 
-bool container::set_item_label(int id, const std::string& label, bool direct_only) {
-    if (direct_only) {
-        const auto found = std::ranges::find_if(items_, [id](const item* child) { return child->get_id() == id; });
-        if (found == items_.end()) return false;
-        (*found)->set_label(label);
-        return true;
-    }
-    const std::vector<item*> targets = get_items_by_id(id, 0);
-    for (item* target : targets) target->set_label(label);
-    return !targets.empty();
-}
 
 void container::set_margin(int margin) {
     margin_ = margin;

@@ -5,6 +5,7 @@
 // margin with a spacing, scrolls them with two scroll sliders when they do not fit, reserves a
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,8 +108,28 @@ public:
     virtual void set_children_enabled(bool enabled);
     virtual void set_children_visible(bool visible);
 
-    // Sets the label of every item with the id below; direct_only looks at the children alone
-    // (true when a child has the id, whatever its type). False when no item has the id.
+    // Values of the controls below by id, read and written directly: no event is sent and nothing
+    // is clamped. A getter reads the first control of its class in the order of get_items_by_id.
+    // A setter writes every control of its class with the id and answers false when no item has
+    // the id (the container's own id counts); direct_only looks at the children alone, writes
+    // the first child with the id when its class matches and answers true when a child has the id.
+    // A slider's value or a timecode slider's time; -1 when none has the id.
+    virtual double get_slider_value(int id) const;
+    // (-1, -1) when no two-axis slider has the id.
+    virtual std::array<double, 2> get_slider_2d_value(int id) const;
+    virtual bool get_toggle_value(int id) const;
+    // The current entry, -1 when it is no entry; 0 when no combo has the id.
+    virtual int get_combo_value(int id) const;
+    // Writes only a changed value, then the value text; true for any id, found or not, unless
+    // direct_only.
+    virtual bool set_slider_value(int id, double value, bool direct_only);
+    virtual bool set_slider_ltc_value(int id, double value, bool direct_only);
+    virtual bool set_slider_2d_value(int id, std::array<double, 2> value, bool direct_only);
+    virtual bool set_toggle_value(int id, bool value, bool direct_only);
+    virtual bool set_check_box_value(int id, bool value, bool direct_only);
+    virtual bool set_combo_value(int id, int index, bool direct_only);
+    virtual bool set_combo_value_by_id(int id, int entry_id, bool direct_only);
+    // Sets the label of items of any class.
     virtual bool set_item_label(int id, const std::string& label, bool direct_only);
 
     virtual void set_margin(int margin);

@@ -21,4 +21,9 @@ std::shared_ptr<gl::texture> fixed_metrics_backend::clone_texture(const gl::text
     return image ? texture_clone_ : nullptr;
 }
 
+vec2i fixed_metrics_backend::texture_size(const gl::texture* image) const {
+    const auto found = texture_sizes_.find(image);
+    return found == texture_sizes_.end() ? vec2i{} : found->second;
+}
+
 }  // namespace kelm::velg

@@ -29,6 +29,8 @@ public:
     std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const override;
     // Any texture other than null counts as loaded.
     bool is_texture_loaded(const gl::texture* image) const override { return image != nullptr; }
+    // The size set for the texture, (0, 0) for any other.
+    vec2i texture_size(const gl::texture* image) const override;
 
     void set_skin_image_size(int skin_type, int state, vec2i size) { skin_images_[{skin_type, state}] = size; }
     void set_modifier_keys(key_modifier_state modifiers) { modifiers_ = modifiers; }
@@ -38,6 +40,7 @@ public:
     const std::vector<vec2i>& get_pointer_moves() const { return pointer_moves_; }
     void set_texture_clone(std::shared_ptr<gl::texture> clone) { texture_clone_ = std::move(clone); }
     const gl::texture* get_cloned_image() const { return cloned_image_; }
+    void set_texture_size(const gl::texture* image, vec2i size) { texture_sizes_[image] = size; }
 
 private:
     int char_width_;
@@ -47,6 +50,7 @@ private:
     int cursor_id_ = cursor_arrow;
     bool cursor_hidden_ = false;
     std::vector<vec2i> pointer_moves_;
+    std::map<const gl::texture*, vec2i> texture_sizes_;
     std::shared_ptr<gl::texture> texture_clone_;
     mutable const gl::texture* cloned_image_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "kelm/gl/ui/velg/line.h"
 
 #include "kelm/gl/ui/velg/colour_modes.h"
-#include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg/painter_state_keepers.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
@@ -12,6 +12,7 @@ constexpr int default_line_length = 120;
 constexpr int default_line_height = 8;
 constexpr int grip_spacing = 4;
 constexpr int grip_gap = 2;
+// The base colour's intensity for a line in automatic colours.
 constexpr float automatic_intensity = 0.65f;
 
 }  // namespace
@@ -55,8 +56,16 @@ void line::on_draw(vec2i, float alpha) {
         ui.apply_base_color(colour_mode::colour_no_texture, alpha, automatic_intensity, false);
     else
         ui.apply_color(color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
-    get_painter().set_line_width(ui.get_zoom() * ui.get_scale() * line_width_);
-    get_painter().draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
+    painter& gl = get_painter();
+    const float scale = ui.get_zoom() * ui.get_scale();
+    // The width stays in force for the frame's later lines.
+    gl.set_line_width(scale * line_width_);
+    gl.draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
+    if (!manipulable_) return;
+    const capability_keeper smoothing(capability::point_smooth);
+    gl.set_enabled(capability::point_smooth, true);
+    gl.set_point_size(2 * scale);
+    if (!vertical_ && show_indicator_) gl.draw_vertices(vertices_, 4, 3, primitive_points);
 }
 
 bool line::mouse_event(const mouse_info& info) {

@@ -31,7 +31,7 @@ public:
 protected:
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;
-    // The line quad in its colour; the GL line width follows the zoom for later line primitives.
+    // The rule in the base colour (or its own), then the grip of a manipulable horizontal line.
     void on_draw(vec2i position, float alpha) override;
 
     bool vertical_ = false;

@@ -19,6 +19,7 @@ public:
     void fill_rect(float, float, float, float) override {}
     void draw_line(float, float, float, float) override {}
     void set_line_width(float width) override { line_width_ = width; }
+    void set_point_size(float) override {}
     float get_line_width() const override { return line_width_; }
     void fill_triangle(float, float, float, float, float, float) override {}
     void push_matrix() override {}
@@ -27,6 +28,7 @@ public:
     void rotate(float) override {}
     void draw_image(const skin_image&, int, int, int, int) override {}
     void draw_texture(const gl::texture&, int, int, int, int) override {}
+    void draw_texture_at(const gl::texture&, float, float, float, float, bool) override {}
     bool is_texture_valid(const gl::texture*) const override { return false; }
     bool is_rectangle_texture(const gl::texture*) const override { return false; }
     vec2i get_texture_size(const gl::texture*) const override { return {}; }

@@ -31,7 +31,8 @@ inline constexpr int blend_src_alpha = 0x0302;
 inline constexpr int blend_one_minus_src_alpha = 0x0303;
 
 // GL switches the frame pass saves, sets and restores.
-enum class capability { lighting, multisample, depth_test, blend, point_smooth };
+enum class capability { lighting, multisample, depth_test, blend, point_smooth, line_smooth };
+inline constexpr int capability_count = 6;
 
 // A scissor rectangle in window pixels, origin bottom left, with its switch.
 struct scissor_state {
@@ -88,6 +89,7 @@ public:
     virtual void draw_line(float x1, float y1, float x2, float y2) = 0;
     virtual void set_line_width(float width) = 0;
     virtual float get_line_width() const = 0;
+    virtual void set_point_size(float size) = 0;
     virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) = 0;
 
     // The model-view matrix, as GL's stack: each push is matched by a pop; a translation or a
@@ -102,6 +104,10 @@ public:
     // program; nothing for an image or texture that is not valid.
     virtual void draw_image(const skin_image& image, int x, int y, int width, int height) = 0;
     virtual void draw_texture(const gl::texture& texture, int x, int y, int width, int height) = 0;
+    // The same at a place in fractions of a pixel, with the texture's vertical flip set to
+    // `flipped` for this quad alone.
+    virtual void draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
+                                 bool flipped) = 0;
     // The texture holds a GL texture name; rectangle textures sample with texel coordinates.
     virtual bool is_texture_valid(const gl::texture* texture) const = 0;
     virtual bool is_rectangle_texture(const gl::texture* texture) const = 0;

@@ -35,7 +35,7 @@ table_cell::table_cell(int id) {
     icon_ = new icon("", id);
     icon_->set_accept_all_buttons(false);
     icon_->set_texture_option(true);
-    icon_->set_keep_aspect_ratio(true);
+    icon_->maintain_aspect_ratio(true);
     icon_->set_size(0, 0);
     insert_item(icon_);
     cell_label_ = new label("", id);

@@ -110,11 +110,21 @@ void toggle::set_skin_type(int skin_type) {
     skin_type_ = skin_type;
 }
 
+void toggle::set_skin_icon(int kind, int skin_element) {
+    side_area_ = kind != 0;
+    side_area_skin_type_ = skin_element;
+    const vec2i image = get_backend().skin_image_size(skin_element, 1).value_or(vec2i{});
+    side_area_width_ = side_area_ ? image.x : 0;
+    side_area_height_ = side_area_ ? image.y : 0;
+    update_display();
+}
+
 void toggle::update_display() {
     const vec2i size = get_size();
     int room = size.x;
     // The square image and its gap.
     if (get_backend().is_texture_loaded(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
+    if (side_area_) room -= side_area_width_ + 4;
     const fitted_text fitted = fit_text(label_, room - 8, font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};

@@ -77,6 +77,11 @@ public:
     int get_style() const { return style_; }
     void set_style(int style) { style_ = style; }
     bool get_frame_inset() const { return frame_inset_; }
+    // A skin image at the right end, as large as the element's free image, that works as an
+    // inline button; kind 0 takes it away.
+    void set_skin_icon(int kind, int skin_element);
+    bool has_skin_icon() const { return side_area_; }
+    int get_skin_icon_element() const { return side_area_skin_type_; }
     void set_frame_inset(bool inset) { frame_inset_ = inset; }
 
     const vertex_list<vertex_c4f_v2f>& get_vertices() const { return vertices_; }

@@ -22,7 +22,10 @@ struct vertex_c4f_v2f {
 static_assert(sizeof(vertex_t2f_v2f) == 16 && sizeof(vertex_v2f) == 8 && sizeof(vertex_c4f_v2f) == 24);
 
 // GL primitive codes the draw ranges name.
+inline constexpr int primitive_points = 0;
 inline constexpr int primitive_lines = 1;
+inline constexpr int primitive_line_loop = 2;
+inline constexpr int primitive_line_strip = 3;
 inline constexpr int primitive_triangles = 4;
 inline constexpr int primitive_triangle_strip = 5;
 inline constexpr int primitive_triangle_fan = 6;

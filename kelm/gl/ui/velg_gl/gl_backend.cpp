@@ -47,4 +47,10 @@ std::shared_ptr<gl::texture> gl_backend::clone_texture(const gl::texture* image)
 
 bool gl_backend::is_texture_loaded(const gl::texture* image) const { return image && image->is_valid(); }
 
+vec2i gl_backend::texture_size(const gl::texture* image) const {
+    if (!image) return {};
+    if (const auto* scaled = dynamic_cast<const gl::texture_ui*>(image)) return {scaled->width(), scaled->height()};
+    return {image->width(), image->height()};
+}
+
 }  // namespace kelm::velg

@@ -21,6 +21,7 @@ public:
     key_modifier_state modifier_keys() const override;
     std::shared_ptr<gl::texture> clone_texture(const gl::texture* image) const override;
     bool is_texture_loaded(const gl::texture* image) const override;
+    vec2i texture_size(const gl::texture* image) const override;
 };
 
 }  // namespace kelm::velg

@@ -54,6 +54,8 @@ GLenum to_gl(capability which) {
             return GL_BLEND;
         case capability::point_smooth:
             return GL_POINT_SMOOTH;
+        case capability::line_smooth:
+            return GL_LINE_SMOOTH;
     }
     return GL_BLEND;
 }
@@ -175,6 +177,8 @@ void gl_painter::draw_line(float x1, float y1, float x2, float y2) {
 
 void gl_painter::set_line_width(float width) { gl::gl_tools::instance().set_line_width(width); }
 
+void gl_painter::set_point_size(float size) { glPointSize(size); }
+
 float gl_painter::get_line_width() const {
     float width = 1;
     glGetFloatv(GL_LINE_WIDTH, &width);
@@ -215,6 +219,17 @@ void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int widt
     // Drawing binds the texture, which changes no more of it than a const draw would.
     const_cast<gl::texture&>(texture).draw(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                                            static_cast<float>(height), false, false, false);
+}
+
+void gl_painter::draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
+                                 bool flipped) {
+    if (!texture.is_valid()) return;
+    // The flip is the handle's own state: drawing puts it back as it found it.
+    auto& drawn = const_cast<gl::texture&>(texture);
+    const bool was_flipped = drawn.flipped();
+    drawn.set_flipped(flipped);
+    drawn.draw(x, y, width, height, false, false, false);
+    drawn.set_flipped(was_flipped);
 }
 
 bool gl_painter::is_texture_valid(const gl::texture* texture) const { return texture && texture->is_valid(); }

@@ -38,6 +38,7 @@ public:
     void fill_rect(float x, float y, float width, float height) override;
     void draw_line(float x1, float y1, float x2, float y2) override;
     void set_line_width(float width) override;
+    void set_point_size(float size) override;
     float get_line_width() const override;
     void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override;
     void push_matrix() override;
@@ -47,6 +48,8 @@ public:
 
     void draw_image(const skin_image& image, int x, int y, int width, int height) override;
     void draw_texture(const gl::texture& texture, int x, int y, int width, int height) override;
+    void draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
+                         bool flipped) override;
     bool is_texture_valid(const gl::texture* texture) const override;
     bool is_rectangle_texture(const gl::texture* texture) const override;
     vec2i get_texture_size(const gl::texture* texture) const override;

@@ -305,6 +305,34 @@ TEST_F(button_widgets_test, a_caption_too_wide_is_shortened_with_dots_or_left_ou
     EXPECT_EQ(tick.get_display_label(), "abcdefg...");  // room 76: 49 + 21
 }
 
+TEST_F(button_widgets_test, a_skin_icon_takes_its_image_size_at_the_right_end_and_room_from_the_caption) {
+    metrics_->set_skin_image_size(23, 1, {16, 12});
+    toggle row("", 20, false);
+    row.set_size(100, 20);
+    row.set_skin_icon(1, 23);
+    EXPECT_TRUE(row.has_skin_icon());
+    EXPECT_EQ(row.get_skin_icon_element(), 23);
+    row.set_label("abcdefghijklmn");  // 98 pixels into a room of 100 - 8 - (16 + 4)
+    EXPECT_EQ(row.get_display_label(), "abcdefg...");
+    // The icon's zone works as an inline button: a click there leaves the value alone.
+    mouse_info click;
+    click.local = {88, 10};
+    for (const int action : {mouse_press, mouse_release}) {
+        click.action = action;
+        EXPECT_TRUE(row.mouse_event(click));
+    }
+    EXPECT_FALSE(row.get_value());
+    click.local = {40, 10};
+    for (const int action : {mouse_press, mouse_release}) {
+        click.action = action;
+        row.mouse_event(click);
+    }
+    EXPECT_TRUE(row.get_value());
+    row.set_skin_icon(0, 23);
+    EXPECT_FALSE(row.has_skin_icon());
+    EXPECT_EQ(row.get_display_label(), "abcdefghij...");
+}
+
 TEST_F(button_widgets_test, the_toggle_skin_types_of_the_coloured_looks_draw_without_an_image) {
     metrics_->set_skin_image_size(13, 1, {24, 12});
     toggle shown("pin", 20, false);

@@ -86,7 +86,7 @@ TEST_F(item_widget_classes_test, starting_values) {
 
     color_picker picker("p", 1);
     EXPECT_TRUE(picker.is_extended());
-    EXPECT_EQ(picker.get_color(), (rgba{1, 1, 1, 1}));
+    EXPECT_EQ(picker.get_picked_color(), (rgba{1, 1, 1, 1}));
     EXPECT_EQ(picker.get_hsv(), (hsv{-1, 0, 1}));  // white is a grey: no hue
 
     label text("two words", 1);

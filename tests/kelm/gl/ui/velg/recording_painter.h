@@ -80,6 +80,7 @@ public:
         record("set_line_width", {width});
     }
     float get_line_width() const override { return line_width_; }
+    void set_point_size(float size) override { record("set_point_size", {size}); }
     void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override {
         record("fill_triangle", {x1, y1, x2, y2, x3, y3});
     }
@@ -93,6 +94,9 @@ public:
     }
     void draw_texture(const gl::texture&, int x, int y, int width, int height) override {
         record("draw_texture", {float(x), float(y), float(width), float(height)});
+    }
+    void draw_texture_at(const gl::texture&, float x, float y, float width, float height, bool flipped) override {
+        record("draw_texture_at", {x, y, width, height, float(flipped)});
     }
     bool is_texture_valid(const gl::texture* texture) const override { return texture != nullptr; }
     bool is_rectangle_texture(const gl::texture* texture) const override {
@@ -163,7 +167,7 @@ private:
     std::array<float, 4> color_{1, 1, 1, 1};
     float line_width_ = 1;
     scissor_state scissor_;
-    std::array<bool, 5> enabled_{};
+    std::array<bool, capability_count> enabled_{};
     std::array<int, 2> blend_{1, 0};
 };
 

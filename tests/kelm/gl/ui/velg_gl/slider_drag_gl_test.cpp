@@ -16,14 +16,9 @@
 namespace kelm::velg::test {
 namespace {
 
+using gl::test::pump_for;
 using gl::test::pump_until;
 using namespace std::chrono_literals;
-
-// Runs the message loop for the span, whatever comes.
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    pump_until([&] { return std::chrono::steady_clock::now() >= end; });
-}
 
 // Where the fixture's window stands on the screen.
 constexpr vec2i window_origin{50, 50};
