@@ -40,8 +40,10 @@ application::application(kelm::socket::kestrix_environment environment, std::str
 application::~application() {
     save_configuration();
     window_.reset();
-    agent_.reset();
+    // Disconnected before the agent goes: a peer's change while its thread stops must not save
+    // from an agent half destroyed. Waits for a save that runs now.
     configuration_token_.reset();
+    agent_.reset();
 }
 
 std::string application::configuration_path() const { return folder_ + "/" + configuration_file_name; }
