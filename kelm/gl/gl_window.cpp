@@ -91,7 +91,13 @@ bool gl_window::create_context(bool vsync, int32_t context_type, bool make_curre
     return context_.swap_buffers();
 }
 
-bool gl_window::show(int32_t command) { return window_ && window_->show(command != sw_hide); }
+bool gl_window::show(int32_t command) {
+    if (!window_) return false;
+    if (command != sw_minimize) return window_->show(command != sw_hide);
+    const bool was_visible = window_->is_visible();
+    window_->minimize();
+    return was_visible;
+}
 
 bool gl_window::set_visible(bool visible) { return show(visible ? sw_shownormal : sw_hide); }
 

@@ -21,6 +21,7 @@ namespace kelm::gl {
 inline constexpr int32_t sw_hide = 0;
 inline constexpr int32_t sw_shownormal = 1;
 inline constexpr int32_t sw_show = 5;
+inline constexpr int32_t sw_minimize = 6;
 
 // SetWindowPos flags (SWP_*) that set_rect honours.
 inline constexpr uint32_t swp_nosize = 0x0001;

@@ -34,6 +34,12 @@ public:
     // Gives the focused window one of the system's cursors, by its Windows id (32512 arrow,
     // 32513 text beam, ...); 0 leaves the window without a cursor.
     virtual void set_cursor_shape(int32_t cursor_id) = 0;
+    // Where the cursor is on the desktop; false, and 0, 0, when the back end cannot tell (no
+    // display).
+    virtual bool get_cursor_screen_position(int32_t& x, int32_t& y) {
+        x = y = 0;
+        return false;
+    }
 };
 
 // Installs the back end; an empty pointer goes back to the one for no display.

@@ -71,6 +71,8 @@ public:
 
     // Shows or hides it; whether it was visible before.
     bool show(bool visible);
+    // Iconifies it (the desktop may ignore the request when nothing shows iconified windows).
+    void minimize();
     bool is_visible() const;
     bool is_minimized() const;
     // Whether it has the keyboard focus.
@@ -108,6 +110,10 @@ void translate_message(const window_message& message);
 int64_t dispatch_message(const window_message& message);
 // WM_QUIT with the code comes once the queue is empty.
 void post_quit_message(int32_t exit_code);
+
+// Opens the connection to the display that windows are made on; false, with the display's name
+// and the reason in `error`, when there is none to open.
+bool open_display(std::string& error);
 
 // The desktop rectangle of each display, the primary first; empty without a display.
 std::vector<window_rect> get_display_bounds();

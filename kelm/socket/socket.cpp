@@ -12,7 +12,6 @@ namespace kelm::socket {
 namespace {
 
 int32_t library_users = 0;
-constexpr size_t kept_freed_memory = 16u << 20;
 
 // How long a send that has begun waits for room for its rest on a non-blocking handle.
 constexpr int64_t send_space_budget_ms = 1000;
@@ -27,7 +26,7 @@ bool socket::start() {
     if (library_users++ == 0) {
         // Messages of tens of KB come and go many times a second: memory given back to the OS at
         // each free would have every page of the next one faulted in again.
-        platform::keep_freed_memory(kept_freed_memory);
+        platform::keep_freed_memory(kept_freed_memory_bytes);
         commit_log_text("SOCKET::start() - WSAStartup() successful", log_level_info, "network.socket");
     }
     return true;

@@ -20,6 +20,9 @@ namespace kelm::socket {
 
 // Cuts the TCP stream into messages; also the second part of the keep-alive probe.
 inline constexpr const char* default_delimiter = "UUID_3989D57F_17A4_46CD_9851_5E8E0DFF87BF";
+// Freed heap memory the process keeps for reuse: messages of tens of KB come and go many times a
+// second. The GUI run sets it at its start, before its threads; the first socket does elsewhere.
+inline constexpr size_t kept_freed_memory_bytes = 16u << 20;
 
 class socket : public log_object {
 public:

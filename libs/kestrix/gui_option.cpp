@@ -1,17 +1,18 @@
 #include "libs/kestrix/gui_option.h"
 
+#include <cstdlib>
 #include <string>
 
-#include "kelm/log.h"
+#include "libs/kestrix/gui_run.h"
 
 namespace kestrix {
 
 option_outcome gui_option(command_context& context) {
     std::string ui_scale;
     context.take_required_argument(ui_scale);  // an entry after "-gui" is its scale, whatever it holds
-    // The window layer is not part of this build yet.
-    kelm::log_error << "The GUI is not available in this build.";
-    context.walk_result = 1;
+    const int32_t result = run_gui(static_cast<float>(std::atof(ui_scale.c_str())));
+    // An earlier option's failure still makes the run's result 1, after the GUI has run.
+    context.walk_result = context.failed ? 1 : result;
     return option_outcome::end_walk;
 }
 

@@ -59,6 +59,16 @@ public:
         if (cursor_) SDL_SetCursor(cursor_.get());
         SDL_ShowCursor(count_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
+    bool get_cursor_screen_position(int32_t& x, int32_t& y) override {
+        // Asks the X server, not SDL's record of the last event: a window being dragged moves
+        // under the pointer between events.
+        int global_x = 0;
+        int global_y = 0;
+        SDL_GetGlobalMouseState(&global_x, &global_y);
+        x = global_x;
+        y = global_y;
+        return true;
+    }
 
 private:
     struct cursor_deleter {

@@ -1,5 +1,6 @@
 #include "kelm/platform/window.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -125,6 +126,8 @@ bool window::show(bool visible) {
     return was_visible;
 }
 
+void window::minimize() { SDL_MinimizeWindow(linux_detail::find_sdl_window(id_)); }
+
 bool window::is_visible() const {
     return (SDL_GetWindowFlags(linux_detail::find_sdl_window(id_)) & SDL_WINDOW_SHOWN) != 0;
 }
@@ -183,6 +186,14 @@ uint32_t get_capture() {
 int64_t dispatch_message(const window_message& message) {
     const window_procedure procedure = procedure_of(message.window);
     return procedure ? procedure(message) : 0;
+}
+
+bool open_display(std::string& error) {
+    if (linux_detail::open_sdl_video()) return true;
+    const char* name = std::getenv("DISPLAY");
+    error = name && *name ? "cannot open the X display \"" + std::string(name) + "\": " + SDL_GetError()
+                          : std::string("no X display: DISPLAY is not set");
+    return false;
 }
 
 std::vector<window_rect> get_display_bounds() {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "kelm/log.h"
 #include "libs/kestrix/usage_text.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_paths.h"
 
@@ -61,6 +63,10 @@ TEST(run_commands, sleep_takes_an_optional_millisecond_count) {
 }
 
 TEST(run_commands, gui_ends_the_walk_and_ignores_what_follows) {
+    // Without a display the GUI run ends at once with 1.
+    unsetenv("DISPLAY");
+    kelm::test::temp_dir runtime;
+    kelm::test::scoped_environment_variable instance_lock_folder("XDG_RUNTIME_DIR", runtime.path());
     kelm::test::log_capture capture;
     EXPECT_EQ(run_commands({"-gui", "1.5", "-nonsense"}), 1);
     EXPECT_FALSE(capture.contains("Unknown command"));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/program_copy.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_paths.h"
 
@@ -14,7 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using program_test = kelm::test::program_copy_test;
+// The copies that reach "-gui" find no display and end at once; the GUI's own tests run it.
+class program_test : public kelm::test::program_copy_test {
+protected:
+    program_test() { unsetenv("DISPLAY"); }
+
+    kelm::test::temp_dir runtime_;
+    kelm::test::scoped_environment_variable instance_lock_folder_{"XDG_RUNTIME_DIR", runtime_.path()};
+};
 
 TEST_F(program_test, logs_privileges_and_arguments_into_its_own_folder) {
     setenv("KESTRIX_ELEVATED", "0", 1);
@@ -42,7 +50,7 @@ TEST_F(program_test, no_argument_means_the_gui) {
     EXPECT_EQ(run({}), 1);
     const std::string log = logs();
     EXPECT_NE(log.find("INFO : -gui\n"), std::string::npos);
-    EXPECT_NE(log.find("ERROR : The GUI is not available in this build.\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR : The GUI needs a display: no X display: DISPLAY is not set\n"), std::string::npos);
 }
 
 TEST_F(program_test, help_logs_the_usage_text) {

@@ -1,0 +1,34 @@
+#pragma once
+// The borderless main window: a GL window whose context draws the widget toolkit's workspace,
+// which it sizes to the window. It puts the toolkit's GL half and input in place for its life.
+// GUI thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "kelm/gl/gl_window.h"
+#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
+
+namespace kestrix {
+
+class main_window : public kelm::gl::gl_window {
+public:
+    // Opens the window, makes its context (vertical sync, current, cleared and swapped once),
+    // gives the toolkit the window's size as its workspace and loads the skin from the skin
+    // folder. has_context() tells whether that worked.
+    main_window(const std::string& title, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style);
+    // Takes the toolkit's GL half out while the context still exists.
+    ~main_window() override;
+
+    bool has_context() { return context().native_context() != nullptr; }
+
+    // One frame: the workspace drawn and swapped; nothing while the window is minimised.
+    void render();
+
+    bool handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam) override;
+
+private:
+    kelm::velg::velg_toolkit_input input_;
+};
+
+}  // namespace kestrix
