@@ -1,7 +1,6 @@
 #include "kelm/socket/tcp_client.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <string_view>
 
