@@ -1,8 +1,8 @@
 // The TCP link between nodes on loopback: message rate through one client-server link; the
-// latency of a ping-pong over two links, taken as the agent takes them (by polling the server),
-// beside a raw TCP ping-pong of a plain program (one reader thread handing to one consumer on
-// each side); MB/s of file-transfer-sized commands beside raw TCP; and the idle CPU of a server
-// holding 64 connections. Peers run in the same run, in turns.
+// latency of a ping-pong over two links, each side's consumer waiting on its server for the
+// messages, beside a raw TCP ping-pong of a plain program (one reader thread handing to one
+// consumer on each side); MB/s of file-transfer-sized commands beside raw TCP; and the idle CPU
+// of a server holding 64 connections, over 10 s. Peers run in the same run, in turns.
 // Each figure comes from 5 repetitions, reported as their minimum, median and maximum (run with
 // --benchmark_report_aggregates_only=true for those alone). Run it inside a network namespace
 // (unshare -n, loopback up): every address is 127.0.0.1.
@@ -15,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -71,10 +74,10 @@ struct link {
     template <typename callback>
     void take(size_t count, callback seen) {
         for (size_t taken = 0; taken < count;) {
+            if (!server.wait_for_received_messages(1000)) continue;
             auto messages = server.take_received_messages();
             for (auto& message : messages) seen(message.text);
             taken += messages.size();
-            if (messages.empty()) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 };
@@ -347,8 +350,22 @@ void payload_beside_raw_tcp(benchmark::State& state) {
 }
 BENCHMARK(payload_beside_raw_tcp)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(with_spread);
 
-// CPU of this process (the server and its event loops) while 64 idle connections are held by raw
-// sockets that cost nothing themselves. Each comes from its own loopback address, as 64 nodes
+// CPU time in ns of this process's threads of the given names, as the scheduler counts it.
+uint64_t threads_cpu_ns(std::initializer_list<std::string_view> names) {
+    uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        uint64_t ns = 0;
+        if (std::find(names.begin(), names.end(), name) != names.end() && std::ifstream(task.path() / "schedstat") >> ns)
+            total += ns;
+    }
+    return total;
+}
+
+// CPU of the server (its thread and the event loop that reads its connections) and of the whole
+// process (with the log thread's rounds) while 64 idle connections are held by raw sockets that
+// cost nothing themselves, over 10 s. Each comes from its own loopback address, as 64 nodes
 // would: the server bounds the connections of one address.
 void idle_server_with_64_clients(benchmark::State& state) {
     using namespace kelm::platform;
@@ -360,14 +377,19 @@ void idle_server_with_64_clients(benchmark::State& state) {
         connect_socket(peers.back(), loopback, static_cast<uint16_t>(server.get_listening_port()), connect_timeout_ms);
     }
     while (server.get_num_clients() < 64) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    double cpu_share = 0;
+    double process_share = 0;
+    double server_share = 0;
     for (auto _ : state) {
         const std::clock_t cpu_start = std::clock();
+        const uint64_t server_start = threads_cpu_ns({"tcp_server", "socket_events"});
         const auto start = clock_type::now();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        cpu_share = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / seconds_since(start);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double seconds = seconds_since(start);
+        server_share = static_cast<double>(threads_cpu_ns({"tcp_server", "socket_events"}) - server_start) / 1e9 / seconds;
+        process_share = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / seconds;
     }
-    state.counters["cpu_percent_of_one_core"] = cpu_share * 100;
+    state.counters["server_cpu_percent_of_one_core"] = server_share * 100;
+    state.counters["process_cpu_percent_of_one_core"] = process_share * 100;
     for (socket_handle peer : peers) close_socket(peer);
 }
 BENCHMARK(idle_server_with_64_clients)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(with_spread);

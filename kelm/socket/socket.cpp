@@ -89,6 +89,7 @@ void socket::close() {
     }
     handle_ = platform::invalid_socket_handle;
     peer_address_.clear();
+    send_cut_ = false;
 }
 
 void socket::log_failure(const std::string& what, log_level level) {
@@ -209,6 +210,7 @@ bool socket::wait_to_send(size_t sent, int64_t& waited_ms) {
 
 int64_t socket::send_raw(const char* data, size_t length) {
     std::lock_guard lock(socket_lock_);
+    send_cut_ = false;  // this send carries the rest of a cut one
     size_t sent = 0;
     int64_t waited_ms = 0;
     // As much per call as the socket takes; a short send is continued to the end.
@@ -237,6 +239,14 @@ int64_t socket::send_bytes(const char* data, size_t length) {
     const int64_t result = send_raw(data, length);
     if (result < 0) report_send_failure("SOCKET::send_bytes() - send()");
     return result;
+}
+
+int64_t socket::send_now(std::string_view first, std::string_view second) {
+    std::unique_lock lock(socket_lock_, std::try_to_lock);
+    if (!lock.owns_lock() || !connected_ || send_cut_) return -1;
+    const int64_t sent = platform::send_stream_now(handle_, first, second);
+    send_cut_ = sent > 0 && static_cast<size_t>(sent) < first.size() + second.size();
+    return sent;
 }
 
 int64_t socket::send_line(std::string text) {
@@ -330,7 +340,7 @@ bool socket::is_valid() {
 
 std::optional<bool> socket::is_valid_unless_in_use() {
     std::unique_lock lock(socket_lock_, std::try_to_lock);
-    if (!lock.owns_lock()) return std::nullopt;
+    if (!lock.owns_lock() || send_cut_) return std::nullopt;
     return is_valid();
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kelm/platform/socket.h"
 #include "kelm/socket/event_loop.h"
@@ -71,6 +72,12 @@ public:
     // negative value. send_raw does not log; send_bytes logs and records the error.
     int64_t send_raw(const char* data, size_t length);
     int64_t send_bytes(const char* data, size_t length);
+    // What a connected handle takes of the two parts now, in order, waiting neither for room nor
+    // for the socket (another thread connecting or sending): the count sent, or -1 for nothing.
+    // A failure is neither logged nor recorded: the next send meets it again. When only a part
+    // went, the stream stays cut until the next send_raw or send_bytes, which must carry the
+    // rest: until then no probe goes out and nothing more is sent now.
+    int64_t send_now(std::string_view first, std::string_view second);
     // The text and one line feed in a single send call.
     int64_t send_line(std::string text);
 
@@ -88,8 +95,8 @@ public:
 
     // Sends the keep-alive probe; true while the connection takes data.
     bool is_valid();
-    // The probe, unless another thread holds the socket (connecting, sending or reading): then
-    // nothing, without waiting for it.
+    // The probe, unless another thread holds the socket (connecting, sending or reading) or a
+    // message is cut (send_now): then nothing, without waiting for it.
     std::optional<bool> is_valid_unless_in_use();
 
     // Calls on_ready on the loop's thread while the handle has data, a waiting connection or an
@@ -124,6 +131,7 @@ protected:
     bool connected_ = false;
     bool failed_ = false;
     bool connect_failure_reported_ = false;
+    bool send_cut_ = false;  // send_now sent part of a message, the rest is still to go
 
 private:
     bool set_buffer_size(platform::socket_option option, int32_t bytes, const char* what);

@@ -1,6 +1,7 @@
 #include "kelm/socket/tcp_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "kelm/log.h"
@@ -20,6 +21,11 @@ constexpr size_t pending_capacity = 0x1FFFFF;
 constexpr size_t segment_size = 64u << 10;
 // After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
 constexpr uint64_t reconnect_pause_ms = 100;
+// Messages closer together than this are a burst (a send call on loopback takes a few µs).
+constexpr auto burst_gap = std::chrono::microseconds(20);
+// A larger message costs more to copy than its wake-up: the caller, who may hold locks of its
+// own, leaves it to the thread.
+constexpr size_t direct_send_limit = 4096;
 
 }  // namespace
 
@@ -93,18 +99,36 @@ bool tcp_client::send(const std::string& message) {
     }
     {
         std::lock_guard lock(state_mutex_);
-        // Small messages share a segment, allocated once at its full size; a larger one gets its
-        // own, allocated once at its size.
-        const size_t bytes = message.size() + delimiter_.size();
-        if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
-            outgoing_segments_.emplace_back();
-            outgoing_segments_.back().reserve(std::max(bytes, segment_size));
+        // On an up link with nothing queued the caller's thread sends what goes without waiting:
+        // handing the message over would cost the client's thread a wake-up on its way. Within a
+        // burst the thread sends the rest in large writes, cheaper than a call per message.
+        const auto now = std::chrono::steady_clock::now();
+        const bool in_burst = now - last_send_call_ < burst_gap;
+        last_send_call_ = now;
+        size_t sent = 0;
+        if (sends_directly_ && !in_burst && message.size() <= direct_send_limit && outgoing_segments_.empty()) {
+            sent = static_cast<size_t>(std::max<int64_t>(socket_.send_now(message, delimiter_), 0));
+            if (sent == message.size() + delimiter_.size()) return true;
         }
-        outgoing_segments_.back().append(message).append(delimiter_);
-        ++outgoing_count_;
+        queue_unsent(message, sent);
     }
     loop_.wake();
     return true;
+}
+
+void tcp_client::queue_unsent(std::string_view message, size_t sent) {
+    const size_t sent_of_message = std::min(sent, message.size());
+    message.remove_prefix(sent_of_message);
+    const std::string_view delimiter = std::string_view(delimiter_).substr(sent - sent_of_message);
+    // Small messages share a segment, allocated once at its full size; a larger one gets its
+    // own, allocated once at its size.
+    const size_t bytes = message.size() + delimiter.size();
+    if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
+        outgoing_segments_.emplace_back();
+        outgoing_segments_.back().reserve(std::max(bytes, segment_size));
+    }
+    outgoing_segments_.back().append(message).append(delimiter);
+    ++outgoing_count_;
 }
 
 bool tcp_client::is_connection_valid() {
@@ -160,6 +184,10 @@ bool tcp_client::connect_once(const std::string& host, int32_t port) {
         busy_ = true;
     }
     stop_watching_socket();  // the attempt replaces the handle
+    {
+        std::lock_guard lock(state_mutex_);
+        sends_directly_ = false;
+    }
     const bool up = socket_.Socket_Client_V3(host, port, true);
     if (up) {
         std::lock_guard lock(state_mutex_);
@@ -201,6 +229,7 @@ void tcp_client::step() {
     {
         std::lock_guard lock(state_mutex_);
         connected_ = up;
+        sends_directly_ = false;  // nothing may overtake the taken messages
         taken.swap(outgoing_segments_);
         outgoing_count_ = 0;
     }
@@ -208,6 +237,8 @@ void tcp_client::step() {
     for (const auto& segment : taken)
         if (!up || socket_.send_bytes(segment.data(), segment.size()) <= 0) break;
     drop_connection_if_closed();
+    std::lock_guard lock(state_mutex_);
+    sends_directly_ = connected_;
 }
 
 void tcp_client::on_socket_ready() {
@@ -235,6 +266,7 @@ void tcp_client::drop_connection_if_closed() {
 void tcp_client::drop_connection() {
     std::lock_guard lock(state_mutex_);
     connected_ = false;
+    sends_directly_ = false;
     stop_watching_socket();
     socket_.reopen();
     socket_.clear_failed();

@@ -4,15 +4,19 @@
 // and reads and drops what the server side sends (keep-alive probes).
 //
 // The thread sleeps until a message is queued, the server side has sent something, a stop is
-// asked for or the pause after a connect attempt is over.
+// asked for or the pause after a connect attempt is over. While the link is up and nothing is
+// queued, a message that does not follow another within a burst is sent on the caller's thread
+// as far as the socket takes it at once; only a rest is queued for the thread.
 // Messages queued while the link is down are dropped at the next step; nothing is resent.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kelm/socket/socket_client.h"
 #include "kelm/threading/thread.h"
@@ -61,6 +65,8 @@ private:
     void drop_connection_if_closed();
     void drop_connection();
     void process_received_data(const std::string& data);
+    // Queues what send_now left of the message and its delimiter; the state mutex is held.
+    void queue_unsent(std::string_view message, size_t sent);
 
     std::string host_;
     int32_t port_;
@@ -75,6 +81,8 @@ private:
     size_t outgoing_count_ = 0;
     std::string pending_bytes_;
     bool busy_ = false;
+    bool sends_directly_ = false;  // up, and the thread holds no taken messages: send may send at once
+    std::chrono::steady_clock::time_point last_send_call_;
     bool connected_ = false;
     bool client_running_ = false;
     bool finished_ = false;

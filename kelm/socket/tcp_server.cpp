@@ -1,6 +1,8 @@
 #include "kelm/socket/tcp_server.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "kelm/log.h"
 #include "kelm/timing/clock.h"
@@ -10,6 +12,9 @@ namespace {
 
 // A failed accept leaves the connection waiting: the listener would be ready at once again.
 constexpr uint64_t listening_pause_ms = 100;
+// A burst's next message comes within tens of microseconds; a sleeping taker would need as long
+// again (often far longer on an idle virtual machine) to be woken for it.
+constexpr auto received_spin = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -193,6 +198,7 @@ void tcp_server::close_all_connections() {
 }
 
 void tcp_server::on_client_activity(peer_socket& client) {
+    bool wake_takers = false;
     {
         std::lock_guard received(received_mutex_);
         for (auto& message : client.take_received_messages()) {
@@ -200,7 +206,11 @@ void tcp_server::on_client_activity(peer_socket& client) {
             received_messages_.push_back(std::move(message));
         }
         drop_oldest_collected();
+        messages_waiting_ = !received_messages_.empty();
+        wake_takers = waiters_ > 0 && messages_waiting_;
     }
+    // Outside the lock, which a woken taker would otherwise wait for at once.
+    if (wake_takers) messages_arrived_.notify_all();
     if (client.is_failed()) loop_.wake();
 }
 
@@ -219,7 +229,20 @@ std::vector<received_message> tcp_server::take_received_messages() {
     std::lock_guard lock(received_mutex_);
     taken.swap(received_messages_);
     received_bytes_ = 0;
+    messages_waiting_ = false;
     return taken;
+}
+
+bool tcp_server::wait_for_received_messages(int64_t timeout_ms) {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(timeout_ms, 0));
+    const auto spin_end = std::min(deadline, steady_clock::now() + received_spin);
+    while (!messages_waiting_ && steady_clock::now() < spin_end) std::this_thread::yield();
+    std::unique_lock lock(received_mutex_);
+    ++waiters_;
+    const bool waiting = messages_arrived_.wait_until(lock, deadline, [this] { return !received_messages_.empty(); });
+    --waiters_;
+    return waiting;
 }
 
 void tcp_server::set_max_received_messages(int32_t limit) {

@@ -4,12 +4,15 @@
 // cut into one list that the agent takes. The server side never sends payload.
 //
 // The thread sleeps until a connection waits, a connection has failed, a stop is asked for, or
-// the next keep-alive round is due; messages join the list as their connection reads them.
+// the next keep-alive round is due; messages join the list as their connection reads them, and
+// a taker that waits for them is woken only then.
 //
 // Connections are bounded per peer address, and so is the list that waits for the agent. Once
 // the owner has named the installation's known systems, every other address shares a small
 // quota of connections and loses one that stays silent; a known system is never refused for it.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +50,10 @@ public:
     // Everything collected since the last take, oldest first; the messages of one connection
     // in the order they were sent.
     std::vector<received_message> take_received_messages();
+    // Waits at most timeout_ms until messages wait to be taken; true when they do. It looks
+    // for them without sleeping for a few tens of microseconds first: messages come in bursts,
+    // and the next of a burst is then taken without waiting for a wake-up.
+    bool wait_for_received_messages(int64_t timeout_ms);
 
     // The most messages a connection keeps between two collections (also for connections
     // accepted later).
@@ -107,6 +114,9 @@ private:
     log_burst_throttle other_lines_{20, 10000};
     std::vector<received_message> received_messages_;
     size_t received_bytes_ = 0;
+    std::atomic<bool> messages_waiting_{false};  // received_messages_ holds some: looked at while spinning
+    size_t waiters_ = 0;                         // threads asleep for messages; under received_mutex_
+    std::condition_variable_any messages_arrived_;
     mutable std::recursive_mutex server_mutex_;
     std::recursive_mutex received_mutex_;
 };

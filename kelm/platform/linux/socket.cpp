@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kelm::platform {
@@ -279,6 +280,16 @@ bool connect_socket(socket_handle handle, uint32_t address, uint16_t port, int32
 int64_t send_stream(socket_handle handle, const void* data, size_t length) {
     // MSG_NOSIGNAL: a peer that has gone must give EPIPE, not a SIGPIPE that ends the process.
     const ssize_t sent = send(handle, data, length, MSG_NOSIGNAL);
+    if (sent < 0) return fail<int64_t>(-1);
+    return sent;
+}
+
+int64_t send_stream_now(socket_handle handle, std::string_view first, std::string_view second) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    const ssize_t sent = sendmsg(handle, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) return fail<int64_t>(-1);
     return sent;
 }

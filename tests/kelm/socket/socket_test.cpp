@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "kelm/socket/socket_client.h"
 #include "kelm/socket/socket_error.h"
 #include "kelm/socket/socket_server.h"
@@ -199,6 +202,32 @@ TEST(socket, the_probe_keeps_a_live_link_and_finds_a_dead_one) {
     EXPECT_TRUE(test::wait_until([&] { return !pair.client.is_valid(); }));
     EXPECT_TRUE(capture.contains("127.0.0.1", log_level_warning) || capture.contains("127.0.0.1", log_level_error));
     EXPECT_FALSE(pair.client.is_connected());
+}
+
+TEST(socket, a_message_sent_now_in_part_is_never_cut_by_a_probe) {
+    connected_pair pair;
+    EXPECT_EQ(pair.client.send_now("ab", "cd"), 4);
+    EXPECT_EQ(pair.far_end.read(4), "abcd");
+
+    // The far end reads nothing: a large message goes only in part, and the rest is owed.
+    const std::string big(8 << 20, 'b');
+    const int64_t sent = pair.client.send_now(big, "|end");
+    ASSERT_GT(sent, 0);
+    ASSERT_LT(static_cast<size_t>(sent), big.size());
+    EXPECT_EQ(pair.client.is_valid_unless_in_use(), std::nullopt);
+    EXPECT_EQ(pair.client.send_now("x", ""), -1);  // nothing may overtake the rest
+
+    const std::string rest = big.substr(static_cast<size_t>(sent)) + "|end";
+    std::thread sender([&] { EXPECT_EQ(pair.client.send_bytes(rest.data(), rest.size()), int64_t(rest.size())); });
+    const std::string received = pair.far_end.read(big.size() + 4, 20000);
+    sender.join();
+    EXPECT_TRUE(received == big + "|end");  // whole, with no probe inside
+    EXPECT_EQ(pair.client.is_valid_unless_in_use(), std::optional<bool>(true));
+}
+
+TEST(socket, sending_now_needs_a_connection) {
+    socket_client client;
+    EXPECT_EQ(client.send_now("a", "b"), -1);
 }
 
 TEST(socket, a_probe_after_a_reported_refusal_is_silent) {

@@ -106,6 +106,28 @@ TEST(tcp_client, large_binary_messages_arrive_whole_and_in_order) {
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(texts[i] == sent[i]) << "message " << i;
 }
 
+TEST(tcp_client, messages_sent_at_once_and_queued_ones_keep_their_order) {
+    tcp_server server(0);
+    server.set_max_received_messages(100000);
+    auto client = make_client(server.get_listening_port());
+    ASSERT_TRUE(test::wait_until([&] { return client->is_connected() && server.get_num_clients() == 1; }));
+    // Lone small messages go at once from this thread, bursts and large ones through the
+    // client's thread; the peer must see them all in the order given.
+    struct send_case {
+        size_t size;
+        int pause_ms;
+    };
+    const send_case cases[] = {{10, 5}, {10, 0}, {10, 0}, {5000, 5}, {10, 0}, {100000, 0}, {10, 5}, {4096, 5}, {1, 0}};
+    std::vector<std::string> sent;
+    for (int round = 0; round < 20; ++round)
+        for (const auto& c : cases) {
+            if (c.pause_ms > 0) test::pause_ms(c.pause_ms);
+            sent.push_back(std::to_string(sent.size()) + ":" + std::string(c.size, static_cast<char>('a' + round)));
+            ASSERT_TRUE(client->send(sent.back()));
+        }
+    EXPECT_EQ(take_texts(server, sent.size(), 10000), sent);
+}
+
 TEST(tcp_client, a_message_holding_the_delimiter_is_refused) {
     tcp_server server(0);
     auto client = make_client(server.get_listening_port());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/test_support.h"
@@ -65,6 +67,25 @@ TEST(tcp_server, collects_messages_with_their_sender_in_order) {
     }
     EXPECT_EQ(from_a, (std::vector<std::string>{"a1", "a2", "a3"}));
     EXPECT_TRUE(s.server->take_received_messages().empty());
+}
+
+TEST(tcp_server, a_wait_for_messages_ends_when_one_arrives_or_the_time_is_up) {
+    running_server s;
+    test::raw_stream a = s.connect(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.server->wait_for_received_messages(50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+
+    // A taker asleep in the wait is woken by the message; the wait takes nothing.
+    std::thread sender([&] {
+        test::pause_ms(100);
+        a.send("woken" + d);
+    });
+    EXPECT_TRUE(s.server->wait_for_received_messages(10000));
+    sender.join();
+    EXPECT_TRUE(s.server->wait_for_received_messages(0));
+    EXPECT_EQ(texts_of(s.server->take_received_messages()), std::vector<std::string>{"woken"});
+    EXPECT_FALSE(s.server->wait_for_received_messages(0));
 }
 
 TEST(tcp_server, probes_every_client_and_drops_the_ones_that_left) {
