@@ -158,16 +158,22 @@ void font_manager::render_text(const font_text& text, float x, float y) {
     if (config_singleton::instance().get_debug_settings().skip_font_pass) return;
     if (text.empty() || text.atlas == 0 || !text.vertices) return;
     glTranslatef(x, y, 0);
-    const int32_t previous_mode = program_switch_.current_mode ? program_switch_.current_mode() : 0;
-    if (program_switch_.enable_mode) program_switch_.enable_mode(sdf_text_program_mode);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, text.atlas);
-    if (text.vertices->count() >= text.characters * 6)
-        text.vertices->draw_arrays(GL_TRIANGLES, 0, static_cast<int32_t>(text.characters * 6));
-    if (program_switch_.enable_mode) program_switch_.enable_mode(previous_mode);
+    in_text_program([&] {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, text.atlas);
+        if (text.vertices->count() >= text.characters * 6)
+            text.vertices->draw_arrays(GL_TRIANGLES, 0, static_cast<int32_t>(text.characters * 6));
+    });
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glTranslatef(-x, -y, 0);
+}
+
+void font_manager::in_text_program(const std::function<void()>& step) {
+    const int32_t previous_mode = program_switch_.current_mode ? program_switch_.current_mode() : 0;
+    if (program_switch_.enable_mode) program_switch_.enable_mode(sdf_text_program_mode);
+    step();
+    if (program_switch_.enable_mode) program_switch_.enable_mode(previous_mode);
 }
 
 }  // namespace kelm::gl
