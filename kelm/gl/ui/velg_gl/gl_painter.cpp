@@ -298,14 +298,14 @@ void gl_painter::draw_text(const prepared_text& text, float x, float y) {
 
 bool gl_painter::add_to_batch(const gl::font_text& text, float x, float y) {
     if (!batching_ || config_singleton::instance().get_debug_settings().skip_font_pass) return false;
-    if (text.empty() || text.atlas == 0 || !text.vertices || text.vertices->count() < text.characters * 6)
-        return false;
+    const uint32_t atlas = text.atlas();
+    if (text.empty() || atlas == 0 || !text.vertices || text.vertices->count() < text.characters * 6) return false;
     const text_placement placement = text_placement::current();
     if (!placement.axis_aligned) return false;
     program_settings program;
     gl::font_manager::instance().in_text_program([&] { program = wanted_; });
-    if (!texts_.accepts(text.atlas, placement, program)) draw_held_texts();
-    texts_.add(text, x, y, placement, program);
+    if (!texts_.accepts(atlas, placement, program)) draw_held_texts();
+    texts_.add(text, atlas, x, y, placement, program);
     return true;
 }
 

@@ -14,20 +14,20 @@ struct span {
     float low, high, low_texel, high_texel;
 };
 
-// The part of the span inside [from, to], its texture coordinates interpolated; none left when
-// it is empty.
+// The part of the span inside [from, to], its ends kept in their order and their texture
+// coordinates interpolated; false when nothing is left.
 bool cut(span& s, float from, float to) {
-    if (s.low > s.high) {
-        std::swap(s.low, s.high);
-        std::swap(s.low_texel, s.high_texel);
-    }
     const float length = s.high - s.low;
-    if (length <= 0) return false;
-    const float low = std::max(s.low, from);
-    const float high = std::min(s.high, to);
-    if (low >= high) return false;
-    const float per_pixel = (s.high_texel - s.low_texel) / length;
-    s = {low, high, s.low_texel + (low - s.low) * per_pixel, s.low_texel + (high - s.low) * per_pixel};
+    if (length == 0) return false;
+    const auto texel_at = [&s, length](float p) {
+        if (p == s.low) return s.low_texel;
+        if (p == s.high) return s.high_texel;
+        return s.low_texel + (p - s.low) / length * (s.high_texel - s.low_texel);
+    };
+    const float low = std::clamp(s.low, from, to);
+    const float high = std::clamp(s.high, from, to);
+    if (low == high) return false;
+    s = {low, high, texel_at(low), texel_at(high)};
     return true;
 }
 
@@ -64,10 +64,10 @@ bool gl_text_batch::accepts(uint32_t atlas, const text_placement& placement, con
     return empty() || (atlas == atlas_ && placement.viewport == viewport_ && program.draws_like(program_));
 }
 
-void gl_text_batch::add(const gl::font_text& text, float x, float y, const text_placement& placement,
+void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, float y, const text_placement& placement,
                         const program_settings& program) {
     if (empty()) {
-        atlas_ = text.atlas;
+        atlas_ = atlas;
         viewport_ = placement.viewport;
         program_ = program;
     }
@@ -83,7 +83,7 @@ void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vert
                 placement.scale_x * (high.x + x) + placement.offset_x, low.u, high.u};
     span down{placement.scale_y * (low.y + y) + placement.offset_y,
               placement.scale_y * (high.y + y) + placement.offset_y, low.v, high.v};
-    // Without a scissor the cut only orders each span's ends and drops empty glyphs.
+    // Without a scissor the cut only drops empty glyphs.
     const std::array<int, 4>& box = placement.scissor;
     const float unlimited = std::numeric_limits<float>::max();
     const std::array<float, 4> bounds =

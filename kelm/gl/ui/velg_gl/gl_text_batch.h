@@ -32,9 +32,9 @@ public:
     bool empty() const { return vertices_.empty(); }
     // The text can join the batch (an empty batch takes any).
     bool accepts(uint32_t atlas, const text_placement& placement, const program_settings& program) const;
-    // Adds the text with its origin at (x, y) in the placement's coordinates; the program is
-    // the setting it is drawn in.
-    void add(const gl::font_text& text, float x, float y, const text_placement& placement,
+    // Adds the text, drawn with the atlas, with its origin at (x, y) in the placement's
+    // coordinates; the program is the setting it is drawn in.
+    void add(const gl::font_text& text, uint32_t atlas, float x, float y, const text_placement& placement,
              const program_settings& program);
     const program_settings& program() const { return program_; }
     // Draws the batch with the program already set up, and empties it. The matrices, scissor
