@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+
+#include "kelm/platform/opengl.h"
 
 namespace kelm::gl {
 namespace {
@@ -32,6 +36,19 @@ int32_t decode(std::string_view text, size_t at, size_t length) {
     int32_t value = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     for (size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
     return value;
+}
+
+uint32_t create_atlas_texture(uint32_t width, uint32_t height, const std::vector<uint8_t>& texels) {
+    GLuint name = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    const auto levels = static_cast<GLsizei>(std::floor(std::log2(std::max(width, height)))) + 1;
+    glTextureStorage2D(name, levels, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels.data());
+    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
 }
 
 }  // namespace
@@ -70,8 +87,23 @@ std::vector<uint8_t> atlas_codes(std::string_view text) {
     return codes;
 }
 
-font_face::~font_face() {
-    if (atlas_name != 0) glDeleteTextures(1, &atlas_name);
+uint32_t font_text::atlas() const { return face ? face->atlas_name() : 0; }
+
+font_face::~font_face() { forget_current_context(); }
+
+uint32_t font_face::atlas_name() const {
+    platform::native_gl_context context = platform::get_current_gl_context();
+    if (!context || atlas_texels.empty()) return 0;
+    uint32_t& name = atlas_names_[context];
+    if (name == 0) name = create_atlas_texture(atlas_width, atlas_height, atlas_texels);
+    return name;
+}
+
+void font_face::forget_current_context() const {
+    const auto found = atlas_names_.find(platform::get_current_gl_context());
+    if (found == atlas_names_.end()) return;
+    glDeleteTextures(1, &found->second);
+    atlas_names_.erase(found);
 }
 
 int32_t font::text_width(std::string_view text) const {
@@ -130,7 +162,7 @@ font_text font::prepare_text(std::string_view text) const {
     prepared.vertices = std::move(array);
     prepared.scale = scale;
     prepared.sdf = description_.sdf;
-    prepared.atlas = face_->atlas_name;
+    prepared.face = face_;
     prepared.characters = codes.size();
     return prepared;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,16 +41,21 @@ struct glyph_entry {
     int32_t bitmap_width = 0, bitmap_rows = 0;
 };
 
-// A prepared text: six vertices per character, drawn with the font's atlas.
+struct font_face;
+
+// A prepared text: six vertices per character (the first and the fifth opposite corners of its
+// quad), drawn with the atlas of its face.
 struct font_text {
     std::string text;
     std::shared_ptr<gl_vertex_array<gl_vertex_t2f_v2f>> vertices;
     float scale = 1.0f;
     bool sdf = false;
-    uint32_t atlas = 0;
+    std::shared_ptr<const font_face> face;
     size_t characters = 0;
 
     bool empty() const { return characters == 0; }
+    // The face's atlas texture in the current context; 0 without one.
+    uint32_t atlas() const;
 };
 
 // The Unicode code point of a Windows-1252 byte; unassigned bytes map to themselves.
@@ -59,19 +65,29 @@ std::vector<uint8_t> atlas_codes(std::string_view text);
 // The length of the UTF-8 sequence that starts text[at] (1 for an invalid byte).
 size_t utf8_sequence_length(std::string_view text, size_t at);
 
-// A face rendered at one size: its line height, glyph table and atlas texture (deleted with
-// it, on the GL thread). Shared by the fonts of every scale of that face.
+// A face rendered at one size: its line height, glyph table and atlas image. Contexts share
+// no textures: each GL context that draws the face gets its own atlas texture, made on first
+// use there and deleted with the context (or with the face, in the context current then).
+// Shared by the fonts of every scale of that face. GL thread only.
 struct font_face {
     font_face() = default;
     ~font_face();
     font_face(const font_face&) = delete;
     font_face& operator=(const font_face&) = delete;
 
+    // The atlas texture in the current context; 0 without a context or an image.
+    uint32_t atlas_name() const;
+    // The current context is about to go, with its textures.
+    void forget_current_context() const;
+
     int32_t line_height = 0;
-    uint32_t atlas_name = 0;
     uint32_t atlas_width = 0;
     uint32_t atlas_height = 0;
+    std::vector<uint8_t> atlas_texels;  // RGBA
     std::array<glyph_entry, 256> glyphs{};
+
+private:
+    mutable std::map<void*, uint32_t> atlas_names_;  // by native context
 };
 
 class font {
@@ -89,7 +105,7 @@ public:
 
     const font_description& description() const { return description_; }
     int32_t line_height() const { return face_->line_height; }
-    uint32_t atlas_name() const { return face_->atlas_name; }
+    uint32_t atlas_name() const { return face_->atlas_name(); }
     uint32_t atlas_width() const { return face_->atlas_width; }
     uint32_t atlas_height() const { return face_->atlas_height; }
     const glyph_entry& glyph(uint8_t code) const { return face_->glyphs[code]; }

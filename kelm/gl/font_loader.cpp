@@ -52,19 +52,6 @@ rendered_glyph render(FT_Face face, uint8_t code) {
     return glyph;
 }
 
-uint32_t create_atlas_texture(uint32_t width, uint32_t height, const std::vector<uint8_t>& texels) {
-    GLuint name = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    const auto levels = static_cast<GLsizei>(std::floor(std::log2(std::max(width, height)))) + 1;
-    glTextureStorage2D(name, levels, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                        GL_UNSIGNED_BYTE, texels.data());
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return name;
-}
-
 }  // namespace
 
 font_loader::font_loader() {
@@ -129,7 +116,7 @@ std::shared_ptr<font_face> font_loader::load(const std::string& path, int32_t si
     }
     loaded->atlas_width = width;
     loaded->atlas_height = height;
-    loaded->atlas_name = create_atlas_texture(width, height, texels);
+    loaded->atlas_texels = std::move(texels);
     return loaded;
 }
 

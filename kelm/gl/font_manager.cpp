@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelm/config_singleton.h"
+#include "kelm/gl/gl_hooks.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::gl {
@@ -56,7 +57,12 @@ font_manager& font_manager::instance() {
     return *manager;
 }
 
-font_manager::font_manager() = default;
+font_manager::font_manager() {
+    // A context's atlas textures go with it; a later context makes its own.
+    gl_hooks::instance().register_hook(gl_hooks::context_destroy, [this](gl_hooks::gl_event) {
+        for (const auto& [path, face] : faces_) face->forget_current_context();
+    });
+}
 
 std::string font_manager::font_path(const std::string& family) const {
     const std::string name = has_font_extension(family) ? family : family + ".ttf";
@@ -156,18 +162,25 @@ font_text font_manager::draw_text(std::string_view text, float x, float y, const
 
 void font_manager::render_text(const font_text& text, float x, float y) {
     if (config_singleton::instance().get_debug_settings().skip_font_pass) return;
-    if (text.empty() || text.atlas == 0 || !text.vertices) return;
+    const uint32_t atlas = text.atlas();
+    if (text.empty() || atlas == 0 || !text.vertices) return;
     glTranslatef(x, y, 0);
-    const int32_t previous_mode = program_switch_.current_mode ? program_switch_.current_mode() : 0;
-    if (program_switch_.enable_mode) program_switch_.enable_mode(sdf_text_program_mode);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, text.atlas);
-    if (text.vertices->count() >= text.characters * 6)
-        text.vertices->draw_arrays(GL_TRIANGLES, 0, static_cast<int32_t>(text.characters * 6));
-    if (program_switch_.enable_mode) program_switch_.enable_mode(previous_mode);
+    in_text_program([&] {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        if (text.vertices->count() >= text.characters * 6)
+            text.vertices->draw_arrays(GL_TRIANGLES, 0, static_cast<int32_t>(text.characters * 6));
+    });
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glTranslatef(-x, -y, 0);
+}
+
+void font_manager::in_text_program(const std::function<void()>& step) {
+    const int32_t previous_mode = program_switch_.current_mode ? program_switch_.current_mode() : 0;
+    if (program_switch_.enable_mode) program_switch_.enable_mode(sdf_text_program_mode);
+    step();
+    if (program_switch_.enable_mode) program_switch_.enable_mode(previous_mode);
 }
 
 }  // namespace kelm::gl

@@ -55,6 +55,8 @@ public:
                         int32_t anchor);
     // Draws a prepared text with its origin at (x, y).
     void render_text(const font_text& text, float x, float y);
+    // Runs `step` with the program switched to distance-field text, then switches back.
+    void in_text_program(const std::function<void()>& step);
 
     // At the end of the GUI run: every font goes with its atlas, then FreeType. Fonts asked for
     // afterwards cannot be had.

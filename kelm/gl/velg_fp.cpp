@@ -27,9 +27,19 @@ uniform vec3 tex_kernel;
 const float keep_white_threshold = 0.85;
 const float keep_white_fade = 0.5;
 
+// A variant built for one colouring mode with one sample per pixel decides both as it is
+// compiled: a software rasteriser runs every branch of the general program for each pixel.
+#ifdef KELM_COLORIZE
+#define COLORIZE KELM_COLORIZE
+#define KERNEL_KIND 0.0
+#else
+#define COLORIZE colorize
+#define KERNEL_KIND tex_kernel.z
+#endif
+
 // tex_kernel.z: 0 one sample, 1 weighted box over the kernel, 2 maximum over the kernel.
 vec4 sample_texture(vec2 t) {
-    if (tex_kernel.z <= 0.5) return texQAV(texture, t);
+    if (KERNEL_KIND <= 0.5) return texQAV(texture, t);
     vec4 result = vec4(0.0);
     float weights = 0.0;
     for (float oy = 0.0; oy < tex_kernel.y; oy += 1.0) {
@@ -62,24 +72,24 @@ void velg_fp() {
     vec4 s = sample_texture(t);
     vec3 rgb;
     float alpha;
-    if (colorize > 5.5) {
+    if (COLORIZE > 5.5) {
         float w = sdf_edge_width(t);
         float f = clamp((s.a - (0.5 - w)) / (2.0 * w), 0.0, 1.0);
         alpha = v.a * f;
         rgb = v.rgb * (sdf_premultiplied > 0.0 ? alpha : 1.0);
-    } else if (colorize > 4.5) {
+    } else if (COLORIZE > 4.5) {
         rgb = v.rgb;
         alpha = s.a * v.a;
-    } else if (colorize > 3.5) {
+    } else if (COLORIZE > 3.5) {
         rgb = v.rgb;
         alpha = v.a;
-    } else if (colorize > 2.5) {
+    } else if (COLORIZE > 2.5) {
         rgb = v.rgb * color_brightness;
         alpha = v.a;
-    } else if (colorize > 1.5) {
+    } else if (COLORIZE > 1.5) {
         rgb = s.rgb * v.rgb * color_brightness;
         alpha = s.a * v.a;
-    } else if (colorize > 0.5) {
+    } else if (COLORIZE > 0.5) {
         float p = (s.r + s.g + s.b) * 0.333;
         vec3 tinted = s.rgb * v.rgb * color_brightness;
         if (p >= keep_white_threshold)
@@ -101,8 +111,10 @@ void velg_fp() {
 
 }  // namespace
 
-std::string velg_fp_source(bool texture_2d) {
-    return std::string(texture_2d ? defines_2d : defines_rectangle) + program_text;
+std::string velg_fp_source(bool texture_2d, std::optional<int> colorize_mode) {
+    std::string source = texture_2d ? defines_2d : defines_rectangle;
+    if (colorize_mode) source += "#define KELM_COLORIZE " + std::to_string(*colorize_mode) + ".0\n";
+    return source + program_text;
 }
 
 }  // namespace kelm::gl

@@ -6,6 +6,7 @@
 // distance-field text) and applies the global brightness and a per-call intensity.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kelm::gl {
@@ -25,7 +26,10 @@ enum velg_fp_parameter : int32_t {
     velg_fp_tex_kernel = 8,
 };
 
-// The define block of a variant followed by the program text.
-std::string velg_fp_source(bool texture_2d);
+inline constexpr int velg_fp_colorize_modes = 7;
+
+// The define block of a variant followed by the program text; with a colouring mode, the
+// variant built for that mode alone, sampling once (its colorize and tex_kernel are not read).
+std::string velg_fp_source(bool texture_2d, std::optional<int> colorize_mode = std::nullopt);
 
 }  // namespace kelm::gl

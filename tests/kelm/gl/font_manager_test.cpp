@@ -174,6 +174,27 @@ TEST_F(font_manager_test, a_face_that_cannot_be_opened_gives_empty_results_and_i
     EXPECT_EQ(fonts.get_font(broken), nullptr);
 }
 
+// Contexts share no textures: a window of its own draws the face with its own atlas.
+TEST_F(font_manager_test, a_second_context_draws_text_with_an_atlas_of_its_own) {
+    const font_description description{"arial", 24};
+    const uint32_t first_atlas = fonts.get_font(description)->atlas_name();
+    ASSERT_NE(first_atlas, 0u);
+    gl_window second("kestrix second context", 60, 60, 64, 48, platform::ws_popup, true);
+    second.create_context(true, 0, true);
+    ASSERT_NE(second.context().native_context(), nullptr);
+    EXPECT_EQ(glIsTexture(fonts.get_font(description)->atlas_name()), GL_TRUE);
+    test::text_program program;
+    ASSERT_TRUE(program.is_loaded());
+    test::draw_target target(200, 60);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    fonts.draw_text("Kestrix", 10, 10, description, 0);
+    glDisable(GL_BLEND);
+    target.save("text_second_context");
+    EXPECT_FALSE(covered_box(target).empty());
+}
+
 TEST_F(font_manager_test, drawn_text_covers_the_box_its_measures_and_anchor_give) {
     test::text_program program;
     ASSERT_TRUE(program.is_loaded());

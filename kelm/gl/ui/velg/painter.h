@@ -144,6 +144,12 @@ public:
     virtual bool save_offscreen_png(const std::string& path, int width, int height,
                                     const std::function<void()>& draw) = 0;
 
+    // Between these two the painter may hold drawing and state changes back, to draw the texts
+    // that share a font in one call; the end carries out everything held. Held draws keep their
+    // order and pixels. The frame pass draws inside them.
+    virtual void begin_batching() {}
+    virtual void end_batching() {}
+
     // Releases GL objects whose owners died since the last frame.
     virtual void flush_deferred_deletions() = 0;
     // Names a stretch of GL calls for a GL debugger; each push is matched by a pop.

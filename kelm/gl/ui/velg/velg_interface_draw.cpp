@@ -72,6 +72,7 @@ void velg_interface::draw() {
     ++frame_count_;
     if (!KELM_ASSERT(internal_events_.empty())) internal_events_.clear();
     process_events();
+    gl.begin_batching();
     gl.set_enabled(capability::lighting, false);
     apply_multisampling();
     const capability_keeper depth_test(capability::depth_test);
@@ -112,6 +113,7 @@ void velg_interface::draw() {
         gl.fill_rect(0.0f, 0.0f, static_cast<float>(workspace_width_), static_cast<float>(workspace_height_));
     }
     gl.pop_projection();
+    gl.end_batching();
     first_frame_ = false;
 }
 

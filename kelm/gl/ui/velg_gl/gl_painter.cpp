@@ -3,6 +3,10 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <utility>
+
+#include "kelm/config_singleton.h"
+#include "kelm/log.h"
 
 #include "kelm/gl/font_manager.h"
 #include "kelm/gl/framebuffer.h"
@@ -130,48 +134,82 @@ std::array<float, 4> gl_painter::get_color() const {
     return color;
 }
 
-gl::fragment_program& gl_painter::program(program_variant variant) {
-    return variant == program_variant::rectangle ? rectangle_program_ : texture_2d_program_;
-}
-
-const gl::fragment_program& gl_painter::program(program_variant variant) const {
-    return variant == program_variant::rectangle ? rectangle_program_ : texture_2d_program_;
-}
-
-bool gl_painter::is_program_loaded(program_variant variant) const { return program(variant).is_loaded(); }
+bool gl_painter::is_program_loaded(program_variant variant) const { return programs_.is_loaded(variant); }
 
 void gl_painter::load_program(program_variant variant) {
-    program(variant).load_program(gl::velg_fp_source(variant == program_variant::texture_2d), gl::velg_fp_entry_point);
+    sync();
+    programs_.load(variant);
+    wanted_.variant_values[static_cast<size_t>(variant)] = {};
 }
 
-void gl_painter::bind_program(program_variant variant) { program(variant).bind(); }
+void gl_painter::bind_program(program_variant variant) {
+    wanted_.bound = variant;
+    apply_unless_batching();
+}
 
-void gl_painter::unbind_program(program_variant variant) { program(variant).unbind(); }
+void gl_painter::unbind_program(program_variant) {
+    wanted_.bound.reset();
+    apply_unless_batching();
+}
 
 void gl_painter::set_program_parameter(program_variant variant, int parameter, float x, float y, float z) {
-    if (parameter == gl::velg_fp_tex_kernel)
-        program(variant).set_parameter_3f(parameter, x, y, z);
-    else
-        program(variant).set_parameter_1f(parameter, x);
+    if (!KELM_ASSERT(parameter >= 0 && parameter < program_settings::parameter_count, "is_valid_parameter( parameter_id )"))
+        return;
+    wanted_.variant_values[static_cast<size_t>(variant)][static_cast<size_t>(parameter)] =
+        parameter == gl::velg_fp_tex_kernel ? program_settings::value{x, y, z} : program_settings::value{x, 0, 0};
+    apply_unless_batching();
+}
+
+void gl_painter::apply_unless_batching() {
+    if (batching_) return;
+    // Others may have bound a program since: the binding is made again.
+    programs_.forget_binding();
+    programs_.apply(wanted_);
+}
+
+void gl_painter::sync() {
+    draw_held_texts();
+    programs_.apply(wanted_);
+}
+
+void gl_painter::draw_held_texts() {
+    if (texts_.empty()) return;
+    programs_.apply(texts_.program());
+    texts_.draw();
+}
+
+void gl_painter::begin_batching() {
+    batching_ = true;
+    programs_.forget_binding();
+}
+
+void gl_painter::end_batching() {
+    sync();
+    batching_ = false;
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
+    sync();
     draw_list<gl::gl_vertex_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
+    sync();
     draw_list<gl::gl_vertex_t2f_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
+    sync();
     draw_list<gl::gl_vertex_c4f_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::fill_rect(float x, float y, float width, float height) {
+    sync();
     gl::gl_tools::instance().fill_rect(x, y, width, height);
 }
 
 void gl_painter::draw_line(float x1, float y1, float x2, float y2) {
+    sync();
     gl::gl_tools::instance().draw_line(x1, y1, x2, y2);
 }
 
@@ -186,6 +224,7 @@ float gl_painter::get_line_width() const {
 }
 
 void gl_painter::fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) {
+    sync();
     gl::gl_tools::instance().fill_triangle(x1, y1, x2, y2, x3, y3);
 }
 
@@ -216,6 +255,7 @@ void gl_painter::draw_image(const skin_image& image, int x, int y, int width, in
 
 void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
     if (!texture.is_valid()) return;
+    sync();
     // Drawing binds the texture, which changes no more of it than a const draw would.
     const_cast<gl::texture&>(texture).draw(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                                            static_cast<float>(height), false, false, false);
@@ -245,6 +285,7 @@ void gl_painter::draw_image_vertices(const skin_image& image, const vertex_list<
                                      int count, int primitive) {
     const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
     if (!loaded || !loaded->texture().is_valid()) return;
+    sync();
     gl::texture& texture = loaded->texture();
     texture.enable();
     texture.bind();
@@ -261,8 +302,26 @@ std::shared_ptr<const prepared_text> gl_painter::prepare_text(const std::string&
 }
 
 void gl_painter::draw_text(const prepared_text& text, float x, float y) {
-    if (const auto* prepared = dynamic_cast<const gl_prepared_text*>(&text))
-        gl::font_manager::instance().render_text(prepared->text(), x, y);
+    const auto* prepared = dynamic_cast<const gl_prepared_text*>(&text);
+    if (!prepared || add_to_batch(prepared->text(), x, y)) return;
+    // On its own: the program switches of the text reach GL at once.
+    const bool was_batching = std::exchange(batching_, false);
+    sync();
+    gl::font_manager::instance().render_text(prepared->text(), x, y);
+    batching_ = was_batching;
+}
+
+bool gl_painter::add_to_batch(const gl::font_text& text, float x, float y) {
+    if (!batching_ || config_singleton::instance().get_debug_settings().skip_font_pass) return false;
+    const uint32_t atlas = text.atlas();
+    if (text.empty() || atlas == 0 || !text.vertices || text.vertices->count() < text.characters * 6) return false;
+    const text_placement placement = text_placement::current();
+    if (!placement.axis_aligned) return false;
+    program_settings program;
+    gl::font_manager::instance().in_text_program([&] { program = wanted_; });
+    if (!texts_.accepts(atlas, placement, program)) draw_held_texts();
+    texts_.add(text, atlas, x, y, placement, program);
+    return true;
 }
 
 scissor_state gl_painter::get_scissor() const {
@@ -299,6 +358,7 @@ void gl_painter::pop_projection() { gl::gl_tools::instance().pop_ortho(); }
 bool gl_painter::is_enabled(capability which) const { return glIsEnabled(to_gl(which)) == GL_TRUE; }
 
 void gl_painter::set_enabled(capability which, bool enabled) {
+    draw_held_texts();
     if (enabled)
         glEnable(to_gl(which));
     else
@@ -313,6 +373,7 @@ std::array<int, 2> gl_painter::get_blend_function() const {
 }
 
 void gl_painter::set_blend_function(const std::array<int, 2>& factors) {
+    draw_held_texts();
     glBlendFunc(static_cast<GLenum>(factors[0]), static_cast<GLenum>(factors[1]));
 }
 
@@ -321,9 +382,11 @@ bool gl_painter::save_offscreen_png(const std::string& path, int width, int heig
     if (width <= 0 || height <= 0) return false;
     gl::picture_rgb image;
     {
+        sync();
         const offscreen_target target(width, height);
         if (!target.is_ready()) return false;
         draw();
+        sync();
         if (!target.read(image)) return false;
     }
     // save_png writes the bottom row last: the upright picture.
@@ -331,7 +394,10 @@ bool gl_painter::save_offscreen_png(const std::string& path, int width, int heig
 }
 
 // Buffers and textures released since the last frame: only this thread may delete them.
-void gl_painter::flush_deferred_deletions() { gl::flush_gl_deletions(); }
+void gl_painter::flush_deferred_deletions() {
+    draw_held_texts();
+    gl::flush_gl_deletions();
+}
 
 void gl_painter::push_debug_group(const std::string& name) {
     debug_groups_.push_back(std::make_unique<gl::gl_debug_group>(name, 0));

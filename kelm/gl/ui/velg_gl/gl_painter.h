@@ -2,17 +2,20 @@
 // The painter the GUI installs: the toolkit's drawing carried out with the OpenGL layer. It owns
 // the two variants of the toolkit's fragment program, draws vertex lists from client memory,
 // skin images and textures as quads, texts through the font manager, and keeps the scissor,
-// projection, switches and debug groups in GL. GUI thread only, with the GL context current
-// from its first call to its destruction.
+// projection, switches and debug groups in GL. While batching, program bindings and parameters
+// reach GL only before a draw, and texts in one font are gathered and drawn together before
+// anything else is drawn. GUI thread only, with the GL context current from its first call to
+// its destruction.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kelm/gl/font.h"
-#include "kelm/gl/fragment_program.h"
 #include "kelm/gl/gl_debug_group.h"
 #include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg_gl/gl_program_set.h"
+#include "kelm/gl/ui/velg_gl/gl_text_batch.h"
 
 namespace kelm::velg {
 
@@ -72,16 +75,24 @@ public:
 
     bool save_offscreen_png(const std::string& path, int width, int height,
                             const std::function<void()>& draw) override;
+    void begin_batching() override;
+    void end_batching() override;
     void flush_deferred_deletions() override;
     void push_debug_group(const std::string& name) override;
     void pop_debug_group() override;
 
 private:
-    gl::fragment_program& program(program_variant variant);
-    const gl::fragment_program& program(program_variant variant) const;
+    // GL made to hold everything asked so far, the gathered texts drawn first.
+    void sync();
+    void draw_held_texts();
+    void apply_unless_batching();
+    // False when the text must be drawn on its own.
+    bool add_to_batch(const gl::font_text& text, float x, float y);
 
-    gl::fragment_program rectangle_program_;
-    gl::fragment_program texture_2d_program_;
+    gl_program_set programs_;
+    program_settings wanted_;
+    gl_text_batch texts_;
+    bool batching_ = false;
     std::vector<std::unique_ptr<gl::gl_debug_group>> debug_groups_;
 };
 

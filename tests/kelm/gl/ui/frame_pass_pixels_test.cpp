@@ -8,13 +8,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "kelm/gl/ui/velg_gl/gl_painter.h"
 #include "tests/kelm/gl/drawing_fixture.h"
 
 namespace kelm::velg::test {
@@ -233,6 +236,67 @@ TEST_F(frame_pass_pixels_test, layers_stack_and_a_modal_box_dims_what_lies_behin
     // Down to 0.3 of its brightness behind the box; the box itself as it was.
     EXPECT_NEAR(target.pixel(55, 40)[1], lit_green * 0.3, 4);
     EXPECT_TRUE(gl::test::near_rgba(target.pixel(130, 80), box_first));
+}
+
+// The GL painter drawing every text on its own, as it does outside a frame.
+class one_by_one_painter : public gl_painter {
+public:
+    void begin_batching() override {}
+    void end_batching() override {}
+};
+
+// Every pixel of the target, row by row.
+std::vector<pixel> all_pixels(const draw_target& target) {
+    std::vector<pixel> pixels;
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) pixels.push_back(target.pixel(x, y));
+    return pixels;
+}
+
+TEST_F(frame_pass_pixels_test, texts_drawn_together_look_as_drawn_one_by_one_in_their_order_and_clips) {
+    draw_target target(target_width, target_height);
+    // Texts cut by their labels and by the window, in two colours, and a front window over the
+    // back window's texts with texts of its own.
+    widget* back = window({5, 5}, {120, 60});
+    const struct {
+        const char* text;
+        vec2i at;
+        vec2i size;
+    } labels[] = {{"Cut by its own label", {2, 2}, {50, 16}}, {"Cut by the window on the right", {60, 20}, {140, 16}},
+                  {"Under the front window", {2, 40}, {110, 16}}};
+    std::vector<label*> texts;
+    for (const auto& made : labels) {
+        texts.push_back(new label(made.text, 0));
+        texts.back()->set_size(made.size.x, made.size.y);
+        back->insert_item(texts.back());
+        texts.back()->set_position(made.at.x, made.at.y);
+    }
+    texts[1]->set_text_color({1, 0.5, 0, 1});
+    widget* front = window({40, 40}, {100, 50});
+    panel(*front, {0, 0}, {100, 50}, green);
+    auto* over = new label("Front text", 0);
+    over->set_size(90, 16);
+    front->insert_item(over);
+    over->set_position(4, 4);
+
+    frame();
+    target.save("texts_together", shots);
+    const std::vector<pixel> together = all_pixels(target);
+    set_painter(std::make_shared<one_by_one_painter>());
+    ui().init_fragment_programs();
+    frame();
+    target.save("texts_one_by_one", shots);
+    const std::vector<pixel> one_by_one = all_pixels(target);
+
+    // Glyph edges may round a level or two apart: the quads reach the rasteriser through other
+    // arithmetic.
+    int differing = 0;
+    for (size_t n = 0; n < together.size(); ++n)
+        if (!gl::test::near_rgba(together[n], one_by_one[n])) ++differing;
+    EXPECT_EQ(differing, 0);
+    // Text was drawn, and none of the back window's shows through the front window's panel.
+    EXPECT_GT(count_inside_and_outside(target, {5, 5, 125, 65}, [](const pixel& p) { return p[0] > 150; })[0], 50);
+    EXPECT_TRUE(is_green(target.pixel(60, 60)));
 }
 
 // What a frame's caller has set before the pass, and finds after it.
