@@ -19,6 +19,8 @@ public:
     color_picker(const std::string& label, int id);
 
     int get_type() const override { return type_id::color_picker; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     const rgba& get_color() const { return color_; }
     const hsv& get_hsv() const { return hsv_; }

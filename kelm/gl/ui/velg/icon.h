@@ -19,6 +19,8 @@ public:
     icon(const std::string& label, int id);
 
     int get_type() const override { return type_id::icon; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     // The icon keeps its own clone of the image (null: no image).
     void set_texture(const gl::texture* image) { texture_ = get_backend().clone_texture(image); }

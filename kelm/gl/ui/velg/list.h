@@ -22,6 +22,8 @@ public:
     list(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
 
     int get_type() const override { return type_id::list; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     int get_current_index() const { return current_index_; }
     int get_anchor_index() const { return anchor_index_; }
@@ -54,6 +56,10 @@ protected:
     list_item* get_row_item_at(vec2i point);
     // A drag that started in this list and may drop inside it.
     bool is_internal(const drag_data& drag) const { return drag.source == this && allow_internal_drops_; }
+    // What the state text's selection and row size fields do to the rows a list has.
+    void add_loaded_selection(int index);
+    void select_loaded_index(int index);
+    void apply_loaded_items_size();
 
     int extra_texts_x_ = 256;
     int extra_text_width_ = 48;
