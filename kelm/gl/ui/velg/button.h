@@ -20,6 +20,8 @@ public:
     button(const std::string& label, int id);
 
     int get_type() const override { return type_id::button; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     // Left button only: clicks on the press with action-on-mouse-down, else on a release over
     // the button.
     bool mouse_event(const mouse_info& info) override;

@@ -45,6 +45,8 @@ public:
     color_picker(const std::string& label, int id);
 
     int get_type() const override { return type_id::color_picker; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     // Preset swatch n, 0 to 11: red, yellow, green, cyan, blue, magenta, black, the greys 0.2,
     // 0.4, 0.6 and 0.8, white; opaque black for any other n.

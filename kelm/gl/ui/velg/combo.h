@@ -48,6 +48,8 @@ public:
     ~combo() override;
 
     int get_type() const override { return type_id::combo; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     virtual combo_drop_down* get_drop_down() const { return drop_down_; }
 
     const std::vector<combo_item>& get_items() const { return items_; }

@@ -63,6 +63,8 @@ public:
     int get_kind() const override { return kind_container; }
     // A plain container has no type: reported, and 0.
     int get_type() const override;
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     vec2i get_size() const override;  // the title bar size while minimised
     void set_visible(bool visible) override;
     void update_display() override;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "kelm/gl/ui/velg/widget_state_text.h"
 #include "kelm/key_modifier_state.h"
 #include "kelm/log.h"
 #include "kelm/xml_tag_reader.h"
@@ -15,6 +16,8 @@
 
 namespace kelm::velg {
 namespace {
+
+using state_text::peek_word;
 
 constexpr const char* short_form_tag = "velg_event_v2";
 constexpr const char* short_form_open = "<velg_event_v2>";
@@ -60,17 +63,6 @@ void read_double(std::istream& stream, double& value) {
 std::unique_ptr<event>& ensure_nested(std::unique_ptr<event>& nested) {
     if (!nested) nested = std::make_unique<event>();
     return nested;
-}
-
-// The next word, with the stream put back where it was.
-std::string peek_word(std::istream& stream) {
-    if (!stream.good()) return {};
-    const std::streampos start = stream.tellg();
-    std::string word;
-    stream >> word;
-    stream.clear();
-    stream.seekg(start);
-    return word;
 }
 
 void bind_short_form(xml_tag_reader& reader, event& e) {

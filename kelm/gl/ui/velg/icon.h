@@ -21,6 +21,8 @@ public:
     icon(const std::string& label, int id);
 
     int get_type() const override { return type_id::icon; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     // The icon keeps its own clone of the image (null: no image). With `resize` the icon takes
     // the image's shown size (a ui texture's scaled size), 0 x 0 without an image.

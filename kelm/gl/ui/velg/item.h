@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,10 @@ public:
     virtual void save_screenshot(const std::string& prefix);
     // Applies an event addressed to this item's id; plain items ignore it.
     virtual void process_event(const event& e);
+    // The widget state text: appends the item's state (and that of all it owns) to the stream.
+    virtual std::ostream& save(std::ostream& stream) const;
+    // Reads one element of the item's class back; any other text is left in the stream.
+    virtual void load(std::istream& stream);
 
     container* get_parent() const { return parent_; }
     int get_id() const { return id_; }

@@ -24,6 +24,8 @@ public:
     ~label() override;
 
     int get_type() const override { return type_id::label; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     // Lays a new text out (new lines kept); an edit in progress keeps its own text until it ends.
     void set_label(const std::string& text) override;
 

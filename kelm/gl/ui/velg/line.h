@@ -16,6 +16,8 @@ public:
     line(int width, int height, float line_width, bool vertical, int id);
 
     int get_type() const override { return type_id::line; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     bool is_vertical() const { return vertical_; }
     float get_line_width() const { return line_width_; }

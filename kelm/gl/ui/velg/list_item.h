@@ -15,6 +15,8 @@ public:
     list_item(const std::string& label, int custom_id);
 
     int get_type() const override { return type_id::list_item; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     int get_custom_id() const { return custom_id_; }
     int get_row_index() const { return row_index_; }

@@ -24,6 +24,8 @@ public:
     pan_zoom_slider(int id, double low_value, double high_value, double min_value, double max_value);
 
     int get_type() const override { return type_id::pan_zoom_slider; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     double get_low_value() const { return low_value_; }
     double get_high_value() const { return high_value_; }

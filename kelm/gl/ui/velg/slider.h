@@ -28,6 +28,8 @@ public:
     ~slider() override;
 
     int get_type() const override { return type_id::slider; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     // Stores the type; the thickness (the height, or the width of a vertical slider) becomes
     // the height of the skin image of the type, at least 14 for the plain slider type 4. Without

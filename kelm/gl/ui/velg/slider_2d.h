@@ -25,6 +25,8 @@ public:
     ~slider_2d() override;
 
     int get_type() const override { return type_id::slider_2d; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     value_pair get_value() const { return value_; }
     // Stored as given, without clamping or an event.

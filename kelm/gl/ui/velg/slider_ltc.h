@@ -19,6 +19,8 @@ public:
     ~slider_ltc() override;
 
     int get_type() const override { return type_id::slider_ltc; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     // A frame count.
     double get_value() const { return value_; }

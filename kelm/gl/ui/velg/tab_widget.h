@@ -20,6 +20,8 @@ public:
                bool tab_list_options);
 
     int get_type() const override { return type_id::tab_widget; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     int get_current_tab_id() const { return current_tab_id_; }
     container* get_current_page() const { return current_page_; }

@@ -23,6 +23,8 @@ public:
     explicit time_bar_widget(int id);
 
     int get_type() const override { return type_id::time_bar_widget; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     const kelm::time& get_current_time() const { return current_time_; }
     void set_current_time(const kelm::time& value) { current_time_ = value; }

@@ -36,6 +36,8 @@ public:
     ~toggle() override;
 
     int get_type() const override { return type_id::toggle; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     bool get_value() const { return value_; }
     // From code: no event.

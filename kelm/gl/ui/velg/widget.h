@@ -19,6 +19,8 @@ public:
     widget(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
 
     int get_type() const override { return type_id::widget; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     // A null item is ignored without an assertion.
     void insert_item(item* child) override;
     // A copy of the prepared item as a new child; the caller keeps its template.

@@ -15,6 +15,8 @@ public:
     widget_gl(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
 
     int get_type() const override { return type_id::widget_gl; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
     bool ignores_global_brightness() const { return ignore_global_brightness_; }
     // The image of the application's GL drawing, made by the GL half (a rectangle texture).
     void set_image(std::shared_ptr<gl::texture> image) { image_ = std::move(image); }
