@@ -250,7 +250,7 @@ kelm::velg::widget* application::make_about_content() {
                              GL_UNSIGNED_BYTE);
     auto* logo = new kelm::velg::icon("", kelm::invalid_id);
     logo->set_texture(&logo_texture_);
-    logo->set_keep_aspect_ratio(true);
+    logo->maintain_aspect_ratio(true);
     logo->set_size(logo_width, logo_height);
     content->insert_item(logo);
     content->insert_label(make_label("QAV Kestrix"));

@@ -33,6 +33,8 @@ public:
     list(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
 
     int get_type() const override { return type_id::list; }
+    std::ostream& save(std::ostream& stream) const override;
+    void load(std::istream& stream) override;
 
     int get_current_index() const { return current_index_; }
     int get_anchor_index() const { return anchor_index_; }
