@@ -233,6 +233,7 @@ public:
         ask_confirmation_ = ask;
         confirmation_message_ = message;
     }
+    int get_cursor_id() const { return cursor_id_; }
     void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
     // Bindings of the item itself, asked first by its key_event.
     void add_key_binding(const key_binding& binding) { key_bindings_.push_back(binding); }
