@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int widget_classes = 47;
+constexpr int widget_classes = 50;
 constexpr int scenes = 2;
 
 TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {
