@@ -283,6 +283,9 @@ protected:
 
     // The class's size rule, run by update_size inside the size guard.
     virtual void compute_size();
+    // update_size for an item whose parent need not lay out again unless its size changed (the
+    // rows and cells of a large table).
+    void update_size_if_resized();
     // Whether update_size fits the label after the size rule (menu entries and labels fit their
     // own text).
     virtual bool fits_label_after_size() const { return true; }

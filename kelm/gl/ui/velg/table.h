@@ -38,6 +38,9 @@ public:
         void set_selected(bool selected);
         bool highlights_on_hover() const { return highlight_on_hover_; }
         void set_highlight_on_hover(bool highlight) { highlight_on_hover_ = highlight; }
+        // The body lays its rows out again only when this row's size changed: a new text in one
+        // of ten thousand rows costs one row.
+        void update_size() override { update_size_if_resized(); }
 
         void mouse_in(vec2i point) override;
         void mouse_out() override;

@@ -30,6 +30,10 @@ public:
     // when the cell reacts to the selection mode.
     virtual void update_cell_colors();
 
+    // The row lays its cells out again only when this cell's size changed, and a header's
+    // strip not at all: the table's rebuild places headers and cells.
+    void update_size() override { update_size_if_resized(); }
+
     // Every button: kind 1 on a press, 2 on a release, 5 on a double-click, 4 on a move with a
     // button held, followed by 34 once the pointer is more than 2 pixels from the press on a
     // draggable cell; `i_value` is the button.

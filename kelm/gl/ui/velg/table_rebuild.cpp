@@ -96,12 +96,14 @@ void table::update_body_row(int row) {
     cells->set_selected(by_rows && selection_.is_selected({row, 0}));
     cells->set_draw_frame(!by_cells);
     const event_origin origin = by_rows ? event_origin::row : selects_columns(mode) ? event_origin::column : event_origin::cell;
+    bool resized = false;
     for (int column = 0; column < std::min(cells->get_item_count(), get_column_count()); ++column) {
         auto* cell = dynamic_cast<table_cell_base*>(cells->get_item_at_index(column));
         const table_header* column_header = header_at(column, true);
         if (!cell || !column_header || !cell->is_visible()) continue;
         if (cell->needs_redraw() || column_header->needs_redraw() || row_header->needs_redraw()) {
             cell->update_cell_bounds(column_header->get_width(), row_header->get_height());
+            resized = true;
             set_flag(*cell, cells_draggable_, &table_cell_base::is_draggable, &table_cell_base::set_draggable);
             set_flag(*cell, by_cells, &table_cell_base::is_active, &table_cell_base::set_active);
             cell->set_needs_redraw(false);
@@ -116,6 +118,8 @@ void table::update_body_row(int row) {
         }
         wire_cell(*cell, {row, column}, origin);
     }
+    // A cell that took its size does not lay its row out: the row does it once for all of them.
+    if (resized) cells->update_size();
 }
 
 void table::wire_cell(table_cell_base& cell, cell_position at, event_origin origin) {

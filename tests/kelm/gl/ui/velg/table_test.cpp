@@ -362,6 +362,11 @@ TEST_F(table_shape_test, selected_rows_turn_red_and_the_stripes_alternate_from_t
     EXPECT_EQ(row(0)->get_color()[1], row_grey_even[1] * 10.0 + 2.0);
     row(0)->mouse_out();
     EXPECT_EQ(row(0)->get_color()[1], row_grey_even[1] * 10.0);
+    // Out of the row modes no row stays red.
+    subject_->get_selection()->set_mode(6);
+    subject_->rebuild_cells();
+    EXPECT_FALSE(row(1)->is_selected());
+    EXPECT_EQ(row(1)->get_color()[0], row_grey_odd[0] * 10.0);
 }
 
 TEST_F(table_shape_test, cells_in_the_cell_modes_brighten_when_selected_and_again_when_hovered) {
@@ -421,6 +426,17 @@ TEST_F(table_shape_test, a_sortable_header_sorts_on_a_left_press_one_way_then_th
     EXPECT_FALSE(name->get_sort_button()->is_visible());
     name->mouse_event(press);
     EXPECT_EQ(name->get_sort_state(), 1);
+
+    // A row header sorts by its own title.
+    subject_->set_sortable_headers(true);
+    subject_->rebuild_cells();
+    subject_->get_row_header(1)->set_label("Second");
+    events_.clear();
+    subject_->get_row_header(1)->mouse_event(press);
+    ui().process_events();
+    ASSERT_EQ(caught(event_kind::table_sort).size(), 1u);
+    EXPECT_EQ(caught(event_kind::table_sort)[0].s_value, "Second");
+    EXPECT_EQ(name->get_sort_state(), 0);
 }
 
 TEST_F(table_shape_test, dragging_a_grid_line_resizes_its_header_and_says_so) {
