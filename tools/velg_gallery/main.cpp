@@ -39,6 +39,7 @@
 #include "tools/velg_gallery/gallery_sheet.h"
 #include "tools/velg_gallery/list_scenes.h"
 #include "tools/velg_gallery/slider_sheets.h"
+#include "tools/velg_gallery/table_sheets.h"
 
 namespace {
 
@@ -285,6 +286,8 @@ std::vector<std::pair<std::string, widget_maker>> all_sheets() {
     sheets.insert(sheets.end(), sliders.begin(), sliders.end());
     const auto& looks = button_family_looks();
     sheets.insert(sheets.end(), looks.begin(), looks.end());
+    const auto& tables = table_sheets();
+    sheets.insert(sheets.end(), tables.begin(), tables.end());
     return sheets;
 }
 

@@ -144,6 +144,16 @@ void item::update_size() {
     --size_lock_depth_;
 }
 
+void item::update_size_if_resized() {
+    if (size_lock_depth_ > 0) return;
+    const vec2i before = get_size();
+    ++size_lock_depth_;
+    compute_size();
+    if (fits_label_after_size()) update_display();
+    if (parent_ && get_size() != before) parent_->update_size();
+    --size_lock_depth_;
+}
+
 void item::update_display() {
     const fitted_text fitted = fit_text(label_, get_width() - 8, font_);
     display_label_ = fitted.text;

@@ -239,6 +239,7 @@ public:
         ask_confirmation_ = ask;
         confirmation_message_ = message;
     }
+    int get_cursor_id() const { return cursor_id_; }
     void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
     // Bindings of the item itself, asked first by its key_event.
     void add_key_binding(const key_binding& binding) { key_bindings_.push_back(binding); }
@@ -288,6 +289,9 @@ protected:
 
     // The class's size rule, run by update_size inside the size guard.
     virtual void compute_size();
+    // update_size for an item whose parent need not lay out again unless its size changed (the
+    // rows and cells of a large table).
+    void update_size_if_resized();
     // Whether update_size fits the label after the size rule (menu entries and labels fit their
     // own text).
     virtual bool fits_label_after_size() const { return true; }

@@ -1,9 +1,30 @@
 #include "kelm/gl/ui/velg/table_cell.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
+namespace {
+
+// A move further than this from the press, on either axis, starts a drag.
+constexpr int drag_slack = 2;
+
+rgba brighter(const rgba& colour, double amount) {
+    return {colour[0] + amount, colour[1] + amount, colour[2] + amount, colour[3]};
+}
+
+// Where content of `size` starts in a cell `width` wide after `indent`, by alignment.
+int aligned_x(int alignment, int indent, int width, int size) {
+    if (alignment == 0) return indent + (width - size) / 2;
+    if (alignment == 2) return width + indent - size;
+    return indent;
+}
+
+}  // namespace
 
 table_cell_base::table_cell_base() : widget("", invalid_id, true, false, true, {0, 0}) {
     lock_size();
@@ -16,6 +37,58 @@ table_cell_base::table_cell_base() : widget("", invalid_id, true, false, true, {
     unlock_size(true);
 }
 
+void table_cell_base::update_cell_colors() {
+    rgba colour = cell_color_;
+    if (active_) {
+        if (selected_) colour = brighter(colour, 2.0);
+        if (hovered_) colour = brighter(colour, 1.0);
+    }
+    set_colors(colour, colour);
+}
+
+void table_cell_base::set_cell_color(const rgba& color) {
+    cell_color_ = color;
+    vertices_dirty_ = true;
+}
+
+void table_cell_base::send_cell_event(int kind, int button) {
+    event e;
+    e.event_type = kind;
+    e.string_id = str_id_;
+    e.i_value = button;
+    send_event(std::move(e));
+}
+
+bool table_cell_base::mouse_event(const mouse_info& info) {
+    int kind = 0;
+    switch (info.action) {
+        case mouse_press: kind = event_kind::press; break;
+        case mouse_release: kind = event_kind::release; break;
+        case mouse_double_click: kind = event_kind::double_click; break;
+        case mouse_drag_move: kind = event_kind::drag_move; break;
+        default: return false;
+    }
+    send_cell_event(kind, info.button);
+    const bool moved_away = std::abs(info.position.x - info.down_position.x) > drag_slack ||
+                            std::abs(info.position.y - info.down_position.y) > drag_slack;
+    if (kind == event_kind::drag_move && draggable_ && moved_away) send_cell_event(event_kind::cell_drag_started, info.button);
+    return true;
+}
+
+void table_cell_base::mouse_in(vec2i point) {
+    widget::mouse_in(point);
+    if (parent_) parent_->mouse_in(point);
+    update_cell_colors();
+    send_cell_event(event_kind::cell_entered, 0);
+}
+
+void table_cell_base::mouse_out() {
+    widget::mouse_out();
+    if (parent_) parent_->mouse_out();
+    update_cell_colors();
+    send_cell_event(event_kind::cell_left, 0);
+}
+
 table_cell::cell_item_container::cell_item_container() : widget("", invalid_id, true, false, true, {0, 0}) {
     lock_size();
     set_layout_mode(layout_horizontal);
@@ -23,6 +96,14 @@ table_cell::cell_item_container::cell_item_container() : widget("", invalid_id, 
     set_margin(0);
     forward_mouse_events_ = true;
     unlock_size(true);
+}
+
+void table_cell::cell_item_container::mouse_in(vec2i point) {
+    if (parent_) parent_->mouse_in(point);
+}
+
+void table_cell::cell_item_container::mouse_out() {
+    if (parent_) parent_->mouse_out();
 }
 
 table_cell::table_cell(int id) {
@@ -49,6 +130,10 @@ table_cell::table_cell(int id) {
     unlock_size(true);
 }
 
+const std::string& table_cell::get_text() const {
+    return cell_label_->get_label();
+}
+
 void table_cell::set_label(const std::string& text) {
     if (text == cell_label_->get_label()) return;
     cell_label_->set_label(text);
@@ -57,8 +142,56 @@ void table_cell::set_label(const std::string& text) {
 
 void table_cell::set_alignment(int h, int v) {
     item::set_alignment(h, v);
+    content_alignment_ = {h, v};
     cell_label_->set_alignment(h, v);
     vertices_dirty_ = true;
+}
+
+void table_cell::set_icon_texture(const gl::texture* image) {
+    icon_->set_texture(image);
+    force_icon_ = false;
+    vertices_dirty_ = true;
+}
+
+void table_cell::set_icon_forced(bool forced) {
+    force_icon_ = forced;
+    vertices_dirty_ = true;
+}
+
+void table_cell::set_content_x(int indent) {
+    content_x_ = indent;
+    vertices_dirty_ = true;
+}
+
+void table_cell::update_cell_bounds(int width, int height) {
+    lock_size();
+    int indent = content_x_;
+    const int side = std::min(width, height);
+    icon_->set_size(side, side);
+    const int icon_height = icon_->get_height();
+    if (icon_height >= 1) icon_->set_position(aligned_x(content_alignment_.x, indent, width, icon_height), 0);
+    const bool shows_icon = get_backend().is_texture_loaded(icon_->get_texture()) || force_icon_;
+    icon_->set_visible(shows_icon);
+    if (shows_icon) indent += height;
+
+    const int room = std::max(0, width - indent);
+    item_container_->set_visible(!cell_label_->get_label().empty() || cell_label_->is_editable());
+    cell_label_->set_max_size(room, cell_label_->get_max_size().y);
+    if (cell_label_->get_skin_type() != skin_label && item_container_->get_item_count() == 1) {
+        cell_label_->set_size(room, height);
+        cell_label_->set_alignment(content_alignment_.x, content_alignment_.y);
+    }
+    cell_label_->set_accept_all_buttons(cell_label_->is_editable());
+    if (cell_label_->is_editing()) velg_interface::instance().give_focus_directly(cell_label_);
+
+    item_container_->set_contextual_menu(contextual_menu_);
+    item_container_->set_tooltip(tooltip_);
+    const vec2i text = item_container_->get_size();
+    const int y = content_alignment_.y == 0 ? (height - text.y) / 2 : 0;
+    item_container_->set_position(aligned_x(content_alignment_.x, indent, width, text.x), y);
+    set_size(width, height);
+    unlock_size(true);
+    update_cell_colors();
 }
 
 }  // namespace kelm::velg

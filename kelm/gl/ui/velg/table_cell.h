@@ -1,9 +1,15 @@
 #pragma once
 // The cells of a table: table_cell_base, the widget every body cell and header derives from,
 // and table_cell, a cell showing an icon and a text. The text stands in the cell's item
-// container, a widget of its own beside the icon.
+// container, a widget of its own beside the icon. A cell turns the pointer into small events
+// (press, release, move, double-click, drag start, enter, leave) that its table maps to the
+// selection.
 
 #include "kelm/gl/ui/velg/widget.h"
+
+namespace kelm::gl {
+class texture;
+}
 
 namespace kelm::velg {
 
@@ -18,36 +24,94 @@ public:
 
     // Each kind of cell says what it is.
     int get_type() const override = 0;
+    // Lays the cell's content out in a cell of that size; the size becomes the cell's.
+    virtual void update_cell_bounds(int width, int height) = 0;
+    // Both colours from the base colour: brighter while selected, and again under the pointer,
+    // when the cell reacts to the selection mode.
+    virtual void update_cell_colors();
 
+    // The row lays its cells out again only when this cell's size changed, and a header's
+    // strip not at all: the table's rebuild places headers and cells.
+    void update_size() override { update_size_if_resized(); }
+
+    // Every button: kind 1 on a press, 2 on a release, 5 on a double-click, 4 on a move with a
+    // button held, followed by 34 once the pointer is more than 2 pixels from the press on a
+    // draggable cell; `i_value` is the button.
+    bool mouse_event(const mouse_info& info) override;
+    // Kind 39 on every hover update, 40 when the pointer leaves; the row hears both first.
+    void mouse_in(vec2i point) override;
+    void mouse_out() override;
+
+    int get_cell_id() const { return cell_id_; }
+    void set_cell_id(int id) { cell_id_ = id; }
     bool is_selected() const { return selected_; }
+    void set_selected(bool selected) { selected_ = selected; }
     bool is_draggable() const { return draggable_; }
+    void set_draggable(bool draggable) { draggable_ = draggable; }
+    bool is_active() const { return active_; }
+    void set_active(bool active) { active_ = active; }
+    const rgba& get_cell_color() const { return cell_color_; }
+    void set_cell_color(const rgba& color);
+    // A change that the table's next rebuild must lay out (the redraw flag).
+    bool needs_redraw() const { return vertices_dirty_; }
+    void set_needs_redraw(bool redraw) { vertices_dirty_ = redraw; }
+    // Where the table last wired the cell's events, and for which origin: it rewires a cell only
+    // when they change.
+    struct wiring {
+        int row = -2;
+        int column = -2;
+        int origin = -1;
+        bool operator==(const wiring&) const = default;
+    };
+    const wiring& get_wiring() const { return wiring_; }
+    void set_wiring(const wiring& wired) { wiring_ = wired; }
 
 protected:
+    // An event of the kind for the table, with the button.
+    void send_cell_event(int kind, int button);
+
+    int cell_id_ = invalid_id;
     bool selected_ = false;
     bool draggable_ = false;
+    bool active_ = false;
     rgba cell_color_{0, 0, 0, 1};
+    wiring wiring_;
 };
 
 class table_cell : public table_cell_base {
 public:
-    // The widget that holds the cell's text.
+    // The widget that holds the cell's text; the pointer over it is over the cell.
     class cell_item_container : public widget {
     public:
         cell_item_container();
+        void mouse_in(vec2i point) override;
+        void mouse_out() override;
     };
 
     // The cell keeps no id; its icon and its text carry `id`.
     explicit table_cell(int id);
 
     int get_type() const override { return type_id::table_cell; }
-    // The text and its alignment are the label's; a change marks the cell for redrawing.
+    // The text is the label's; a change marks the cell for the next rebuild.
     void set_label(const std::string& text) override;
+    // The alignment of the content in the cell: 0 centre, 1 start, 2 end.
     void set_alignment(int h, int v) override;
+    // The icon shows a clone of the image (null: no image, and no room kept for one).
+    void set_icon_texture(const gl::texture* image);
+    // The icon, a square of the cell height, then the text from the indent on, each placed by
+    // the content alignment.
+    void update_cell_bounds(int width, int height) override;
 
+    const std::string& get_text() const;
     icon* get_icon() const { return icon_; }
     label* get_cell_label() const { return cell_label_; }
     cell_item_container* get_item_container() const { return item_container_; }
     bool is_icon_forced() const { return force_icon_; }
+    // Keeps the icon's room even without an image.
+    void set_icon_forced(bool forced);
+    int get_content_x() const { return content_x_; }
+    void set_content_x(int indent);
+    vec2i get_content_alignment() const { return content_alignment_; }
 
 protected:
     icon* icon_ = nullptr;
@@ -55,6 +119,7 @@ protected:
     cell_item_container* item_container_ = nullptr;
     int content_x_ = 0;
     bool force_icon_ = false;
+    vec2i content_alignment_{0, 0};
 };
 
 }  // namespace kelm::velg

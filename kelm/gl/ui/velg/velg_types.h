@@ -61,5 +61,6 @@ inline constexpr int cursor_arrow = 32512;
 inline constexpr int cursor_ibeam = 32513;
 inline constexpr int cursor_size_nwse = 32642;
 inline constexpr int cursor_size_we = 32644;
+inline constexpr int cursor_size_ns = 32645;
 
 }  // namespace kelm::velg

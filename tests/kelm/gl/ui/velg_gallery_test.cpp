@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int widget_classes = 46;
+constexpr int widget_classes = 49;
 constexpr int scenes = 8;
 
 TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {

@@ -365,14 +365,14 @@ TEST_F(button_widgets_test, prepared_items_are_inserted_as_copies) {
     EXPECT_EQ(prepared_button.get_parent(), nullptr);
 }
 
-TEST_F(button_widgets_test, the_sort_indicator_shows_the_sort_direction_when_the_header_shows_it) {
+TEST_F(button_widgets_test, the_sort_indicator_shows_the_sort_direction_when_the_header_sorts) {
     metrics_->set_skin_image_size(73, 1, {9, 5});
     metrics_->set_skin_image_size(74, 1, {9, 6});
     table_header header(40);
     table_header::sort_button* indicator = header.get_sort_button();
     const struct {
         int state;
-        bool visible_flag;
+        bool sortable;
         bool shown;
         int skin_type;
         vec2i size;
@@ -380,7 +380,7 @@ TEST_F(button_widgets_test, the_sort_indicator_shows_the_sort_direction_when_the
                  {0, true, false, 74, {9, 6}}};
     for (const auto& c : cases) {
         header.set_sort_state(c.state);
-        header.set_sort_button_visible(c.visible_flag);
+        header.set_sortable(c.sortable);
         header.update_sort_button();
         EXPECT_EQ(indicator->is_visible(), c.shown) << c.state;
         EXPECT_EQ(indicator->get_skin_type(), c.skin_type) << c.state;

@@ -12,6 +12,7 @@
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/platform/clock.h"
@@ -295,13 +296,12 @@ TEST_F(container_drawing_test, a_menu_bar_is_a_flat_strip_inside_its_container_a
 class dragged_table : public table {
 public:
     dragged_table() : table("table", 9) {
-        for (int row = 0; row < 3; ++row) {
-            auto* body_row = new table_row(row);
-            body_row->set_size(120, 20);
-            body_w_->insert_item(body_row);
-            row_headers_w_->insert_item(new test_item("", invalid_id));
-        }
+        set_dimensions(3, 1);
+        set_column_header_height(20);
+        get_column_header(0)->set_width(120);
+        for (int row = 0; row < 3; ++row) get_row_header(row)->set_height(20);
         set_size(300, 300);
+        rebuild_cells();
         drag_over_ = true;
         rows_movable_ = true;
         selection_.set_mode(1);

@@ -9,6 +9,7 @@
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/table.h"
+#include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
@@ -349,12 +350,11 @@ TEST_F(drag_and_drop_test, a_table_places_its_own_rows_before_the_first_row_whos
     auto* subject = new movable_table;
     window_->insert_item(subject);
     subject->set_position(0, 0);
-    for (int n = 0; n < 3; ++n) {
-        auto* row = new table::table_row(n);
-        subject->get_body()->insert_item(row);
-        row->set_size(100, 20);
-    }
-    subject->update_size();
+    subject->set_dimensions(3, 1);
+    subject->set_column_header_height(20);
+    subject->get_column_header(0)->set_width(100);
+    for (int n = 0; n < 3; ++n) subject->get_row_header(n)->set_height(20);
+    subject->rebuild_cells();
     const std::vector<item*> rows = subject->get_body()->get_items();
     // The pointer counts from the table's corner; the rows lie in the body, below the headers.
     const auto top_of = [&](int row) {
@@ -377,7 +377,10 @@ TEST_F(drag_and_drop_test, a_table_places_its_own_rows_before_the_first_row_whos
     EXPECT_FALSE(subject->is_drag_over());
     EXPECT_EQ(subject->get_drop_row(), -1);
     ui().process_events();
-    EXPECT_TRUE(events_.empty());
+    // The rows moved (the table's own events), no drop event.
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].event_type, event_kind::rows_moved);
+    EXPECT_EQ(events_[1].event_type, event_kind::selection_changed);
 
     // Any other payload follows the item rule: refused without the drop flag.
     EXPECT_FALSE(subject->accept_drop(payload(3, ""), {5, 0}));

@@ -12,6 +12,9 @@
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/table_header.h"
+#include "kelm/gl/ui/velg/line.h"
+#include "kelm/gl/ui/velg/slider.h"
+#include "tests/kelm/gl/ui/velg/table_fixture.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -222,6 +225,296 @@ TEST_F(table_test, a_handle_runs_its_release_once_when_it_goes) {
     }
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(selection.get_mode(), 2);
+}
+
+class table_shape_test : public table_fixture {};
+
+TEST_F(table_shape_test, set_dimensions_adds_and_deletes_headers_lines_rows_and_cells_at_the_end) {
+    subject_->set_dimensions(3, 2);
+    EXPECT_EQ(subject_->get_row_count(), 3);
+    EXPECT_EQ(subject_->get_column_count(), 2);
+    EXPECT_EQ(subject_->get_row_lines()->get_item_count(), 3);
+    EXPECT_EQ(subject_->get_column_lines()->get_item_count(), 2);
+    item* kept_row = subject_->get_body()->get_item_at_index(0);
+    subject_->rebuild_cells();
+
+    subject_->set_dimensions(1, 4);
+    EXPECT_TRUE(subject_->are_cells_dirty());
+    EXPECT_EQ(subject_->get_row_count(), 1);
+    EXPECT_EQ(subject_->get_column_count(), 4);
+    EXPECT_EQ(subject_->get_row_lines()->get_item_count(), 1);
+    EXPECT_EQ(subject_->get_column_lines()->get_item_count(), 4);
+    ASSERT_EQ(subject_->get_body()->get_items(), std::vector<item*>{kept_row});
+    auto* row = static_cast<table::table_row*>(kept_row);
+    EXPECT_EQ(row->get_item_count(), 4);
+    for (item* cell : row->get_items()) EXPECT_EQ(cell->get_type(), type_id::table_cell);
+    auto* grid = static_cast<line*>(subject_->get_column_lines()->get_item_at_index(3));
+    EXPECT_TRUE(grid->is_vertical());
+    EXPECT_EQ(grid->get_color(), (rgba{0.2, 0.2, 0.2, 1.0}));
+    EXPECT_FALSE(static_cast<line*>(subject_->get_row_lines()->get_item_at_index(0))->is_vertical());
+
+    // The same shape again changes nothing.
+    subject_->rebuild_cells();
+    subject_->set_dimensions(1, 4);
+    EXPECT_FALSE(subject_->are_cells_dirty());
+}
+
+TEST_F(table_shape_test, a_cell_factory_makes_the_cells_of_new_rows_and_columns) {
+    std::vector<cell_position> made;
+    subject_->set_cell_factory([&](cell_position at) {
+        made.push_back(at);
+        auto* cell = new table_cell(invalid_id);
+        cell->set_cell_id(at.row * 10 + at.column);
+        return cell;
+    });
+    subject_->set_dimensions(2, 2);
+    EXPECT_EQ(made, (std::vector<cell_position>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(subject_->get_cell(1, 0)->get_cell_id(), 10);
+}
+
+TEST_F(table_shape_test, handles_mark_the_table_dirty_only_for_changes_to_cells_that_exist) {
+    shape(2, 2, 0);
+    ASSERT_FALSE(subject_->are_cells_dirty());
+    subject_->get_cell(-1, -1)->set_label("lost");
+    subject_->get_cell(5, 0)->set_label("lost");
+    subject_->get_column_header(9)->set_label("lost");
+    EXPECT_FALSE(subject_->are_cells_dirty());
+    EXPECT_EQ(subject_->get_cell(-1, -1).get(), subject_->get_cell(0, 7).get());
+
+    { auto unchanged = subject_->get_cell(1, 1); }
+    EXPECT_FALSE(subject_->are_cells_dirty());
+    // A header reached through get_cell is the header itself.
+    EXPECT_EQ(subject_->get_cell(-1, 1).get(), subject_->get_column_header(1).get());
+    EXPECT_EQ(subject_->get_cell(0, -1).get(), subject_->get_row_header(0).get());
+    subject_->get_cell(1, 1)->set_label("changed");
+    EXPECT_TRUE(subject_->are_cells_dirty());
+    subject_->rebuild_cells();
+    subject_->get_selection()->add_cell({0, 0});
+    EXPECT_TRUE(subject_->are_cells_dirty());
+}
+
+TEST_F(table_shape_test, a_rebuild_lays_headers_lines_and_cells_out_from_the_header_sizes) {
+    shape(3, 2, 0);
+    subject_->get_column_header(1)->set_width(70);
+    subject_->get_row_header(1)->set_height(24);
+    subject_->set_resizable_headers(true);
+    subject_->rebuild_cells();
+    EXPECT_FALSE(subject_->are_cells_dirty());
+    EXPECT_EQ(subject_->get_body()->get_position(), (vec2i{30, 20}));
+    EXPECT_EQ(subject_->get_row_header_strip()->get_position(), (vec2i{0, 20}));
+    EXPECT_EQ(subject_->get_column_header_strip()->get_position(), (vec2i{30, 0}));
+
+    widget* headers = subject_->get_column_headers();
+    EXPECT_EQ(headers->get_item_at_index(1)->get_position(), (vec2i{50, 0}));
+    EXPECT_EQ(headers->get_item_at_index(1)->get_size(), (vec2i{70, 20}));
+    EXPECT_EQ(subject_->get_row_headers()->get_item_at_index(2)->get_position(), (vec2i{0, 40}));
+    // Grid lines: a 5-pixel grab band across each edge, with the sizing cursor while resizable.
+    auto* column_line = static_cast<line*>(subject_->get_column_lines()->get_item_at_index(0));
+    EXPECT_EQ(column_line->get_position(), (vec2i{47, 1}));
+    EXPECT_EQ(column_line->get_size(), (vec2i{5, 18}));
+    EXPECT_TRUE(column_line->is_manipulable());
+    auto* row_line = static_cast<line*>(subject_->get_row_lines()->get_item_at_index(1));
+    EXPECT_EQ(row_line->get_position(), (vec2i{1, 37}));
+    EXPECT_EQ(row_line->get_size(), (vec2i{28, 5}));
+
+    // Each cell takes its column's width and its row's height; rows follow one another.
+    table_cell_base* cell = subject_->get_cell(1, 1).get();
+    EXPECT_EQ(cell->get_size(), (vec2i{70, 24}));
+    EXPECT_EQ(cell->get_position(), (vec2i{50, 0}));
+    EXPECT_EQ(subject_->get_body()->get_item_at_index(2)->get_position().y, 40);
+    // The text container stands centred in its cell.
+    const auto* text = static_cast<table_cell*>(cell);
+    const vec2i box = text->get_item_container()->get_size();
+    EXPECT_EQ(text->get_item_container()->get_position(), (vec2i{(70 - box.x) / 2, (24 - box.y) / 2}));
+    EXPECT_FALSE(text->get_icon()->is_visible());
+}
+
+TEST_F(table_shape_test, header_strips_of_size_zero_hide_but_still_count) {
+    shape(2, 3, 0);
+    subject_->set_column_header_height(0);
+    subject_->rebuild_cells();
+    EXPECT_FALSE(subject_->get_column_header_strip()->is_visible());
+    EXPECT_TRUE(subject_->get_row_header_strip()->is_visible());
+    EXPECT_EQ(subject_->get_column_count(), 3);
+    EXPECT_EQ(subject_->get_body()->get_position(), (vec2i{30, 0}));
+}
+
+TEST_F(table_shape_test, a_header_is_never_narrower_than_its_indicator_and_text) {
+    shape(1, 1, 0);
+    auto header = subject_->get_column_header(0);
+    header->set_label("Name");
+    header->set_width(10);
+    EXPECT_EQ(header->get_width(), 14 + 4 * char_width + 8);
+    header->set_width(200);
+    EXPECT_EQ(header->get_width(), 200);
+}
+
+TEST_F(table_shape_test, selected_rows_turn_red_and_the_stripes_alternate_from_the_first_row) {
+    shape(3, 1, 2);
+    subject_->get_selection()->add_cell({1, 0});
+    subject_->rebuild_cells();
+    const auto row = [&](int n) { return static_cast<table::table_row*>(subject_->get_body()->get_item_at_index(n)); };
+    EXPECT_EQ(row(0)->get_color()[0], row_grey_even[0] * 10.0);
+    EXPECT_EQ(row(1)->get_color()[0], selected_row_red[0] * 10.0);
+    EXPECT_EQ(row(2)->get_color()[0], row_grey_even[0] * 10.0);
+    EXPECT_TRUE(row(1)->highlights_on_hover());
+    row(0)->mouse_in({1, 1});
+    EXPECT_EQ(row(0)->get_color()[1], row_grey_even[1] * 10.0 + 2.0);
+    row(0)->mouse_out();
+    EXPECT_EQ(row(0)->get_color()[1], row_grey_even[1] * 10.0);
+    // Out of the row modes no row stays red.
+    subject_->get_selection()->set_mode(6);
+    subject_->rebuild_cells();
+    EXPECT_FALSE(row(1)->is_selected());
+    EXPECT_EQ(row(1)->get_color()[0], row_grey_odd[0] * 10.0);
+}
+
+TEST_F(table_shape_test, cells_in_the_cell_modes_brighten_when_selected_and_again_when_hovered) {
+    shape(2, 2, 6);
+    subject_->get_selection()->add_cell({0, 1});
+    subject_->rebuild_cells();
+    table_cell_base* selected = subject_->get_cell(0, 1).get();
+    table_cell_base* other = subject_->get_cell(0, 0).get();
+    EXPECT_TRUE(selected->is_active());
+    EXPECT_TRUE(selected->is_frame_drawn());
+    EXPECT_FALSE(static_cast<container*>(subject_->get_body()->get_item_at_index(0))->is_frame_drawn());
+    EXPECT_EQ(selected->get_color(), (rgba{2, 2, 2, 1}));
+    EXPECT_EQ(other->get_color(), (rgba{0, 0, 0, 1}));
+    selected->mouse_in({1, 1});
+    EXPECT_EQ(selected->get_color(), (rgba{3, 3, 3, 1}));
+    selected->mouse_out();
+    // A header lightens under the pointer when it selects, never for the selection.
+    table_header* header = subject_->get_column_header(0).get();
+    header->mouse_in({1, 1});
+    EXPECT_EQ(header->get_color(), (rgba{1, 1, 1, 1}));
+}
+
+TEST_F(table_shape_test, a_sortable_header_sorts_on_a_left_press_one_way_then_the_other) {
+    shape(2, 2, 0);
+    subject_->get_column_header(0)->set_label("Name");
+    subject_->set_sortable_headers(true);
+    subject_->rebuild_cells();
+    table_header* name = subject_->get_column_header(0).get();
+    table_header* other = subject_->get_column_header(1).get();
+    mouse_info press;
+    press.action = mouse_press;
+    EXPECT_TRUE(other->mouse_event(press));
+    EXPECT_EQ(other->get_sort_state(), 1);
+    ui().process_events();
+    events_.clear();
+    for (const auto& [state, ascending] : {std::pair{1, true}, std::pair{2, false}, std::pair{1, true}}) {
+        EXPECT_TRUE(name->mouse_event(press));
+        EXPECT_EQ(name->get_sort_state(), state);
+        EXPECT_EQ(other->get_sort_state(), 0);
+        ui().process_events();
+        const std::vector<event> sorted = caught(event_kind::table_sort);
+        ASSERT_EQ(sorted.size(), 1u);
+        EXPECT_EQ(sorted[0].type, type_id::table);
+        EXPECT_EQ(sorted[0].i_value, 0);
+        EXPECT_EQ(sorted[0].b_value, ascending);
+        EXPECT_EQ(sorted[0].s_value, "Name");
+        events_.clear();
+    }
+    EXPECT_TRUE(subject_->are_cells_dirty());
+    subject_->rebuild_cells();
+    EXPECT_TRUE(name->get_sort_button()->is_visible());
+    EXPECT_EQ(name->get_sort_button()->get_skin_type(), skin_sort_indicator);
+    EXPECT_FALSE(other->get_sort_button()->is_visible());
+    // Not sortable: the indicator hides and a press is an ordinary cell press.
+    subject_->set_sortable_headers(false);
+    subject_->rebuild_cells();
+    EXPECT_FALSE(name->get_sort_button()->is_visible());
+    name->mouse_event(press);
+    EXPECT_EQ(name->get_sort_state(), 1);
+
+    // A row header sorts by its own title.
+    subject_->set_sortable_headers(true);
+    subject_->rebuild_cells();
+    subject_->get_row_header(1)->set_label("Second");
+    events_.clear();
+    subject_->get_row_header(1)->mouse_event(press);
+    ui().process_events();
+    ASSERT_EQ(caught(event_kind::table_sort).size(), 1u);
+    EXPECT_EQ(caught(event_kind::table_sort)[0].s_value, "Second");
+    EXPECT_EQ(name->get_sort_state(), 0);
+}
+
+TEST_F(table_shape_test, dragging_a_grid_line_resizes_its_header_and_says_so) {
+    shape(2, 2, 0);
+    subject_->set_resizable_headers(true);
+    subject_->rebuild_cells();
+    auto* column_line = static_cast<line*>(subject_->get_column_lines()->get_item_at_index(0));
+    auto* row_line = static_cast<line*>(subject_->get_row_lines()->get_item_at_index(1));
+    EXPECT_EQ(column_line->get_cursor_id(), cursor_size_we);
+    EXPECT_EQ(row_line->get_cursor_id(), cursor_size_ns);
+    mouse_info drag;
+    drag.action = mouse_press;
+    column_line->mouse_event(drag);
+    drag.action = mouse_drag_move;
+    drag.position = {30, 0};
+    column_line->mouse_event(drag);
+    ui().process_events();
+    EXPECT_EQ(subject_->get_column_header(0)->get_width(), 80);
+    std::vector<event> resized = caught(event_kind::resized);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].i_value, 0);
+    EXPECT_EQ(resized[0].d_value, 80);
+    EXPECT_TRUE(resized[0].b_value);
+    EXPECT_TRUE(subject_->are_cells_dirty());
+    subject_->rebuild_cells();
+    EXPECT_EQ(subject_->get_cell(1, 0)->get_width(), 80);
+
+    // Far past the top edge a row is 0 high, not less.
+    events_.clear();
+    drag.action = mouse_press;
+    drag.position = {0, 0};
+    row_line->mouse_event(drag);
+    drag.action = mouse_drag_move;
+    drag.position = {0, -30};
+    row_line->mouse_event(drag);
+    ui().process_events();
+    EXPECT_EQ(subject_->get_row_header(1)->get_height(), 0);
+    resized = caught(event_kind::resized);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_FALSE(resized[0].b_value);
+    EXPECT_EQ(resized[0].d_value, 0);
+}
+
+TEST_F(table_shape_test, auto_fit_widens_a_column_to_its_widest_text_and_always_rebuilds) {
+    shape(2, 2, 0);
+    subject_->get_cell(1, 0)->set_label("a much longer text");
+    subject_->rebuild_cells();
+    const int x = static_cast<table_cell*>(subject_->get_cell(1, 0).get())->get_item_container()->get_position().x;
+    subject_->auto_fit(0, true);
+    EXPECT_EQ(subject_->get_column_header(0)->get_width(), 18 * char_width + 8 + x);
+    EXPECT_EQ(subject_->get_cell(0, 0)->get_width(), 18 * char_width + 8 + x);
+    EXPECT_FALSE(subject_->are_cells_dirty());
+
+    // Everything fits: nothing changes, and the rebuild still runs.
+    subject_->get_column_header(1)->set_width(300);
+    subject_->auto_fit(1, true);
+    EXPECT_EQ(subject_->get_column_header(1)->get_width(), 300);
+    EXPECT_FALSE(subject_->are_cells_dirty());
+}
+
+TEST_F(table_shape_test, the_headers_scroll_with_the_body) {
+    shape(40, 3, 0);
+    subject_->get_column_header(2)->set_width(400);
+    subject_->set_size(300, 200);
+    subject_->rebuild_cells();
+    widget* body = subject_->get_body();
+    ASSERT_TRUE(body->is_v_scrolling());
+    ASSERT_TRUE(body->is_h_scrolling());
+    body->get_horizontal_scroll_slider()->set_value(0.5);
+    body->get_vertical_scroll_slider()->set_value(1.0);
+    subject_->draw({0, 0}, 1.0f);
+    const vec2i content = body->get_content_size();
+    const vec2i size = body->get_size();
+    EXPECT_EQ(subject_->get_column_headers()->get_position(), (vec2i{static_cast<int>((content.x - size.x) * -0.5), 0}));
+    EXPECT_EQ(subject_->get_column_lines()->get_position().x, subject_->get_column_headers()->get_position().x);
+    EXPECT_EQ(subject_->get_row_headers()->get_position(), (vec2i{0, size.y - content.y}));
+    // The body fills the table beside and below the headers.
+    EXPECT_EQ(size, (vec2i{300 - 30, 200 - 20}));
 }
 
 }  // namespace
