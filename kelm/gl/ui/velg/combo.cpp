@@ -10,6 +10,7 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr int skin_search_field = 185;
 constexpr int skin_drop_down_row = 46;
 constexpr int min_row_width = 120;
-constexpr int key_enter = 13;
-constexpr int key_escape = 27;
 
 std::string lower_case(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -136,24 +135,26 @@ event combo::make_selection_event(int index) const {
 
 void combo::commit_selection() {
     if (current_index_ == previous_index_) return;
+    // Committed once: a later commit without a change in between sends nothing.
+    const int previous = std::exchange(previous_index_, current_index_);
     if (ask_confirmation_) {
-        confirm_selection();
+        confirm_selection(previous);
         return;
     }
     event e = make_selection_event(current_index_);
     if (undoable_) {
-        e.undo_event = std::make_unique<event>(make_selection_event(previous_index_));
+        e.undo_event = std::make_unique<event>(make_selection_event(previous));
         e.redo_event = std::make_unique<event>(e);
     }
     send_event(std::move(e));
 }
 
-void combo::confirm_selection() {
+void combo::confirm_selection(int previous) {
     velg_interface& ui = velg_interface::instance();
     auto* box = new message_box("Confirmation Box", confirmation_message_, invalid_id,
                                 ui.get_mouse_info().position, true,
-                                message_box_button("OK", 1, make_selection_event(current_index_), key_enter),
-                                message_box_button("Cancel", 0, make_selection_event(previous_index_), key_escape),
+                                message_box_button("OK", 1, make_selection_event(current_index_), platform::vk_return),
+                                message_box_button("Cancel", 0, make_selection_event(previous), platform::vk_escape),
                                 nullptr);
     ui.push_message_box(box, false);
 }
@@ -309,7 +310,6 @@ void combo::on_drop_down_event(event& e) {
             commit_selection();
             return;
         case event_kind::pop_up_closed:
-            closed_by_own_press_ = pointer_on_combo();
             if (has_option(combo_keep_text))
                 set_label(search_text_);
             else
@@ -322,12 +322,6 @@ void combo::on_drop_down_event(event& e) {
         case event_kind::drop_down_stepped: on_row_stepped(e.i_value); return;
         default: return;
     }
-}
-
-bool combo::pointer_on_combo() const {
-    const mouse_info& pointer = velg_interface::instance().get_mouse_info();
-    const vec2i at = get_absolute_position();
-    return pointer.action == mouse_press && is_inside({pointer.position.x - at.x, pointer.position.y - at.y});
 }
 
 void combo::start_typing(int virtual_key) {
@@ -361,7 +355,7 @@ bool combo::mouse_event(const mouse_info& info) {
     if (info.action == mouse_press) {
         if (drop_down_)
             close_drop_down();
-        else if (!std::exchange(closed_by_own_press_, false))
+        else
             open_drop_down();
         highlighted_index_ = previous_index_ = current_index_;
         return true;
@@ -370,12 +364,10 @@ bool combo::mouse_event(const mouse_info& info) {
 }
 
 bool combo::key_event(int virtual_key, int& key_state) {
-    constexpr int key_up = 38;
-    constexpr int key_down = 40;
-    const bool handled = item::key_event(virtual_key, key_state);
-    if (key_state != key_state_pressed || skin_type_ != skin_combo || (virtual_key != key_up && virtual_key != key_down))
+            const bool handled = item::key_event(virtual_key, key_state);
+    if (key_state != key_state_pressed || skin_type_ != skin_combo || (virtual_key != platform::vk_up && virtual_key != platform::vk_down))
         return handled;
-    const bool down = virtual_key == key_down;
+    const bool down = virtual_key == platform::vk_down;
     if (!drop_down_ || !search_field_ || !search_field_->is_editing()) {
         step_selection(down);
         commit_selection();

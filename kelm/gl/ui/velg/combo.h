@@ -147,15 +147,13 @@ protected:
     bool opens_upward_ = false;
     bool search_enabled_ = false;
     uint8_t combo_options_ = 0;
-    // The press that went down on the combo closed its drop-down: it does not open it again.
-    bool closed_by_own_press_ = false;
 
 private:
     bool has_option(uint8_t option) const { return (combo_options_ & option) != 0; }
     // The selection event: `index` and its entry, or -1 and nothing.
     event make_selection_event(int index) const;
     // Asks "Confirmation Box" before the change is sent; Cancel sends the previous entry back.
-    void confirm_selection();
+    void confirm_selection(int previous);
     // Where the drop-down parts go inside the pop-up, by direction.
     void place_drop_down_parts();
     void scroll_to_current_row();
@@ -163,7 +161,6 @@ private:
     void start_typing(int virtual_key);
     // The drop-down row moved by Up or Down (kind 41).
     void on_row_stepped(int row);
-    bool pointer_on_combo() const;
 };
 
 }  // namespace kelm::velg

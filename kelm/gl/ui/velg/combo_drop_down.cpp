@@ -2,14 +2,11 @@
 // the combo decides (typing into the search field, cancelling, stepping, picking).
 
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
 namespace {
 
-constexpr int key_enter = 13;
-constexpr int key_escape = 27;
-constexpr int key_up = 38;
-constexpr int key_down = 40;
 
 bool is_typed_key(int key) {
     const bool letter = key >= 'A' && key <= 'Z';
@@ -31,7 +28,7 @@ bool combo::combo_drop_down::focus_in(item* gaining) {
 
 bool combo::combo_drop_down::key_event(int virtual_key, int& key_state) {
     const bool handled = item::key_event(virtual_key, key_state);
-    const bool stepping = virtual_key == key_up || virtual_key == key_down;
+    const bool stepping = virtual_key == platform::vk_up || virtual_key == platform::vk_down;
     if (key_state == key_state_released) {
         if (!stepping) return handled;
         event stepped(get_type(), id_, current_index_);
@@ -47,7 +44,7 @@ bool combo::combo_drop_down::key_event(int virtual_key, int& key_state) {
         send_event(std::move(typed));
         return true;
     }
-    if (virtual_key == key_escape) {
+    if (virtual_key == platform::vk_escape) {
         event cancelled(get_type(), id_);
         cancelled.event_type = event_kind::pop_up_closed;
         send_event(std::move(cancelled));
@@ -55,12 +52,12 @@ bool combo::combo_drop_down::key_event(int virtual_key, int& key_state) {
     }
     if (stepping) {
         // Not limited below: Up on the first row leaves none selected.
-        const int row = std::min(current_index_ + (virtual_key == key_down ? 1 : -1), get_row_count() - 1);
+        const int row = std::min(current_index_ + (virtual_key == platform::vk_down ? 1 : -1), get_row_count() - 1);
         select_row(row);
         if (v_scrolling_) ensure_row_visible(this, row, items_size_.y, spacing_);
         return true;
     }
-    if (virtual_key == key_enter) {
+    if (virtual_key == platform::vk_return) {
         send_selection_event(event_kind::selection_changed);
         return true;
     }
