@@ -36,6 +36,7 @@
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "tools/velg_gallery/combo_tab_sheets.h"
 #include "tools/velg_gallery/gallery_sheet.h"
 #include "tools/velg_gallery/slider_sheets.h"
 
@@ -274,10 +275,14 @@ struct gallery_scene {
 };
 
 const std::vector<gallery_scene>& gallery_scenes() {
-    static const std::vector<gallery_scene> scenes{
-        {"menu_bar_open", {420, 280}, menu_bar_scene},
-        {"contextual_menu_open", {420, 280}, contextual_menu_scene},
-    };
+    static const std::vector<gallery_scene> scenes = [] {
+        std::vector<gallery_scene> made{
+            {"menu_bar_open", {420, 280}, menu_bar_scene},
+            {"contextual_menu_open", {420, 280}, contextual_menu_scene},
+        };
+        for (const combo_tab_scene& scene : combo_tab_scenes()) made.push_back({scene.name, scene.size, scene.build});
+        return made;
+    }();
     return scenes;
 }
 
@@ -288,6 +293,8 @@ std::vector<std::pair<std::string, widget_maker>> all_sheets() {
     sheets.insert(sheets.end(), sliders.begin(), sliders.end());
     const auto& looks = button_family_looks();
     sheets.insert(sheets.end(), looks.begin(), looks.end());
+    const auto& combos_and_tabs = combo_tab_sheets();
+    sheets.insert(sheets.end(), combos_and_tabs.begin(), combos_and_tabs.end());
     return sheets;
 }
 

@@ -180,10 +180,12 @@ void combo::open_drop_down() {
     search_field_ = new label("", invalid_id);
     search_field_->set_editable(true);
     search_field_->set_cursor_id(cursor_ibeam);
-    search_field_->set_skin_type(skin_search_field);
+    // The look alone: the field draws its text and frame itself, from no skin image.
+    search_field_->assign_skin_type(skin_search_field);
     search_field_->set_text_mode(text_mode_search);
     const std::string current = get_current_text();
     search_field_->set_placeholder(current.empty() ? "Search item" : current);
+    search_field_->set_alignment(h_alignment_, v_alignment_);
     search_field_->set_size(size_.x, size_.y);
     search_field_->set_label(search_text_);
 
@@ -365,8 +367,9 @@ bool combo::mouse_event(const mouse_info& info) {
 
 bool combo::key_event(int virtual_key, int& key_state) {
             const bool handled = item::key_event(virtual_key, key_state);
-    if (key_state != key_state_pressed || skin_type_ != skin_combo || (virtual_key != platform::vk_up && virtual_key != platform::vk_down))
-        return handled;
+    const bool stepping = virtual_key == platform::vk_up || virtual_key == platform::vk_down;
+    // Held keys do not step further.
+    if (key_state != key_state_pressed || skin_type_ != skin_combo || !stepping) return handled;
     const bool down = virtual_key == platform::vk_down;
     if (!drop_down_ || !search_field_ || !search_field_->is_editing()) {
         step_selection(down);

@@ -11,8 +11,8 @@ class row_list : public list {
 public:
     row_list(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed, vec2i position);
 
-    // Takes ownership; the row's index is its position. Rows share the width of the widest. Its side-area, label and drop events
-    // come from the list with i = the row.
+    // Takes ownership; the row's index is its position and rows share the width of the widest.
+    // Its side-area, label and drop events come from the list with i = the row.
     void append_row(list_item* row);
     // Copied to every row: its label can be edited in place.
     void set_rows_editable(bool editable);

@@ -211,9 +211,11 @@ void tab_widget::layout_children() {
     const float y = static_cast<float>(get_title_bar_size().y + 2) +
                     (tab_header_ ? static_cast<float>(tab_header_->get_height()) : 0.0f);
     content_size_.y = static_cast<int>(y + 10.0f);
-    for (widget* page : pages_)
+    for (widget* page : pages_) {
         // In fold mode a page keeps the place under its tab.
-        if (is_attached(page)) page->set_position(fold_on_current_tab_ ? page->get_position().x : 0, static_cast<int>(y));
+        if (is_attached(page))
+            page->set_position(fold_on_current_tab_ ? page->get_position().x : 0, static_cast<int>(y));
+    }
     if (current_page_ && is_attached(current_page_) && current_page_->is_visible())
         content_size_.y = std::max(content_size_.y, current_page_->get_position().y + current_page_->get_height());
     if (auto_size_) size_.y = clamp_to(content_size_.y, min_size_.y, max_size_.y);

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int widget_classes = 47;
-constexpr int scenes = 2;
+constexpr int widget_classes = 49;
+constexpr int scenes = 7;
 
 TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {
     const fs::path folder = fs::current_path() / "screenshots" / "velg_gallery";

@@ -39,7 +39,8 @@ protected:
         ui().add_top_container(top);
         top->set_position(100, 100);
         box = new combo("Pick a display", 7);
-        for (const char* text : {"Alpha", "Display port", "Gamma", "Relay", "GAME"}) box->insert_item({text, ++next_id});
+        for (const char* text : {"Alpha", "Display port", "Gamma", "Relay", "GAME"})
+            box->insert_item({text, ++next_id});
         top->insert_item(box);
         box->set_position(10, 10);
     }
