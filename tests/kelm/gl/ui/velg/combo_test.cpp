@@ -49,13 +49,6 @@ protected:
         ui().on_mouse(at.x, at.y, mouse_button_left, mouse_release);
     }
     void click_combo() { press_release({115, 115}); }
-    bool tap(int key) {
-        int state = key_state_pressed;
-        const bool taken = ui().on_key(key, state);
-        int up = key_state_released;
-        ui().on_key(key, up);
-        return taken;
-    }
     // A character typed on the keyboard: its key, then the character.
     void type(char c) {
         int state = key_state_pressed;
