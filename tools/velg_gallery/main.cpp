@@ -36,6 +36,7 @@
 #include "kelm/gl/ui/velg/widget_gl.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "tools/velg_gallery/colour_sheets.h"
+#include "tools/velg_gallery/combo_tab_sheets.h"
 #include "tools/velg_gallery/gallery_sheet.h"
 #include "tools/velg_gallery/list_scenes.h"
 #include "tools/velg_gallery/slider_sheets.h"
@@ -288,6 +289,8 @@ std::vector<std::pair<std::string, widget_maker>> all_sheets() {
     sheets.insert(sheets.end(), looks.begin(), looks.end());
     const auto& tables = table_sheets();
     sheets.insert(sheets.end(), tables.begin(), tables.end());
+    const auto& combos_and_tabs = combo_tab_sheets();
+    sheets.insert(sheets.end(), combos_and_tabs.begin(), combos_and_tabs.end());
     return sheets;
 }
 
@@ -317,6 +320,7 @@ int main(int argc, char** argv) {
     }
     std::vector<gallery_scene> scenes = gallery_scenes();
     scenes.insert(scenes.end(), colour_scenes().begin(), colour_scenes().end());
+    scenes.insert(scenes.end(), combo_tab_scenes().begin(), combo_tab_scenes().end());
     for (const gallery_scene& scene : scenes) {
         if (draw_scene(scene.name, scene.size, scene.build, folder)) continue;
         std::fprintf(stderr, "could not save the scene %s in %s\n", scene.name.c_str(), folder.c_str());

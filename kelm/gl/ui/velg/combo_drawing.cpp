@@ -1,6 +1,6 @@
 // How a combo draws its face: a frame lit while the pointer is on it, the field inside it, the
 // arrow image at its right end (or stretched over the whole combo for another arrow type) and the
-// chosen entry's text. The drop-down list draws itself as a pop-up.
+// chosen entry's text. The drop-down list draws itself as a pop-up, kept at the combo.
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/colour_modes.h"
@@ -22,6 +22,8 @@ void combo::on_draw(vec2i position, float alpha) {
     velg_interface& ui = velg_interface::instance();
     const program_mode_restorer restorer;
     ui.enable_fragment_program(program_mode_2d);
+    // The open drop-down follows the combo when its window moves or scrolls.
+    place_drop_down();
     const float intensity = hovered_ ? 2.0f : 0.7f;
     ui.apply_base_color(colour_mode::colour_no_texture, alpha, intensity, false);
     get_painter().draw_vertices(vertex_array_, 0, 4, primitive_triangle_strip);

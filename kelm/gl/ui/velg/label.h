@@ -55,6 +55,8 @@ public:
     void set_text_mode(int mode);
     const std::vector<label_text_line>& get_text_lines() const { return label_text_lines_; }
     const std::string& get_placeholder() const { return placeholder_; }
+    // The text a search field shows while it is empty.
+    void set_placeholder(const std::string& text) { placeholder_ = text; }
 
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 

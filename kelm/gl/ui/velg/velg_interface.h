@@ -313,6 +313,9 @@ public:
     void deliver_mouse_data(const mouse_data& record);
     // Places the menu at the pointer inside the visible workspace and opens it as the pop-up.
     void open_contextual_menu(contextual_menu* menu);
+    // The window's bottom-right corner in the drawing coordinates of an item in or outside the
+    // workspace, at the zoom and pan in force: pop-ups opened there stay inside it.
+    vec2i get_window_far_corner(bool in_workspace);
     void dismiss_contextual_menu();
     // Moves the pointer to a point of the window (sliders put it back while dragging).
     void set_mouse_position(vec2i window_point);

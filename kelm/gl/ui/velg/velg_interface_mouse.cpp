@@ -289,9 +289,7 @@ void velg_interface::open_contextual_menu_on_right_click() {
 
 void velg_interface::open_contextual_menu(contextual_menu* menu) {
     if (!menu) return;
-    set_scale(scale_);
-    // The far corner of the window, seen unzoomed.
-    const vec2i far_corner = window_to_drawing({workspace_width_, workspace_height_}, false);
+    const vec2i far_corner = get_window_far_corner(false);
     vec2i at = mouse_info_.position;
     if (at.x + menu->get_width() > far_corner.x) at.x = far_corner.x - menu->get_width();
     if (at.y + menu->get_height() > far_corner.y) at.y = far_corner.y - menu->get_height();
@@ -301,6 +299,11 @@ void velg_interface::open_contextual_menu(contextual_menu* menu) {
     set_active_popup(menu);
     menu_mode_ = true;
     open_menu_ = nullptr;
+}
+
+vec2i velg_interface::get_window_far_corner(bool in_workspace) {
+    set_scale(scale_);
+    return window_to_drawing({workspace_width_, workspace_height_}, in_workspace);
 }
 
 void velg_interface::dismiss_contextual_menu() {

@@ -1,6 +1,7 @@
 #include "kelm/gl/ui/velg/widget.h"
 
 #include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/toggle.h"
 
@@ -17,6 +18,10 @@ void widget::insert_item(item* child) {
 
 void widget::insert_button(const button& prepared) {
     insert_item(new button(prepared));
+}
+
+void widget::insert_combo(const combo& prepared) {
+    insert_item(new combo(prepared));
 }
 
 void widget::insert_label(const label& prepared) {

@@ -11,6 +11,7 @@
 namespace kelm::velg {
 
 class button;
+class combo;
 class label;
 class toggle;
 
@@ -26,6 +27,8 @@ public:
     // A copy of the prepared item as a new child; the caller keeps its template.
     void insert_button(const button& prepared);
     void insert_label(const label& prepared);
+    // A copy of a closed combo: the drop-down is not copied.
+    void insert_combo(const combo& prepared);
     void insert_toggle(const toggle& prepared);
 
     // Null once the owner has died.

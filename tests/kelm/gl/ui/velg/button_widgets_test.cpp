@@ -61,13 +61,6 @@ protected:
         ui().on_mouse(at.x, at.y, mouse_button_left, mouse_press);
         ui().on_mouse(at.x, at.y, mouse_button_left, mouse_release);
     }
-    bool tap(int key) {
-        int state = key_state_pressed;
-        const bool taken = ui().on_key(key, state);
-        int up = key_state_released;
-        ui().on_key(key, up);
-        return taken;
-    }
     message_box* top_box() { return ui().get_pop_ups().empty() ? nullptr : ui().get_pop_ups().back(); }
     static event value_event(int id, bool value) {
         event e(type_id::toggle, id);

@@ -50,6 +50,14 @@ protected:
     }
 
     velg_interface& ui() { return velg_interface::instance(); }
+    // A key pressed and released; true when the press was handled.
+    bool tap(int key) {
+        int state = key_state_pressed;
+        const bool taken = ui().on_key(key, state);
+        int up = key_state_released;
+        ui().on_key(key, up);
+        return taken;
+    }
 
     std::shared_ptr<fixed_metrics_backend> metrics_;
 };

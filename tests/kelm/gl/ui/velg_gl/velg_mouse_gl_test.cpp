@@ -27,6 +27,7 @@
 #include "kelm/platform/linux/sdl_video.h"
 #include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/screenshot.h"
+#include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 #include "tests/support/x11_input.h"
 
 namespace kelm::velg::test {
@@ -34,38 +35,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int window_x = 100;
-constexpr int window_y = 100;
-constexpr int width = 480;
-constexpr int height = 320;
-
-class velg_mouse_gl_test : public ::testing::Test {
+class velg_mouse_gl_test : public pointer_gl_test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(input.is_open()) << "an X display is needed (DISPLAY)";
-        window = std::make_unique<gl::gl_window>("kestrix velg_mouse_gl_test", window_x, window_y, width, height,
-                                                 platform::ws_popup, true);
-        ASSERT_TRUE(window->is_valid());
-        window->create_context(true, 0, true);
-        velg_interface::destroy_instance();
-        install_gl_half();
-        ui().init_skin(KESTRIX_SKIN_DIR);
-        ui().set_workspace_size(width, height);
+        pointer_gl_test::SetUp();
+        if (HasFatalFailure()) return;
         ui().set_event_callback([this](event& e) { events.push_back(e.event_type); });
-        gl::set_toolkit_input(&toolkit);
-        input.move_pointer(window_x + 5, window_y + 5);
-        window->bring_to_foreground();
-        pump_until([&] { return window->is_foreground(); });
         pump_for(100ms);
     }
-    void TearDown() override {
-        gl::set_toolkit_input(nullptr);
-        uninstall_gl_half();
-        velg_interface::destroy_instance();
-        window.reset();
-    }
-
-    static velg_interface& ui() { return velg_interface::instance(); }
 
     // Dispatches the window's messages and draws frames until the condition holds (2 s at most).
     bool pump_until(const std::function<bool()>& condition) {
@@ -90,19 +67,6 @@ protected:
         input.move_pointer(window_x + x, window_y + y);
         pump_for(50ms);
     }
-    // The frame pass draws over what is there: the application clears first.
-    static void draw_frame() {
-        glViewport(0, 0, width, height);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ui().draw();
-    }
-    void shoot(const std::string& name) {
-        draw_frame();
-        const std::vector<unsigned char> pixels = gl::test::read_back_buffer(width, height);
-        EXPECT_TRUE(gl::test::save_png(gl::test::screenshot_folder("kelm_gl_ui_velg_gl") / (name + ".png"), width,
-                                       height, pixels));
-    }
     widget* window_with_button() {
         auto* top = new widget("Mouse", 1, true, true, false, {0, 0});
         top->set_size(200, 120);
@@ -115,9 +79,6 @@ protected:
         return top;
     }
 
-    kelm::test::x11_input input;
-    velg_toolkit_input toolkit;
-    std::unique_ptr<gl::gl_window> window;
     std::vector<int> events;
 };
 

@@ -1,0 +1,74 @@
+#pragma once
+// A GL window on the X server, in the foreground with the pointer on it, whose input reaches a
+// fresh toolkit with the generated skin: the ground of the tests that work widgets with XTest.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelm/gl/gl_window.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg_gl/gl_half.h"
+#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
+#include "kelm/platform/window_messages.h"
+#include "tests/kelm/gl/message_pump.h"
+#include "tests/kelm/gl/screenshot.h"
+#include "tests/support/x11_input.h"
+
+namespace kelm::velg::test {
+
+class pointer_gl_test : public ::testing::Test {
+protected:
+    static constexpr int window_x = 100;
+    static constexpr int window_y = 100;
+    static constexpr int width = 480;
+    static constexpr int height = 320;
+
+    void SetUp() override {
+        ASSERT_TRUE(input.is_open()) << "an X display is needed (DISPLAY)";
+        window = std::make_unique<gl::gl_window>("kestrix pointer test", window_x, window_y, width, height,
+                                                 platform::ws_popup, true);
+        ASSERT_TRUE(window->is_valid());
+        window->create_context(true, 0, true);
+        velg_interface::destroy_instance();
+        install_gl_half();
+        ui().init_skin(KESTRIX_SKIN_DIR);
+        ui().set_workspace_size(width, height);
+        gl::set_toolkit_input(&toolkit);
+        input.move_pointer(window_x + 5, window_y + 5);
+        window->bring_to_foreground();
+        ASSERT_TRUE(gl::test::pump_until([&] { return window->is_foreground(); }));
+    }
+    void TearDown() override {
+        gl::set_toolkit_input(nullptr);
+        uninstall_gl_half();
+        velg_interface::destroy_instance();
+        window.reset();
+    }
+
+    static velg_interface& ui() { return velg_interface::instance(); }
+
+    // The frame pass draws over what is there: the application clears first.
+    static void draw_frame() {
+        glViewport(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui().draw();
+    }
+    // One frame, saved in the tests' screenshot folder.
+    static void shoot(const std::string& name) {
+        draw_frame();
+        const std::vector<unsigned char> pixels = gl::test::read_back_buffer(width, height);
+        EXPECT_TRUE(gl::test::save_png(gl::test::screenshot_folder("kelm_gl_ui_velg_gl") / (name + ".png"), width,
+                                       height, pixels));
+    }
+
+    kelm::test::x11_input input;
+    velg_toolkit_input toolkit;
+    std::unique_ptr<gl::gl_window> window;
+};
+
+}  // namespace kelm::velg::test
