@@ -110,7 +110,8 @@ int row_list::row_at(vec2i local) {
 }
 
 bool row_list::mouse_event(const mouse_info& info) {
-    if (list::mouse_event(info)) return true;
+    // The list's own press handling expects row widgets; these rows are the list items.
+    if (container::mouse_event(info)) return true;
     if (info.button != mouse_button_left || info.action != mouse_press) return false;
     const int row = row_at(info.local);
     if (row < 0) return false;
