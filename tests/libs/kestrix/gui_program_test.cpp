@@ -65,10 +65,10 @@ protected:
     }
 
     // The main window, once it shows and has taken its size from its content (the skin loads
-    // first, which takes seconds in a sanitizer build), with the keyboard focus a window manager
-    // would give it; 0 after 60 s.
+    // first, which takes seconds in a sanitizer build and a minute or more while every core runs
+    // other tests), with the keyboard focus a window manager would give it; 0 after 180 s.
     Window wait_for_window() {
-        for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+        for (auto deadline = std::chrono::steady_clock::now() + 180s; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(50ms)) {
             const Window found = input_.find_window(window_title);
             if (found == 0 || size_of(found).width <= 1) continue;
