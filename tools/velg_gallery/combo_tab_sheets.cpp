@@ -6,8 +6,8 @@
 
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
-#include "kelm/gl/ui/velg/row_list.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
@@ -88,7 +88,7 @@ void let_fade_in() {
 void combo_open_scene(widget& sheet) {
     combo* box = window_with_combo(sheet, 30);
     box->open_drop_down();
-    hover(*box->get_drop_down()->get_row(3));
+    hover(*box->get_drop_down()->get_list_item(3));
     let_fade_in();
 }
 
@@ -106,7 +106,7 @@ void combo_filtered_scene(widget& sheet) {
 void combo_upward_scene(widget& sheet) {
     combo* box = window_with_combo(sheet, 200);
     box->open_drop_down();
-    hover(*box->get_drop_down()->get_row(1));
+    hover(*box->get_drop_down()->get_list_item(1));
     let_fade_in();
 }
 

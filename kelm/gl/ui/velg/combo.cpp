@@ -208,13 +208,13 @@ void combo::open_drop_down() {
     ui.set_active_popup(&pop_up);
 
     if (has_option(combo_search_mode)) {
-        drop_down_->clear_rows();
+        drop_down_->clear();
         ui.set_focus(search_field_);
         search_field_->set_edit_mode(true);
         return;
     }
     place_drop_down();
-    drop_down_->select_row(current_index_);
+    drop_down_->select_index(current_index_);
     scroll_to_current_row();
     ui.set_focus(drop_down_);
 }
@@ -252,14 +252,15 @@ void combo::add_drop_down_row(const combo_item& entry) {
     auto* row = new list_item(entry.text, -1);
     row->set_skin_type(skin_drop_down_row);
     row->set_alignment(h_alignment_, v_alignment_);
-    row->set_min_size(std::max(size_.x, min_row_width), row->get_min_size().y);
-    drop_down_->append_row(row);
+    // The list fits its rows to their labels: a row keeps its full height.
+    row->set_min_size(std::max(size_.x, min_row_width), row->get_height());
+    drop_down_->append_list_item(row);
 }
 
 void combo::apply_filter(const std::string& text) {
     if (!drop_down_) return;
     shown_items_.clear();
-    drop_down_->clear_rows();
+    drop_down_->clear();
     const std::string filter = lower_case(text);
     if (!(has_option(combo_search_mode) && text.empty())) {
         drop_down_->lock_size();
@@ -268,7 +269,7 @@ void combo::apply_filter(const std::string& text) {
             if (lower_case(entry.text).find(filter) == std::string::npos) continue;
             add_drop_down_row(entry);
             shown_items_.push_back(entry);
-            if (n == current_index_) drop_down_->select_row(drop_down_->get_row_count() - 1);
+            if (n == current_index_) drop_down_->select_index(drop_down_->get_row_count() - 1);
         }
         drop_down_->unlock_size(true);
     }
@@ -381,7 +382,7 @@ bool combo::key_event(int virtual_key, int& key_state) {
     if (!drop_down_) return true;
     const int rows = drop_down_->get_row_count();
     const int row = std::clamp(drop_down_->get_current_index() + (down ? 1 : -1), 0, std::max(rows - 1, 0));
-    drop_down_->select_row(row);
+    drop_down_->select_index(row);
     if (!ask_confirmation_) {
         select_index(get_full_index(row));
         commit_selection();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kelm/gl/ui/velg/row_list.h"
+#include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/widget.h"
 
 namespace kelm::velg {
@@ -37,7 +37,7 @@ inline constexpr uint8_t combo_keep_search = 4;  // a pick keeps the search text
 class combo : public item {
 public:
     // The list of entries inside the open drop-down.
-    class combo_drop_down : public row_list {
+    class combo_drop_down : public list {
     public:
         combo_drop_down(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed,
                         vec2i position);

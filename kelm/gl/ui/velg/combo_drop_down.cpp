@@ -19,7 +19,7 @@ bool is_typed_key(int key) {
 
 combo::combo_drop_down::combo_drop_down(const std::string& label, int id, bool visible, bool title_bar_visible,
                                         bool fixed, vec2i position)
-    : row_list(label, id, visible, title_bar_visible, fixed, position) {}
+    : list(label, id, visible, title_bar_visible, fixed, position) {}
 
 bool combo::combo_drop_down::focus_in(item* gaining) {
     if (gaining == this) tracking_ = false;
@@ -53,7 +53,7 @@ bool combo::combo_drop_down::key_event(int virtual_key, int& key_state) {
     if (stepping) {
         // Not limited below: Up on the first row leaves none selected.
         const int row = std::min(current_index_ + (virtual_key == platform::vk_down ? 1 : -1), get_row_count() - 1);
-        select_row(row);
+        select_index(row);
         if (v_scrolling_) ensure_row_visible(this, row, items_size_.y, spacing_);
         return true;
     }
@@ -66,18 +66,18 @@ bool combo::combo_drop_down::key_event(int virtual_key, int& key_state) {
 
 bool combo::combo_drop_down::mouse_event(const mouse_info& info) {
     if (container::mouse_event(info)) return true;
-    const int row = row_at(info.local);
+    const int row = get_row_at(info.local);
     switch (info.action) {
         case mouse_press:
         case mouse_drag_move:
             if (row < 0 && !tracking_) return false;
-            select_row(row);
+            select_index(row);
             tracking_ = true;
             return true;
         case mouse_release:
             // The release of the press that opened the drop-down picks nothing.
             if (row < 0 && !tracking_) return false;
-            select_row(row);
+            select_index(row);
             tracking_ = true;
             send_selection_event(event_kind::selection_changed);
             return true;

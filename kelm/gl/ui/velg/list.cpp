@@ -100,7 +100,7 @@ void list::insert_list_item(list_item* entry, int row, int depth) {
     entry->set_placement(placement_layout);
     entry->set_accept_all_buttons(get_accept_all_buttons());
     entry->set_editable(editable_);
-    entry->set_callback([this](event& e) { on_row_event(e); });
+    entry->set_callback([this, entry](event& e) { relay_item_event(*entry, e); });
     entry->set_contextual_menu(rows_contextual_menu_);
     if (!auto_size_mode_) {
         entry->set_size(items_size_.x, items_size_.y);
@@ -392,24 +392,27 @@ void list::process_event(const event& e) {
     }
 }
 
-void list::on_row_event(event& e) {
-    if (e.type == type_id::list_item) {
-        if (e.event_type != event_kind::text_changed && e.event_type != event_kind::action &&
-            e.event_type != event_kind::drop)
-            return;
-        event copy = e;
-        copy.i_value = e.id;
-        copy.type = get_type();
-        copy.id = id_;
-        copy.string_id = str_id_;
-        send_event(std::move(copy));
-    } else if (e.type == type_id::button && e.event_type == event_kind::action && get_list_item(e.id)) {
-        const bool recursive = e.key_modifiers_state.control;
-        if (e.b_value)
-            expand_item(e.id, recursive);
-        else
-            collapse_item(e.id, recursive);
-    }
+void list::relay_item_event(const list_item& entry, event& e) {
+    if (e.type != type_id::list_item) return;
+    if (e.event_type != event_kind::text_changed && e.event_type != event_kind::action &&
+        e.event_type != event_kind::drop)
+        return;
+    event copy = e;
+    copy.i_value = entry.get_row_index();
+    copy.caller_id = entry.get_custom_id();
+    copy.type = get_type();
+    copy.id = id_;
+    copy.string_id = str_id_;
+    send_event(std::move(copy));
+}
+
+void list::on_fold_event(event& e) {
+    if (e.type != type_id::button || e.event_type != event_kind::action || !get_list_item(e.id)) return;
+    const bool recursive = e.key_modifiers_state.control;
+    if (e.b_value)
+        expand_item(e.id, recursive);
+    else
+        collapse_item(e.id, recursive);
 }
 
 }  // namespace kelm::velg

@@ -95,6 +95,8 @@ public:
     void clear_selection();
     bool is_selected(int row) const;
     void select_index(int row);
+    // The first row whose item has the custom id, or none.
+    void select_custom_id(int custom_id) { select_index(get_row_by_custom_id(custom_id)); }
     void select_item(const list_item* entry);
     // Mode 2: the item (or the row after it) and the item's visible descendants.
     void select_after_item(const list_item* entry, bool include_item);
@@ -109,8 +111,8 @@ public:
     void send_selection_event(int kind);
     // Replays the list's own selection (13), move (14) and edit (7) events.
     void process_event(const event& e) override;
-    // The events of every row's list item and fold arrow.
-    void on_row_event(event& e);
+    // A row's fold arrow unfolds or folds its row.
+    void on_fold_event(event& e);
 
     // Drops. Rows dragged from this list move inside it when internal drops are allowed (never
     // into their own subtree); payloads from elsewhere follow the item rule and land on the row
@@ -170,6 +172,9 @@ protected:
     void step_current_row(int step);
     void fit_row_widths();
     void place_row_parts();
+    // A row's label edit (7), side-area press (0) and drop (10) go on as the list's
+    // event with i = the row and the item's custom id.
+    void relay_item_event(const list_item& entry, event& e);
     // Kind 20 (unfolded) or 19 (folded) with the row's label and ids.
     void send_fold_event(const list_item& entry, int kind);
     // The event of the list with the current row's texts and the selected rows.

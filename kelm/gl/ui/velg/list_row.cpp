@@ -22,7 +22,7 @@ list_row::list_row(list& owner, list_item* item, int row)
     arrow->set_visible(false);
     arrow->set_row_index(row);
     arrow->set_accept_all_buttons(owner.get_accept_all_buttons());
-    arrow->set_callback([&owner](event& e) { owner.on_row_event(e); });
+    arrow->set_callback([&owner](event& e) { owner.on_fold_event(e); });
     insert_item(arrow);
     insert_item(entry);
     set_accept_all_buttons(owner.get_accept_all_buttons());

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
-#include "kelm/gl/ui/velg/row_list.h"
 #include "kelm/gl/ui/velg/screenshot_name.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"

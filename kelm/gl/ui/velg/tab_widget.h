@@ -14,7 +14,7 @@ namespace kelm::velg {
 
 class button;
 class combo;
-class row_list;
+class list;
 class widget;
 
 // Header modes: the tabs form a row, or a grid.
@@ -77,7 +77,7 @@ public:
     int get_scroll_offset() const { return tab_header_offset_; }
     bool is_floating(int index) const;
     widget* get_header() const { return tab_header_; }
-    row_list* get_tab_list() const { return tab_list_; }
+    list* get_tab_list() const { return tab_list_; }
     combo* get_tab_combo() const { return tab_combo_; }
     button* get_scroll_left_button() const { return scroll_left_; }
     button* get_scroll_right_button() const { return scroll_right_; }
@@ -96,7 +96,7 @@ protected:
     button* scroll_right_ = nullptr;
     button* action_button_ = nullptr;
     widget* tab_box_ = nullptr;
-    row_list* tab_list_ = nullptr;
+    list* tab_list_ = nullptr;
     combo* tab_combo_ = nullptr;
     int tab_header_mode_ = tab_header_row;
     int tab_list_rows_ = -1;

@@ -7,8 +7,8 @@
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
-#include "kelm/gl/ui/velg/row_list.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -90,13 +90,13 @@ void tab_widget::build_header() {
         send_event(std::move(e));
     });
     tab_box_ = make_strip();
-    tab_list_ = new row_list("", invalid_id, true, false, true, {0, 0});
+    tab_list_ = new list("", invalid_id, true, false, true, {0, 0});
     tab_list_->set_margin(0);
     tab_list_->set_spacing(0);
     tab_list_->set_layout_mode(layout_horizontal);
     tab_list_->set_position(0, 0);
     tab_list_->set_callback([this](event& e) { on_tab_list_event(e); });
-    tab_list_->set_rows_editable(tabs_editable_);
+    tab_list_->set_editable(tabs_editable_);
     if (tab_list_options_) {
         tab_list_->set_items_draggable(true);
         tab_list_->set_allow_internal_drops(true);
@@ -126,17 +126,18 @@ void tab_widget::refresh_tabs() {
         const widget& page = *pages_[n];
         if (!page.is_enabled()) continue;
         const int index = static_cast<int>(n);
-        if (!tab_list_->get_row(shown)) {
+        if (!tab_list_->get_list_item(shown)) {
             auto* tab = new page_tab(page.get_label(), index);
             tab->set_skin_type(skin_tab);
-            tab->set_min_size(tab_button_size_.x, tab->get_min_size().y);
+            tab->set_min_size(tab_button_size_.x, tab->get_height());
             tab->set_str_id(std::to_string(index));
-            tab_list_->append_row(tab);
+            tab_list_->append_list_item(tab);
         }
-        static_cast<page_tab*>(tab_list_->get_row(shown))->show_page(page, index, is_attached(&page));
+        static_cast<page_tab*>(tab_list_->get_list_item(shown))->show_page(page, index, is_attached(&page));
         ++shown;
     }
-    while (tab_list_->get_row_count() > shown) tab_list_->remove_item_at(tab_list_->get_row_count() - 1, true);
+    while (tab_list_->get_row_count() > shown)
+        tab_list_->remove_list_item(tab_list_->get_list_item(tab_list_->get_row_count() - 1));
     tab_list_->unlock_size(true);
 
     tab_combo_->clear();

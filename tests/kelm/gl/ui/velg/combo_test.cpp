@@ -60,7 +60,7 @@ protected:
     std::vector<std::string> shown_rows() const {
         std::vector<std::string> rows;
         const combo::combo_drop_down* list = box->get_drop_down();
-        for (int n = 0; list && n < list->get_row_count(); ++n) rows.push_back(list->get_row(n)->get_label());
+        for (int n = 0; list && n < list->get_row_count(); ++n) rows.push_back(list->get_list_item(n)->get_label());
         return rows;
     }
     std::vector<event> selections() const {
@@ -71,7 +71,7 @@ protected:
     }
     // The window point of a drop-down row's middle.
     vec2i row_point(int row) const {
-        const list_item* item = box->get_drop_down()->get_row(row);
+        const list_item* item = box->get_drop_down()->get_list_item(row);
         const vec2i at = item->get_absolute_position();
         return {at.x + 5, at.y + item->get_height() / 2};
     }

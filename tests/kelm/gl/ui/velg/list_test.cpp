@@ -242,6 +242,48 @@ TEST_F(list_test, selection_operations_keep_to_their_modes) {
     EXPECT_EQ(sent.s_data, "A1|A1a|A2");
 }
 
+TEST_F(list_test, a_rows_label_side_area_and_drop_events_reach_the_application_as_the_lists_with_the_row) {
+    fill(*subject_, tree());
+    list_item& entry = *subject_->get_list_item(3);
+    entry.set_accepted_drag_names({"clip"});
+    drag_data clip;
+    clip.type_name = "clip";
+    clip.id = 7;
+    ui().process_events();
+    events_.clear();
+    entry.set_label("Renamed");
+    entry.send_label_event();
+    event pressed(type_id::list_item, entry.get_row_index());
+    pressed.event_type = event_kind::action;
+    entry.send_event(std::move(pressed));
+    entry.drop(clip, {3, 4});
+    entry.send_value_event();  // the list reports selections itself
+    ui().process_events();
+    const std::vector<int> relayed = {event_kind::text_changed, event_kind::action, event_kind::drop};
+    ASSERT_EQ(events_.size(), relayed.size());
+    for (size_t n = 0; n < relayed.size(); ++n) {
+        const event& e = events_[n];
+        EXPECT_EQ(e.event_type, relayed[n]);
+        EXPECT_EQ(e.type, type_id::list) << n;
+        EXPECT_EQ(e.id, list_id) << n;
+        EXPECT_EQ(e.string_id, "playlist") << n;
+        EXPECT_EQ(e.i_value, 3) << n;
+        EXPECT_EQ(e.caller_id, 103) << n;
+    }
+    EXPECT_EQ(events_[0].s_value, "Renamed");
+}
+
+TEST_F(list_test, selecting_by_custom_id_takes_the_first_such_row_or_none) {
+    fill(*subject_, {{"A"}, {"B"}, {"C"}});
+    subject_->select_custom_id(101);
+    EXPECT_EQ(subject_->get_selected_indexes(), (std::vector<int>{1}));
+    EXPECT_EQ(subject_->get_current_index(), 1);
+    subject_->select_custom_id(55);
+    EXPECT_TRUE(subject_->get_selected_indexes().empty());
+    EXPECT_EQ(subject_->get_current_index(), -1);
+    expect_consistent(*subject_);
+}
+
 TEST_F(list_test, the_pointer_selects_by_mode_and_modifiers) {
     fill(*subject_, tree());
     expand_all(*subject_);

@@ -10,8 +10,8 @@
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
-#include "kelm/gl/ui/velg/row_list.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "velg_fixture.h"
@@ -52,7 +52,7 @@ protected:
     std::vector<int> tab_ids() const {
         std::vector<int> ids;
         for (int n = 0; n < tabs->get_tab_list()->get_row_count(); ++n)
-            ids.push_back(tabs->get_tab_list()->get_row(n)->get_custom_id());
+            ids.push_back(tabs->get_tab_list()->get_list_item(n)->get_custom_id());
         return ids;
     }
     std::vector<event> from_tabs(int kind) const {
@@ -82,8 +82,8 @@ TEST_F(tab_widget_test, the_first_page_becomes_current_and_only_the_current_page
     EXPECT_TRUE(first->is_fixed());
     EXPECT_EQ(second->get_owner(), tabs);
     EXPECT_EQ(tab_ids(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(tabs->get_tab_list()->get_row(1)->get_label(), "Displays");
-    EXPECT_EQ(tabs->get_tab_list()->get_row(1)->get_str_id(), "1");
+    EXPECT_EQ(tabs->get_tab_list()->get_list_item(1)->get_label(), "Displays");
+    EXPECT_EQ(tabs->get_tab_list()->get_list_item(1)->get_str_id(), "1");
     // The page sits under the header, and the tab widget is as high as the page's bottom.
     const int page_top = tabs->get_header()->get_position().y + tabs->get_header()->get_height();
     EXPECT_EQ(first->get_position(), (vec2i{0, page_top}));
@@ -111,7 +111,7 @@ TEST_F(tab_widget_test, a_disabled_page_gets_no_tab_and_no_combo_entry) {
     EXPECT_EQ(pages.get_entry(1)->text, "Page 2");
 
     // Clicking the second tab shows page 2, not page 1.
-    click(*tabs->get_tab_list()->get_row(1));
+    click(*tabs->get_tab_list()->get_list_item(1));
     EXPECT_EQ(tabs->get_current_tab_id(), 2);
     const std::vector<event> chosen = from_tabs(event_kind::selection_changed);
     ASSERT_EQ(chosen.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(tab_widget_test, a_disabled_page_gets_no_tab_and_no_combo_entry) {
 
 TEST_F(tab_widget_test, a_right_click_on_another_tab_keeps_the_current_page) {
     add_pages(3);
-    click(*tabs->get_tab_list()->get_row(2), mouse_button_right);
+    click(*tabs->get_tab_list()->get_list_item(2), mouse_button_right);
     EXPECT_EQ(tabs->get_current_tab_id(), 0);
     EXPECT_EQ(tabs->get_tab_list()->get_current_index(), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(tab_widget_test, an_activated_tab_tears_its_page_off_and_closing_the_wind
     widget* page = tabs->get_pages()[1];
     event activate(type_id::list_item, 1);
     activate.event_type = event_kind::action;
-    tabs->get_tab_list()->get_row(1)->send_event(activate);
+    tabs->get_tab_list()->get_list_item(1)->send_event(activate);
     ui().process_events();
 
     EXPECT_TRUE(tabs->is_floating(1));
@@ -249,17 +249,17 @@ TEST_F(tab_widget_test, in_fold_mode_the_current_tab_hides_and_shows_its_page) {
     const int header_bottom = tabs->get_header()->get_position().y + tabs->get_header()->get_height();
     ASSERT_EQ(open_height, header_bottom + 200);
 
-    click(*tabs->get_tab_list()->get_row(0));
+    click(*tabs->get_tab_list()->get_list_item(0));
     EXPECT_FALSE(page->is_visible());
     EXPECT_EQ(tabs->get_height(), header_bottom + 10);  // the content height without a page
 
-    click(*tabs->get_tab_list()->get_row(0));
+    click(*tabs->get_tab_list()->get_list_item(0));
     EXPECT_TRUE(page->is_visible());
     EXPECT_EQ(tabs->get_height(), open_height);
     EXPECT_EQ(page->get_position().x, 0);
 
     // Another tab's page opens under its tab.
-    click(*tabs->get_tab_list()->get_row(1));
+    click(*tabs->get_tab_list()->get_list_item(1));
     const widget* second = tabs->get_pages()[1];
     EXPECT_TRUE(second->is_visible());
     EXPECT_EQ(second->get_position().x, static_cast<int>(1.5f * 120.0f - 150.0f));
