@@ -89,6 +89,9 @@ TEST(tcp_client_garbage_collector, a_client_stuck_in_a_connect_holds_up_no_other
     // Refused once the listener has gone, the stuck client ends and goes too.
     full.reset();
     EXPECT_TRUE(test::wait_until([&] { return collector.get_num_retired_clients() == 0; }, 15000));
+    // A client leaves the count before its destructor ends on the collector's thread: the
+    // collector's own end waits for that.
+    tcp_client_garbage_collector::delete_instance();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(occurrences(printed, "~tcp_client( ) linked ["), 1u) << printed;
     EXPECT_EQ(occurrences(printed, "~tcp_client( ) stuck ["), 1u) << printed;
