@@ -14,14 +14,14 @@
 namespace kelm::velg::gallery {
 namespace {
 
-struct row_spec {
+struct row_text {
     std::string label;
     int depth = 0;
     std::vector<std::string> extra_texts;
 };
 
 // A framed list at (10, 10) of the sheet with the rows, in a titled window.
-list& add_list(widget& sheet, const std::string& title, const std::vector<row_spec>& rows, int mode) {
+list& add_list(widget& sheet, const std::string& title, const std::vector<row_text>& rows, int mode) {
     auto* window = new widget(title, 1, true, true, false, {0, 0});
     sheet.insert_item(window);
     window->set_position(10, 10);
@@ -31,10 +31,10 @@ list& add_list(widget& sheet, const std::string& title, const std::vector<row_sp
     shown->set_selection_mode(mode);
     shown->set_items_size(190, 18);
     shown->lock_size();
-    for (const row_spec& spec : rows) {
-        auto* entry = new list_item(spec.label, shown->get_row_count());
-        entry->set_extra_texts(spec.extra_texts);
-        shown->insert_list_item(entry, shown->get_row_count(), spec.depth);
+    for (const row_text& row : rows) {
+        auto* entry = new list_item(row.label, shown->get_row_count());
+        entry->set_extra_texts(row.extra_texts);
+        shown->insert_list_item(entry, shown->get_row_count(), row.depth);
     }
     shown->unlock_size(true);
     return *shown;
@@ -45,8 +45,8 @@ void let_rows_fade_in() {
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
 }
 
-std::vector<row_spec> show_tree() {
-    std::vector<row_spec> rows;
+std::vector<row_text> show_tree() {
+    std::vector<row_text> rows;
     for (const auto& [label, depth] : std::vector<std::pair<const char*, int>>{
              {"Show", 0}, {"Act 1", 1}, {"Opening", 2}, {"Storm", 2}, {"Act 2", 1}, {"Finale", 2},
              {"Encore", 1}, {"Media", 0}, {"Clips", 1}, {"Stills", 1}, {"Outputs", 0}})
@@ -57,7 +57,7 @@ std::vector<row_spec> show_tree() {
 }  // namespace
 
 void flat_list_scene(widget& sheet) {
-    std::vector<row_spec> rows;
+    std::vector<row_text> rows;
     for (const char* name : {"Render 1", "Render 2", "Display A", "Display B", "Backup", "Control"})
         rows.push_back({name, 0, {"." + std::to_string(rows.size() + 11), rows.size() % 2 ? "on" : "off"}});
     list& shown = add_list(sheet, "Systems", rows, selection_single);
