@@ -115,6 +115,12 @@ void post_quit_message(int32_t exit_code);
 // and the reason in `error`, when there is none to open.
 bool open_display(std::string& error);
 
+// Called on the GUI thread when the connection to the display breaks (the X server ended); it
+// must end the process, as nothing of the display can come back. Without one, or when it
+// returns, the process ends at once with 1: exit() would run the static destructors under the
+// threads that still use them.
+void set_display_lost_handler(std::function<void()> handler);
+
 // The desktop rectangle of each display, the primary first; empty without a display.
 std::vector<window_rect> get_display_bounds();
 

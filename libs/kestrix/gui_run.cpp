@@ -1,6 +1,8 @@
 #include "libs/kestrix/gui_run.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include "kelm/directory_manager.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/log.h"
+#include "kelm/log_manager.h"
 #include "kelm/main_thread_queue.h"
 #include "kelm/platform/memory.h"
 #include "kelm/platform/message_box.h"
@@ -37,6 +40,15 @@ void sleep_ms(int64_t milliseconds) { std::this_thread::sleep_for(std::chrono::m
 void report_another_instance() {
     kelm::log_error << another_instance_text;
     kelm::platform::show_message_box(product_caption, another_instance_text);
+}
+
+// The X server ended under the GUI: nothing of it can come back while the agent's threads still
+// run, so the process ends at once, its log written out first.
+[[noreturn]] void end_with_the_display() {
+    kelm::log_error << "The X display was lost: the GUI ends.";
+    kelm::log_manager::instance().stop();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void register_folders() {
@@ -86,6 +98,7 @@ int32_t run_gui(float ui_scale) {
         return 1;
     }
     std::string no_display;
+    kelm::platform::set_display_lost_handler(end_with_the_display);
     if (!kelm::platform::open_display(no_display)) {
         kelm::log_error << "The GUI needs a display: " << no_display;
         return 1;

@@ -17,7 +17,8 @@ namespace kelm::test {
 
 class x11_input {
 public:
-    x11_input() : display_(XOpenDisplay(nullptr)) {}
+    // The display named, or that of DISPLAY.
+    explicit x11_input(const char* display_name = nullptr) : display_(XOpenDisplay(display_name)) {}
     ~x11_input() {
         if (display_) XCloseDisplay(display_);
     }

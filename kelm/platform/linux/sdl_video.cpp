@@ -90,6 +90,7 @@ bool open_sdl_video() {
         // The selection clipboard and XTEST input of the tests are X11's (XWayland under Wayland).
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        watch_display_connection();
         set_desktop_backend(std::make_shared<sdl_desktop_backend>());
         return true;
     }();

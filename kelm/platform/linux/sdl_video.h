@@ -16,6 +16,9 @@ namespace kelm::platform::linux_detail {
 // Opens SDL's video subsystem on first use (X11); false, every time, when there is no display.
 bool open_sdl_video();
 
+// Puts the display-lost handler in place of Xlib's, which calls exit().
+void watch_display_connection();
+
 // Our window with that id, or null.
 SDL_Window* find_sdl_window(uint32_t id);
 

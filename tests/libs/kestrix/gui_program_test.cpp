@@ -2,9 +2,14 @@
 // window opens, the About box and the quit confirmation show (screenshots saved for a human
 // look in screenshots/gui_program), Cancel keeps it running, Yes to the quit that the close
 // button asks ends it with 0 after saving its configuration; a second copy leaves the first
-// alone; and without a display the GUI ends at once with 1.
+// alone; and without a display, or once its display is gone, the GUI ends at once with 1.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,6 +31,57 @@ using namespace std::chrono_literals;
 
 constexpr const char* window_title = "QAV Kestrix";
 
+// An X server of the test's own, which the test can end under the program.
+class own_x_server {
+public:
+    own_x_server() {
+        for (int number = 400 + getpid() % 400; number < 1000 && pid_ <= 0; number += 13) start(number);
+    }
+    ~own_x_server() { end(); }
+    own_x_server(const own_x_server&) = delete;
+    own_x_server& operator=(const own_x_server&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    void start(int number) {
+        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) return;
+        name_ = ":" + std::to_string(number);
+        std::vector<std::string> words = {"Xvfb", name_, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+        std::vector<char*> arguments;
+        for (std::string& word : words) arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid_, "Xvfb", &quiet, nullptr, arguments.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed) {
+            pid_ = -1;
+            return;
+        }
+        // Up once its socket is there; gone when another server took the number first.
+        for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
+            if (fs::exists(socket)) return;
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+        }
+        end();
+    }
+
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
 class gui_program_test : public kelm::test::program_copy_test {
 protected:
     gui_program_test() { fs::create_directories(screenshots_); }
@@ -38,22 +94,25 @@ protected:
         if (running_.valid()) running_.wait();
     }
 
-    // The environment of every copy: the skin, an instance lock of this test's own, no elevation.
-    std::vector<std::string> environment(bool with_display) const {
+    // The environment of every copy: the skin, an instance lock of this test's own, no elevation;
+    // the test's display, another one named, or none.
+    std::vector<std::string> environment(bool with_display, const std::string& display_name) const {
         std::vector<std::string> made;
         for (const std::string& entry : kelm::platform::environment_snapshot())
-            if (with_display || !entry.starts_with("DISPLAY=")) made.push_back(entry);
+            if (!entry.starts_with("DISPLAY=")) made.push_back(entry);
+            else if (with_display && display_name.empty()) made.push_back(entry);
+        if (with_display && !display_name.empty()) made.push_back("DISPLAY=" + display_name);
         made.push_back("KELM_SKINS_DIR=" KESTRIX_SKIN_DIR);
         made.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
         made.push_back("KESTRIX_ELEVATED=0");  // the title of a root run ends in " (admin)"
         return made;
     }
 
-    int32_t run_copy(bool with_display) const {
+    int32_t run_copy(bool with_display, const std::string& display_name = {}) const {
         kelm::platform::process_start start;
         start.arguments = {program_};
         start.working_directory = elsewhere_.path();
-        start.environment = environment(with_display);
+        start.environment = environment(with_display, display_name);
         int32_t status = -1;
         EXPECT_FALSE(kelm::platform::run_process(start, status));
         return status;
@@ -194,6 +253,25 @@ TEST_F(gui_program_test, a_second_copy_ends_with_1_and_leaves_the_first_and_its_
     input_.tap(XK_Return);
     ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
     EXPECT_EQ(running_.get(), 0) << logs();
+}
+
+TEST_F(gui_program_test, losing_its_display_ends_it_with_1_and_an_error_saying_so) {
+    own_x_server server;
+    ASSERT_TRUE(server.running());
+    running_ = std::async(std::launch::async, [this, &server] { return run_copy(true, server.name()); });
+    {
+        // Closed before the server ends: the test must not lose its own connection with it.
+        kelm::test::x11_input own(server.name().c_str());
+        ASSERT_TRUE(own.is_open());
+        auto deadline = std::chrono::steady_clock::now() + 180s;
+        while (own.find_window(window_title) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(own.find_window(window_title), 0u) << logs();
+    }
+    server.end();
+    ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
+    EXPECT_EQ(running_.get(), 1) << logs();
+    EXPECT_TRUE(logged("ERROR : The X display was lost: the GUI ends.")) << logs();
 }
 
 TEST_F(gui_program_test, without_a_display_ends_with_1_and_one_error_naming_it) {
