@@ -1,7 +1,9 @@
 // One frame of a window holding a 64-row, 8-column table of text and toggles, drawn into a
 // framebuffer: by velg (an unchanged frame, and a frame after one cell changed) and, as the
 // peer in the same run, by Dear ImGui drawing the same table with the same font size. Reports
-// the frame time's median and 99th percentile. Needs an X display with GL (xvfb-run).
+// the frame time's median and 99th percentile. Beside them, that table in a 640 x 480 container
+// dragged by its title bar across a full-HD workspace, a pointer move and a frame per iteration,
+// in frames per second. Needs an X display with GL (xvfb-run).
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -18,6 +20,7 @@
 #include "kelm/gl/framebuffer.h"
 #include "kelm/gl/texture.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
@@ -41,6 +44,11 @@ constexpr const char* font_file = "/usr/share/fonts/truetype/liberation/Liberati
 constexpr int cell_width = width / (text_columns + toggle_columns) - 4;
 constexpr int cell_height = 15;
 constexpr int toggle_size = 13;
+// The dragged container and its workspace.
+constexpr int full_hd_width = 1920;
+constexpr int full_hd_height = 1080;
+constexpr int dragged_width = 640;
+constexpr int dragged_height = 480;
 
 std::string cell_text(int row, int column) {
     return "node-" + std::to_string(row) + " c" + std::to_string(column);
@@ -52,9 +60,12 @@ public:
     void add(std::chrono::steady_clock::duration time) { times_.push_back(std::chrono::duration<double, std::milli>(time).count()); }
     void report(benchmark::State& state) {
         if (times_.empty()) return;
+        double total = 0;
+        for (double time : times_) total += time;
         std::sort(times_.begin(), times_.end());
         state.counters["p50_ms"] = times_[times_.size() / 2];
         state.counters["p99_ms"] = times_[std::min(times_.size() - 1, times_.size() * 99 / 100)];
+        state.counters["fps"] = 1000.0 * static_cast<double>(times_.size()) / total;
     }
 
 private:
@@ -64,11 +75,11 @@ private:
 // Draws into a texture of the window's size, bound for the benchmark's span.
 class offscreen_target {
 public:
-    offscreen_target() : fb_(0, true) {
-        colour_.upload(width, height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
+    offscreen_target(int target_width = width, int target_height = height) : fb_(0, true) {
+        colour_.upload(target_width, target_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
         fb_.bind();
         fb_.attach_texture(colour_, 0, 0);
-        fb_.push_viewport(0, 0, width, height);
+        fb_.push_viewport(0, 0, target_width, target_height);
     }
     ~offscreen_target() {
         fb_.pop_viewport();
@@ -80,16 +91,27 @@ private:
     framebuffer fb_;
 };
 
-// The window of velg's table: a top widget filling the workspace, holding a table whose body has
-// one striped table row per row, each with its text cells (labels) and its toggles.
+// Where velg's table is shown: the workspace's size and its container's.
+struct table_frame {
+    int workspace_width;
+    int workspace_height;
+    int window_width;
+    int window_height;
+    bool title_bar;  // with a title bar to drag it by, or fixed in place
+};
+constexpr table_frame filling_the_window{width, height, width, height, false};
+
+// The window of velg's table: a top widget (filling the workspace unless told otherwise),
+// holding a table whose body has one striped table row per row, each with its text cells
+// (labels) and its toggles.
 class velg_table_window {
 public:
-    velg_table_window() {
+    explicit velg_table_window(const table_frame& frame = filling_the_window) {
         velg::velg_interface& ui = velg::velg_interface::instance();
         velg::install_gl_half();
-        ui.set_workspace_size(width, height);
+        ui.set_workspace_size(frame.workspace_width, frame.workspace_height);
         ui.init_skin(KESTRIX_SKIN_DIR);
-        window_ = new velg::widget("systems", 1, true, false, true, {0, 0});
+        window_ = new velg::widget("systems", 1, true, frame.title_bar, !frame.title_bar, {0, 0});
         window_->lock_size();
         window_->set_scroll_policy(velg::scroll_never, velg::scroll_never);
         window_->set_child_alignment(1, 0);
@@ -99,7 +121,7 @@ public:
         for (int row = 0; row < rows; ++row) body->insert_item(make_row(row));
         body->unlock_size(true);
         window_->insert_item(systems);
-        window_->set_size(width, height);
+        window_->set_size(frame.window_width, frame.window_height);
         window_->unlock_size(true);
         ui.add_top_container(window_);
         window_->set_position(0, 0);
@@ -111,6 +133,8 @@ public:
     }
     velg_table_window(const velg_table_window&) = delete;
     velg_table_window& operator=(const velg_table_window&) = delete;
+
+    velg::widget& window() { return *window_; }
 
     // Gives one text cell a new text: the first cell of a row that moves on each call.
     void change_a_cell() {
@@ -164,6 +188,48 @@ void velg_table_frame(benchmark::State& state, bool change_a_cell) {
 
 BENCHMARK_CAPTURE(velg_table_frame, unchanged, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(velg_table_frame, one_cell_changed, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The table's container held by its title bar and moved 8 pixels before each frame, to and fro
+// across the full-HD workspace (the move is timed with its frame).
+void velg_container_drag(benchmark::State& state) {
+    velg_table_window table({full_hd_width, full_hd_height, dragged_width, dragged_height, true});
+    offscreen_target target(full_hd_width, full_hd_height);
+    frame_times times;
+    velg::velg_interface& ui = velg::velg_interface::instance();
+    ui.draw();
+    constexpr int step = 8;
+    // Held at its middle, 5 pixels into its title bar; the sweep stays clear of the workspace's
+    // edges, which would snap it still.
+    constexpr int margin = 32;
+    constexpr int grip_y = margin + 5;
+    constexpr int far_left = dragged_width / 2 + margin;
+    constexpr int far_right = full_hd_width - dragged_width / 2 - margin;
+    table.window().set_position(margin, margin);
+    int x = far_left;
+    int direction = 1;
+    int still_frames = 0;
+    int last_left = table.window().get_position().x;
+    ui.on_mouse(x, grip_y, velg::mouse_button_left, velg::mouse_press);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (x + direction * step > far_right || x + direction * step < far_left) direction = -direction;
+        x += direction * step;
+        ui.on_mouse(x, grip_y, velg::mouse_button_none, velg::mouse_drag_move);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui.draw();
+        glFinish();
+        times.add(std::chrono::steady_clock::now() - start);
+        const int left = table.window().get_position().x;
+        still_frames += left == last_left;
+        last_left = left;
+    }
+    ui.on_mouse(x, grip_y, velg::mouse_button_left, velg::mouse_release);
+    // Frames of a container that stayed put would time less than a drag.
+    if (still_frames > 0) state.SkipWithError("the container did not follow the pointer");
+    times.report(state);
+}
+
+BENCHMARK(velg_container_drag)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The peer: the same table as an ImGui table of text cells and check boxes.
 void imgui_table_frame(benchmark::State& state) {
