@@ -1,7 +1,9 @@
 // A file pushed from one node to 1, 4 and 8 others over their agents' links, beside the same
 // bytes pushed by plain TCP (one socat stream per node at once, each written to a file and synced,
-// as the transfer's participants do) on the same veth links in the same run; and the master's
-// peak memory. Run as root inside `unshare -n`:
+// as the transfer's participants do) on the same veth links in the same run; the master's peak
+// memory; and the resident memory of the master and of one participant before the first push and
+// after each of four more, which must come back rather than grow push by push. Run as root inside
+// `unshare -n`:
 //
 //   file_transfer_bench [megabytes (default 64)] [node counts (default 1 4 8)]
 //
@@ -65,11 +67,13 @@ bool write_source(const std::string& path, uint64_t size) {
     return static_cast<bool>(file);
 }
 
-// Peak resident memory of a process in KiB.
-long peak_memory_kib(uint32_t pid) {
+constexpr int repeated_pushes = 4;
+
+// A memory figure of a process in KiB: "VmHWM:" its peak resident size, "VmRSS:" its current one.
+long memory_kib(uint32_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return -1;
 }
 
@@ -97,7 +101,10 @@ double plain_tcp_seconds(node_network& nodes, size_t count, const std::string& s
     return seconds_since(start);
 }
 
+// The participants' copies go first, so that a push is done when they are whole again.
 double transfer_seconds(node_network& nodes, size_t count, const std::string& source, uint64_t size) {
+    for (size_t node = 1; node <= count; ++node)
+        std::filesystem::remove(nodes.file_path(node, "Imported Files/payload.bin"));
     std::string line = "transfer " + source;
     for (size_t node = 1; node <= count; ++node) line += " " + node_network::name(node);
     const auto start = clock_type::now();
@@ -121,6 +128,8 @@ void push(size_t count, const std::string& source, uint64_t size) {
         std::printf("%zu nodes: could not set up the namespaces (root inside unshare -n?)\n", count);
         return;
     }
+    const long master_before = memory_kib(nodes.pid(0), "VmRSS:");
+    const long participant_before = memory_kib(nodes.pid(1), "VmRSS:");
     const double plain = plain_tcp_seconds(nodes, count, source);
     for (size_t node = 1; node <= count; ++node) std::filesystem::remove(nodes.file_path(node, "plain.bin"));
     const double transfer = transfer_seconds(nodes, count, source, size);
@@ -132,7 +141,17 @@ void push(size_t count, const std::string& source, uint64_t size) {
     std::printf("%zu nodes, %.0f MB each: transfer %.1f MB/s, plain TCP %.1f MB/s, ratio %.2f; master peak "
                 "memory %ld KiB\n",
                 count, static_cast<double>(size) / 1e6, megabytes / transfer, megabytes / plain, plain / transfer,
-                peak_memory_kib(nodes.pid(0)));
+                memory_kib(nodes.pid(0), "VmHWM:"));
+    std::printf("  resident KiB, master / node 1: before %ld / %ld, after push 1 %ld / %ld", master_before,
+                participant_before, memory_kib(nodes.pid(0), "VmRSS:"), memory_kib(nodes.pid(1), "VmRSS:"));
+    for (int again = 2; again <= repeated_pushes + 1; ++again) {
+        if (transfer_seconds(nodes, count, source, size) < 0) {
+            std::printf(", push %d did not finish", again);
+            break;
+        }
+        std::printf(", %d %ld / %ld", again, memory_kib(nodes.pid(0), "VmRSS:"), memory_kib(nodes.pid(1), "VmRSS:"));
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 

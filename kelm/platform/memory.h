@@ -16,4 +16,8 @@ size_t find_bytes(std::string_view text, std::string_view pattern);
 // Process-wide; repeating the call with the same size changes nothing.
 void keep_freed_memory(size_t bytes);
 
+// Gives the free memory of every heap back to the OS at once: for the end of a burst that will not
+// come again soon (a file received), after which what keep_freed_memory holds would only sit idle.
+void return_freed_memory();
+
 }  // namespace kelm::platform

@@ -23,4 +23,6 @@ void keep_freed_memory(size_t bytes) {
     mallopt(M_TRIM_THRESHOLD, kept);
 }
 
+void return_freed_memory() { malloc_trim(0); }
+
 }  // namespace kelm::platform

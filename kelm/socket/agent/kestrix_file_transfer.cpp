@@ -12,6 +12,7 @@
 #include <random>
 
 #include "kelm/log.h"
+#include "kelm/platform/memory.h"
 #include "kelm/socket/agent/file_transfer_packets.h"
 #include "kelm/socket/agent/file_transfer_values.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -128,6 +129,8 @@ void kestrix::end_outgoing_transfer() {
     transfer_input_.clear();
     outgoing_transfer_.reset();
     transfer_running_ = false;
+    // The file's packets passed through the heap; the next push may be days off.
+    platform::return_freed_memory();
 }
 
 void kestrix::file_transfer_step() {

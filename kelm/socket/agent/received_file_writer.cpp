@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kelm/log.h"
+#include "kelm/platform/memory.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/file_stream.h"
 
@@ -114,9 +115,12 @@ void received_file_writer::perform(job& work) {
         return;
     case job::finish:
         if (work.transfer_id == transfer_id_ && stream_) finish_file(work);
+        // The packets of the whole file passed through the heap, and the next file may be days off.
+        platform::return_freed_memory();
         return;
     case job::abort:
         if (work.transfer_id == transfer_id_) remove_file();
+        platform::return_freed_memory();
         return;
     }
 }
