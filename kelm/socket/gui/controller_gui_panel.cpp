@@ -110,10 +110,20 @@ velg::toggle* make_check(int32_t id, bool value) {
     return made;
 }
 
+// Text labels keep their text and size under any look: the look is assigned, not set, since
+// setting a look with an image would size the label to the image and hide the text.
 velg::label* make_label(const std::string& text, int32_t id, int32_t element, int width) {
     auto* made = new velg::label(text, id);
-    made->set_skin_type(element);
+    made->assign_skin_type(element);
     made->set_size(width, cell_height);
+    return made;
+}
+
+// A label that shows only the image of its element.
+velg::label* make_icon(int32_t element) {
+    auto* made = new velg::label("", invalid_id);
+    made->set_skin_type(element);
+    made->set_size(cell_height, cell_height);
     return made;
 }
 
@@ -121,7 +131,7 @@ velg::label* make_label(const std::string& text, int32_t id, int32_t element, in
 velg::widget* make_icon_header(const column& entry) {
     auto* header = make_widget("", invalid_id, velg::layout_vertical, 0, 0);
     header->insert_item(make_label("", invalid_id, element_header, entry.width));
-    velg::label* icon = make_label("", invalid_id, entry.icon, cell_height);
+    velg::label* icon = make_icon(entry.icon);
     icon->set_placement(velg::placement_centre);
     icon->set_tooltip(entry.icon_tooltip);
     header->insert_item(icon);
@@ -130,7 +140,7 @@ velg::widget* make_icon_header(const column& entry) {
 
 velg::label* make_warning_line(int32_t id, const std::string& text, const std::string& tooltip) {
     auto* line = new velg::label(text, id);
-    line->set_skin_type(element_warning_line);
+    line->assign_skin_type(element_warning_line);
     line->set_width(line->get_label_size().x + 20);
     line->set_alignment(align_start, align_centre);
     line->set_tooltip(tooltip);
@@ -231,7 +241,10 @@ void controller_gui::make_cells(velg::container& body, int32_t body_offset) {
                 body.insert_item(made);
                 break;
             }
-            case cell_kind::label: body.insert_item(make_label("", invalid_id, element_plain, entry.width)); break;
+            case cell_kind::label:
+                body.insert_item(entry.width == cell_height ? make_icon(element_plain)
+                                                            : make_label("", invalid_id, element_plain, entry.width));
+                break;
         }
     }
 }
@@ -266,7 +279,7 @@ void controller_gui::update_cell(int32_t body_offset, velg::container& body, int
         }
         case gui_offset::project_body:
             cell->set_label(system.target_workspace);
-            cell->set_skin_type(element_plain);
+            cell->assign_skin_type(element_plain);
             cell->set_tooltip("Project : " + system.target_workspace);
             return;
         case gui_offset::node_start_body:
@@ -280,7 +293,7 @@ void controller_gui::update_cell(int32_t body_offset, velg::container& body, int
     }
     const cell_look look = body_offset == gui_offset::version_body ? version_look(system) : status_look(system);
     cell->set_label(look.text);
-    cell->set_skin_type(look.element);
+    cell->assign_skin_type(look.element);
     cell->set_tooltip(look.tooltip);
 }
 

@@ -152,7 +152,12 @@ TEST_F(gui_program_test, shows_its_window_about_box_and_quit_confirmation_and_qu
     start_gui();
     const Window window = wait_for_window();
     ASSERT_NE(window, 0u) << logs();
+    std::this_thread::sleep_for(1500ms);  // the node hears its own announcement: its row shows
     EXPECT_GT(screenshot(window, "main_window"), 1000);
+    // The node starts with itself selected: Alt+R asks about restarting its target.
+    press_with(XK_Alt_L, XK_r);
+    EXPECT_GT(screenshot(window, "restart_confirmation"), 1000);
+    input_.tap(XK_Escape);  // Cancel
 
     input_.tap(XK_F1);
     EXPECT_GT(screenshot(window, "about_box"), 1000);
