@@ -119,6 +119,13 @@ velg::label* make_label(const std::string& text, int32_t id, int32_t element, in
     return made;
 }
 
+// An image cell keeps its size; only a new element resizes it, to the image and back.
+void show_image(velg::item& cell, int32_t element) {
+    if (cell.get_skin_type() == element) return;
+    cell.set_skin_type(element);
+    cell.set_size(cell_height, cell_height);
+}
+
 // A label that shows only the image of its element.
 velg::label* make_icon(int32_t element) {
     auto* made = new velg::label("", invalid_id);
@@ -214,14 +221,15 @@ void controller_gui::refresh_column(int32_t body_offset, bool force) {
     auto* root = static_cast<velg::container*>(velg::velg_interface::instance().get_item(id(0), velg::type_id::widget));
     auto* body = find<velg::container>(*root, id(body_offset), velg::type_id::widget);
     if (!body) return;
+    // One layout of the column at the end, not one per cell that changed its size.
+    body->lock_size();
     if (force || static_cast<size_t>(body->get_item_count()) != agent_.systems_.size()) {
-        body->lock_size();
         body->clear(false);
         make_cells(*body, body_offset);
-        body->unlock_size(true);
     }
     int index = 0;
     for (const auto& [name, system] : agent_.systems_) update_cell(body_offset, *body, index++, system);
+    body->unlock_size(true);
 }
 
 void controller_gui::make_cells(velg::container& body, int32_t body_offset) {
@@ -272,9 +280,8 @@ void controller_gui::update_cell(int32_t body_offset, velg::container& body, int
             return;
         case gui_offset::update_body: {
             const int32_t state = update_state(system);
-            cell->set_skin_type(state);
+            show_image(*cell, state);
             cell->set_tooltip(update_state_tooltips().at(state));
-            cell->set_size(cell_height, cell_height);
             return;
         }
         case gui_offset::project_body:
@@ -285,8 +292,7 @@ void controller_gui::update_cell(int32_t body_offset, velg::container& body, int
         case gui_offset::node_start_body:
         case gui_offset::target_start_body: {
             const bool on = body_offset == gui_offset::node_start_body ? system.auto_run : system.auto_run_target;
-            cell->set_skin_type(on ? element_valid : element_not_valid);
-            cell->set_size(cell_height, cell_height);
+            show_image(*cell, on ? element_valid : element_not_valid);
             return;
         }
         default: break;

@@ -43,6 +43,8 @@ constexpr int32_t base = 1000;
 constexpr int vk_return = 0x0D;
 constexpr int vk_escape = 0x1B;
 constexpr const char* own_name = "node-a";
+// A layer no cell is given: it marks a cell that a refresh must keep.
+constexpr int marked = 42;
 
 struct received {
     int32_t type = -1;
@@ -393,6 +395,8 @@ TEST_F(controller_gui_test, cells_are_made_again_only_when_the_rows_change_in_nu
     ASSERT_EQ(body(gui_offset::system_body).get_item_count(), 2);
     velg::item* first = &cell(gui_offset::system_body, 0);
     velg::item* toggle = &cell(gui_offset::selection_body, 1);
+    // A mark no refresh writes: a cell made again has none (its address may be the old one's).
+    first->set_layer(marked);
     // One system gone and another come between two refreshes: the same cells, in the new order.
     {
         std::lock_guard lock(agent_.mutex_);
@@ -402,7 +406,7 @@ TEST_F(controller_gui_test, cells_are_made_again_only_when_the_rows_change_in_nu
         agent_.settings_.selected_systems = {"node-d"};
     }
     gui_.refresh_systems_table(false);
-    EXPECT_EQ(&cell(gui_offset::system_body, 0), first);
+    EXPECT_EQ(cell(gui_offset::system_body, 0).get_layer(), marked);
     EXPECT_EQ(&cell(gui_offset::selection_body, 1), toggle);
     EXPECT_EQ(first->get_label(), "node-c");
     EXPECT_EQ(toggle->get_str_id(), "node-d");
@@ -410,7 +414,7 @@ TEST_F(controller_gui_test, cells_are_made_again_only_when_the_rows_change_in_nu
     EXPECT_EQ(system_toggle("node-d"), toggle) << "found again by the name it now carries";
     gui_.refresh_gui(true);
     EXPECT_EQ(body(gui_offset::system_body).get_item_count(), 2);
-    EXPECT_NE(&cell(gui_offset::selection_body, 1), toggle) << "forced: made again";
+    EXPECT_NE(cell(gui_offset::system_body, 0).get_layer(), marked) << "forced: made again";
 }
 
 TEST_F(controller_gui_test, warning_lines_show_exactly_the_failures) {
@@ -581,11 +585,11 @@ TEST_F(controller_gui_test, refresh_rescans_and_makes_every_cell_again) {
     add_peer("node-b");
     create();
     gui_.update_gui();
-    velg::item* before = &cell(gui_offset::system_body, 0);
+    cell(gui_offset::system_body, 0).set_layer(marked);
     int press = velg::key_state_pressed;
     ui().on_key(0x74, press);  // F5
     ui().process_events();
-    EXPECT_NE(&cell(gui_offset::system_body, 0), before);
+    EXPECT_NE(cell(gui_offset::system_body, 0).get_layer(), marked);
     EXPECT_EQ(cell(gui_offset::system_body, 0).get_label(), "node-b");
 }
 
