@@ -15,6 +15,7 @@
 
 #include "kelm/gl/picture.h"
 #include "kelm/platform/process.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/test_files.h"
 #include "tests/support/x11_input.h"
@@ -28,7 +29,10 @@ constexpr const char* window_title = "QAV Kestrix";
 
 class gui_program_test : public kelm::test::program_copy_test {
 protected:
-    gui_program_test() { fs::create_directories(screenshots_); }
+    gui_program_test() {
+        fs::create_directories(screenshots_);
+        fs::copy_file(kelm::test::machine_sample_path("none"), machine_);
+    }
 
     ~gui_program_test() override {
         // A copy that outlived a failed test must not hold the display for the next one.
@@ -46,6 +50,8 @@ protected:
         made.push_back("KELM_SKINS_DIR=" KESTRIX_SKIN_DIR);
         made.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
         made.push_back("KESTRIX_ELEVATED=0");  // the title of a root run ends in " (admin)"
+        // The panel's buttons reach the machine: a simulated one takes their actions.
+        made.push_back("KESTRIX_SIMULATED_MACHINE=" + machine_);
         return made;
     }
 
@@ -144,6 +150,7 @@ protected:
     kelm::test::x11_input input_;
     kelm::test::temp_dir runtime_;
     fs::path screenshots_ = fs::current_path() / "screenshots" / "gui_program";
+    std::string machine_ = runtime_.file("machine.json");
     std::future<int32_t> running_;
 };
 
