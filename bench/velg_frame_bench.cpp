@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "bench/gl_benchmark_main.h"
-#include "kelm/gl/framebuffer.h"
-#include "kelm/gl/texture.h"
+#include "bench/gl_frame_timing.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/table.h"
@@ -53,43 +52,6 @@ constexpr int dragged_height = 480;
 std::string cell_text(int row, int column) {
     return "node-" + std::to_string(row) + " c" + std::to_string(column);
 }
-
-// The frame times of a run, reported as the median and the 99th percentile in milliseconds.
-class frame_times {
-public:
-    void add(std::chrono::steady_clock::duration time) { times_.push_back(std::chrono::duration<double, std::milli>(time).count()); }
-    void report(benchmark::State& state) {
-        if (times_.empty()) return;
-        double total = 0;
-        for (double time : times_) total += time;
-        std::sort(times_.begin(), times_.end());
-        state.counters["p50_ms"] = times_[times_.size() / 2];
-        state.counters["p99_ms"] = times_[std::min(times_.size() - 1, times_.size() * 99 / 100)];
-        state.counters["fps"] = 1000.0 * static_cast<double>(times_.size()) / total;
-    }
-
-private:
-    std::vector<double> times_;
-};
-
-// Draws into a texture of the window's size, bound for the benchmark's span.
-class offscreen_target {
-public:
-    offscreen_target(int target_width = width, int target_height = height) : fb_(0, true) {
-        colour_.upload(target_width, target_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
-        fb_.bind();
-        fb_.attach_texture(colour_, 0, 0);
-        fb_.push_viewport(0, 0, target_width, target_height);
-    }
-    ~offscreen_target() {
-        fb_.pop_viewport();
-        fb_.unbind();
-    }
-
-private:
-    texture_rectangle colour_;
-    framebuffer fb_;
-};
 
 // Where velg's table is shown: the workspace's size and its container's.
 struct table_frame {
@@ -171,7 +133,7 @@ private:
 // (the change is timed with it).
 void velg_table_frame(benchmark::State& state, bool change_a_cell) {
     velg_table_window table;
-    offscreen_target target;
+    offscreen_target target(width, height);
     frame_times times;
     velg::velg_interface& ui = velg::velg_interface::instance();
     ui.draw();  // the first frame builds the vertex lists and the text caches
@@ -246,7 +208,7 @@ void imgui_table_frame(benchmark::State& state) {
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < text_columns; ++column) texts.push_back(cell_text(row, column));
     std::vector<char> toggles(rows * toggle_columns, 0);
-    offscreen_target target;
+    offscreen_target target(width, height);
     frame_times times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

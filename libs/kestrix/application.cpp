@@ -11,6 +11,7 @@
 #include "kelm/log.h"
 #include "kelm/main_thread_queue.h"
 #include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/gui/controller_gui.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/desktop_tools.h"
 #include "kelm/system/file_operations.h"
@@ -27,7 +28,9 @@ constexpr const char* temporary_prefix = "__tmp_";
 
 application::application(kelm::socket::kestrix_environment environment, std::string folder)
     : folder_(folder.empty() ? "." : std::move(folder)) {
+    connect_gui_hooks(environment);
     agent_ = std::make_unique<kelm::socket::kestrix>(std::move(environment));
+    gui_ = std::make_unique<kelm::socket::controller_gui>(*agent_);
     load_configuration();
     agent_->start();
     if (agent_->get_auto_run_local_target()) agent_->launch_target_async(agent_->get_auto_run_local_target_timeout());
@@ -43,6 +46,7 @@ application::~application() {
     // Disconnected before the agent goes: a peer's change while its thread stops must not save
     // from an agent half destroyed. Waits for a save that runs now.
     configuration_token_.reset();
+    gui_.reset();
     agent_.reset();
 }
 
@@ -80,6 +84,23 @@ void application::save_configuration() {
         std::filesystem::remove(temporary, error);
     }
     agent_->configuration_saved_ = written && !error;
+    request_gui_refresh();
+}
+
+void application::request_gui_refresh() {
+    kelm::run_on_owner_thread(kelm::main_thread_queue::instance(), [self = std::weak_ptr<application*>(self_)] {
+        if (const auto alive = self.lock(); alive && (*alive)->gui_) (*alive)->gui_->refresh_gui(false);
+    });
+}
+
+void application::connect_gui_hooks(kelm::socket::kestrix_environment& environment) {
+    if (!environment.refresh_panels) environment.refresh_panels = [this] { request_gui_refresh(); };
+    if (!environment.dispatch_gui_event)
+        environment.dispatch_gui_event = [](int32_t id, const std::string& text) {
+            kelm::velg::event e(kelm::velg::type_id::button, id);
+            e.s_value = text;
+            kelm::velg::velg_interface::instance().dispatch_event(std::move(e));
+        };
 }
 
 void application::set_ui_scale(float scale) {
@@ -88,6 +109,7 @@ void application::set_ui_scale(float scale) {
 }
 
 void application::update() {
+    if (gui_) gui_->update_gui();
     follow_root_container_size();
     if (window_) window_->render();
     kelm::gl::tex_manager::instance().flush_deleted_textures();

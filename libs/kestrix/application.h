@@ -16,7 +16,8 @@
 
 namespace kelm::socket {
 class kestrix;
-}
+class controller_gui;
+}  // namespace kelm::socket
 namespace kelm::velg {
 class container;
 class widget;
@@ -68,6 +69,7 @@ public:
     void show_about();
 
     kelm::socket::kestrix& agent() { return *agent_; }
+    kelm::socket::controller_gui& gui() { return *gui_; }
     main_window* window() { return window_.get(); }
     const std::string& title() const { return title_; }
     std::string configuration_path() const;
@@ -78,11 +80,20 @@ private:
     void add_menu_bar(kelm::velg::container& root);
     kelm::velg::widget* make_about_content();
     void follow_root_container_size();
+    // Refreshes the controller's panels on the GUI thread: at once there, at the end of the
+    // frame from any other thread; nothing once the application is gone.
+    void request_gui_refresh();
+    // The agent's hooks into the GUI, both run on the GUI thread.
+    void connect_gui_hooks(kelm::socket::kestrix_environment& environment);
 
     bool dragging_ = false;
     std::string title_;
     std::unique_ptr<main_window> window_;
     std::unique_ptr<kelm::socket::kestrix> agent_;
+    std::unique_ptr<kelm::socket::controller_gui> gui_;
+    // Tasks queued for the GUI thread hold it weakly: a task that runs after the application
+    // has gone finds it expired.
+    std::shared_ptr<application*> self_ = std::make_shared<application*>(this);
     kelm::gl::picture_rgba logo_picture_;
     kelm::gl::texture_rectangle logo_texture_{true};
     std::unique_ptr<kelm::signal<>::token> configuration_token_;

@@ -24,6 +24,7 @@
 #include "kelm/platform/desktop.h"
 #include "kelm/platform/window.h"
 #include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/gui/controller_gui.h"
 #include "kelm/system/process_tools.h"
 #include "kelm/version.h"
 #include "libs/kestrix/application.h"
@@ -138,8 +139,10 @@ void application::create_menus() {
     if (!root->get_menu()) add_menu_bar(*root);
     root->set_title_bar_height(bar_size);
     root->set_scroll_bar_size(bar_size);
+    if (velg_interface::instance().get_item(id_agent_panel, kelm::velg::type_id::widget)) return;
     auto* panel = new kelm::velg::widget("", id_agent_panel, true, false, true, {0, 0});
     root->insert_item(panel);
+    gui_->create_gui(panel);
 }
 
 void application::create_root_container() {
@@ -199,7 +202,7 @@ void application::on_event(kelm::velg::event& e) {
             return;
         case id_show_console: show_console(); return;
         case id_hide_console: hide_console(); return;
-        default: return;  // the controller GUI's ids
+        default: gui_->on_gui_event(e); return;
     }
 }
 

@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/log_message.h"
 #include "kelm/platform/window.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/gui/controller_gui_ids.h"
+#include "kelm/timing/clock.h"
 #include "libs/kestrix/application.h"
 #include "libs/kestrix/application_ids.h"
 #include "tests/kelm/socket/net_test_support.h"
@@ -197,6 +200,42 @@ TEST_F(application_test, the_about_box_is_fixed_at_the_workspace_centre) {
     EXPECT_TRUE(box->is_fixed());
     EXPECT_EQ(box->get_position().x, 400 - box->get_width() / 2);
     EXPECT_EQ(box->get_position().y, 300 - box->get_height() / 2);
+}
+
+TEST_F(application_test, the_panel_takes_the_events_the_application_leaves_and_saves_a_selection_at_once) {
+    start();
+    route_events();
+    app_->create_menus();
+    {
+        std::lock_guard lock(app_->agent().mutex_);
+        kelm::socket::system_info& peer = app_->agent().get_or_add_system("node-b");
+        peer.name = "node-b";
+        peer.last_seen = static_cast<int64_t>(kelm::get_time_ms());  // not expired while the test runs
+        app_->agent().systems_changed_ = true;
+    }
+    app_->update();  // no window: the panel's refresh and the queued work only
+    auto* toggle = static_cast<kelm::velg::toggle*>(velg_interface::instance().get_item_by_str_id(
+        int{kestrix::id_agent_panel} + kelm::socket::gui_offset::selection_toggle, "node-b", kelm::velg::type_id::toggle));
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    toggle->send_value_event();
+    velg_interface::instance().process_events();
+    EXPECT_NE(saved().find("<sys_select_iter>\nnode-b\n</sys_select_iter>"), std::string::npos) << saved();
+}
+
+TEST_F(application_test, a_save_on_the_agents_thread_refreshes_the_panel_on_the_gui_thread) {
+    start();
+    app_->create_menus();
+    app_->update();
+    auto* warning = velg_interface::instance().get_item(
+        int{kestrix::id_agent_panel} + kelm::socket::gui_offset::configuration_file_warning, kelm::velg::type_id::label);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->is_visible());
+    fs::create_directory(folder_.file("__tmp_qav_kestrix.config"));  // the save fails
+    std::thread([&] { app_->save_configuration(); }).join();
+    EXPECT_FALSE(warning->is_visible()) << "the agent's thread leaves the toolkit alone";
+    app_->update();
+    EXPECT_TRUE(warning->is_visible());
 }
 
 TEST(application_scale_test, zero_takes_the_screens_scale_and_the_toolkit_keeps_at_least_1) {

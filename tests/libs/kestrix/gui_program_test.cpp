@@ -20,6 +20,7 @@
 
 #include "kelm/gl/picture.h"
 #include "kelm/platform/process.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/test_files.h"
 #include "tests/support/x11_input.h"
@@ -84,7 +85,10 @@ private:
 
 class gui_program_test : public kelm::test::program_copy_test {
 protected:
-    gui_program_test() { fs::create_directories(screenshots_); }
+    gui_program_test() {
+        fs::create_directories(screenshots_);
+        fs::copy_file(kelm::test::machine_sample_path("none"), machine_);
+    }
 
     ~gui_program_test() override {
         // A copy that outlived a failed test must not hold the display for the next one.
@@ -105,6 +109,8 @@ protected:
         made.push_back("KELM_SKINS_DIR=" KESTRIX_SKIN_DIR);
         made.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
         made.push_back("KESTRIX_ELEVATED=0");  // the title of a root run ends in " (admin)"
+        // The panel's buttons reach the machine: a simulated one takes their actions.
+        made.push_back("KESTRIX_SIMULATED_MACHINE=" + machine_);
         return made;
     }
 
@@ -203,6 +209,7 @@ protected:
     kelm::test::x11_input input_;
     kelm::test::temp_dir runtime_;
     fs::path screenshots_ = fs::current_path() / "screenshots" / "gui_program";
+    std::string machine_ = runtime_.file("machine.json");
     std::future<int32_t> running_;
 };
 
@@ -211,7 +218,12 @@ TEST_F(gui_program_test, shows_its_window_about_box_and_quit_confirmation_and_qu
     start_gui();
     const Window window = wait_for_window();
     ASSERT_NE(window, 0u) << logs();
+    std::this_thread::sleep_for(1500ms);  // the node hears its own announcement: its row shows
     EXPECT_GT(screenshot(window, "main_window"), 1000);
+    // The node starts with itself selected: Alt+R asks about restarting its target.
+    press_with(XK_Alt_L, XK_r);
+    EXPECT_GT(screenshot(window, "restart_confirmation"), 1000);
+    input_.tap(XK_Escape);  // Cancel
 
     input_.tap(XK_F1);
     EXPECT_GT(screenshot(window, "about_box"), 1000);

@@ -341,6 +341,16 @@ TEST_F(message_box_test, a_box_whose_captions_are_all_empty_shows_one_ok_button_
     EXPECT_TRUE(ui().get_pop_ups().empty());
 }
 
+TEST_F(message_box_test, a_message_of_several_lines_is_as_tall_as_its_lines) {
+    auto* box = new message_box("Note", "Restart these ?\n\nnode-b", 52, {0, 0}, true, message_box_button(), nullptr);
+    ui().push_message_box(box, false);
+    const auto* message = dynamic_cast<label*>(box->get_item_at_index(0));
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->get_text_lines().size(), 3u);
+    EXPECT_EQ(message->get_height(), 3 * line_height + 4);
+    EXPECT_EQ(message->get_width(), static_cast<int>(std::string("Restart these ?").size()) * char_width + 8);
+}
+
 TEST_F(message_box_test, buttons_stand_only_for_records_with_captions_and_answer_once) {
     event keep(type_id::button, 77);
     keep.event_type = event_kind::action;

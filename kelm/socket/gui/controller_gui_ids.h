@@ -1,0 +1,53 @@
+#pragma once
+// Where the controller's items and events sit above the GUI's id base: every id the panel gives
+// an item it looks up again, or handles as an event, is the base plus one of these. The
+// application's menu sends 4032 to 4034, 4261 and 4262, which the base 1000 turns into the
+// configuration and taskbar offsets below.
+
+#include <cstdint>
+
+namespace kelm::socket::gui_offset {
+
+enum : int32_t {
+    main_panel = 1000,  // also F5, "Refresh"
+    selection_body = 2001,
+    select_all = 2002,
+    selection_toggle = 2003,  // string id: the system's name
+    system_body = 2004,
+    ip_address_body = 2005,
+    version_body = 2006,
+    status_body = 2007,
+    node_start_body = 2008,
+    target_start_body = 2009,
+    project_body = 2010,
+    install = 3002,
+    install_answer = 3003,
+    uninstall = 3008,
+    uninstall_answer = 3009,
+    restart_program = 3012,
+    restart_answer = 3013,
+    quit_program = 3014,
+    quit_answer = 3015,
+    kill_program = 3016,
+    kill_answer = 3017,
+    reboot_system = 3018,
+    reboot_answer = 3019,
+    shutdown_system = 3020,
+    shutdown_answer = 3021,
+    update_body = 3044,
+    status_label = 3051,
+    status_message = 3052,
+    update_button = 3058,
+    // The display windows' own ids, handed to them when they exist.
+    edid_window_first = 3059,
+    edid_window_last = 3159,
+    mosaic_window_first = 3160,
+    mosaic_window_last = 3260,
+    hide_taskbar = 3261,
+    show_taskbar = 3262,
+    messages = 4000,
+    log_file_warning = 4001,
+    configuration_file_warning = 4002,
+};
+
+}  // namespace kelm::socket::gui_offset
