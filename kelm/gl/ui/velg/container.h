@@ -220,6 +220,8 @@ public:
     slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
     slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
     bool is_h_scrolling() const { return h_scrolling_; }
+    // The hidden share of the content's width: 0 when it is not scrolled sideways or all in view.
+    double get_h_scroll_ratio() const;
     bool is_v_scrolling() const { return v_scrolling_; }
 
     // Title bar width from the label: label width + 40 (never below 0), only with a title bar.

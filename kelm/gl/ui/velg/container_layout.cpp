@@ -207,6 +207,11 @@ int container::get_vertical_scroll_offset() const {
     return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
 }
 
+double container::get_h_scroll_ratio() const {
+    if (!h_scrolling_ || content_size_.x <= size_.x) return 0.0;
+    return static_cast<double>(content_size_.x - size_.x) / content_size_.x;
+}
+
 void container::ensure_row_visible(container* list, int row, int row_height, int spacing) {
     if (!list) return;
     const int shift = -list->get_vertical_scroll_offset();

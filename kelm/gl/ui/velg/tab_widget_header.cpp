@@ -31,16 +31,11 @@ public:
 
     void show_page(const widget& page, int page_index, bool attached) {
         set_tooltip(page.get_tooltip());
-        image_ = page.get_title_icon();
-        image_factor_ = tab_icon_ratio;
+        set_icon(page.get_title_icon(), tab_icon_ratio);
         set_label(page.get_label());
         custom_id_ = page_index;
         set_str_id(std::to_string(page_index));
-        side_area_ = true;
-        side_area_skin_type_ = attached ? skin_icon_attached : skin_icon_torn_off;
-        const vec2i icon = get_backend().skin_image_size(side_area_skin_type_, 1).value_or(vec2i{0, 0});
-        side_area_width_ = icon.x;
-        side_area_height_ = icon.y;
+        set_skin_icon(1, attached ? skin_icon_attached : skin_icon_torn_off);
     }
 };
 

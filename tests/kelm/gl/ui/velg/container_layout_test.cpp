@@ -199,6 +199,29 @@ TEST_F(layout_test, scrolling_offsets_every_child) {
     EXPECT_EQ(child->get_scroll_offset(), (vec2i{0, -overflow / 2}));
 }
 
+TEST_F(layout_test, the_horizontal_scroll_ratio_is_the_hidden_share_of_the_content_width) {
+    auto wide = panel();
+    wide->set_size(100, 100);
+    wide->set_scroll_policy(scroll_when_needed, scroll_never);
+    sized(*wide, 400, 20);
+    ASSERT_TRUE(wide->is_h_scrolling());
+    const int content = wide->get_content_size().x;
+    EXPECT_DOUBLE_EQ(wide->get_h_scroll_ratio(), static_cast<double>(content - 100) / content);
+
+    auto fits = panel();
+    fits->set_size(500, 100);
+    fits->set_scroll_policy(scroll_always, scroll_never);  // a bar, but nothing hidden
+    sized(*fits, 400, 20);
+    ASSERT_TRUE(fits->is_h_scrolling());
+    EXPECT_EQ(fits->get_h_scroll_ratio(), 0.0);
+
+    auto clipped = panel();
+    clipped->set_size(100, 100);
+    clipped->set_scroll_policy(scroll_never, scroll_never);
+    sized(*clipped, 400, 20);
+    EXPECT_EQ(clipped->get_h_scroll_ratio(), 0.0);
+}
+
 TEST_F(layout_test, scroll_position_is_limited_to_the_slider_range) {
     auto box = panel();
     box->set_size(100, 100);
