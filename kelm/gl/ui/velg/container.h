@@ -65,6 +65,10 @@ public:
     int get_type() const override;
     std::ostream& save(std::ostream& stream) const override;
     void load(std::istream& stream) override;
+    // Loading a child from the text: the item its class tag stands for (null when none), and how
+    // it joins the container once read. A child the container does not take is deleted.
+    virtual std::unique_ptr<item> make_loaded_child(const std::string& tag) const;
+    virtual void adopt_loaded_child(std::unique_ptr<item> child);
     vec2i get_size() const override;  // the title bar size while minimised
     void set_visible(bool visible) override;
     void update_display() override;

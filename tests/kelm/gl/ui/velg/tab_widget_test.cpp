@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,35 @@ TEST_F(tab_widget_test, in_fold_mode_the_current_tab_hides_and_shows_its_page) {
     const widget* second = tabs->get_pages()[1];
     EXPECT_TRUE(second->is_visible());
     EXPECT_EQ(second->get_position().x, static_cast<int>(1.5f * 120.0f - 150.0f));
+}
+
+TEST_F(tab_widget_test, a_loaded_text_replaces_every_page_torn_off_ones_too_and_shows_the_saved_tab) {
+    add_pages(3);
+    for (const int saved_tab : {0, 2}) {
+        SCOPED_TRACE(saved_tab);
+        tabs->set_current_tab(saved_tab);
+        std::ostringstream text;
+        tabs->save(text);
+
+        // In fold mode, so that the saved tab taken as a second click would fold its page.
+        auto* target = new tab_widget("", invalid_id, true, true, false, {0, 0}, false);
+        top->insert_item(target);
+        target->set_fold_on_current_tab(true);
+        for (const char* name : {"Old 0", "Old 1"}) target->insert_item(new widget(name, 300, true, true, false, {0, 0}));
+        target->set_tab_floating(1, true);
+        const size_t windows = ui().get_top_containers().size();
+
+        std::istringstream stream(text.str());
+        target->load(stream);
+        EXPECT_EQ(ui().get_top_containers().size(), windows - 1);  // the torn-off page is gone
+        std::vector<std::string> labels;
+        for (const widget* page : target->get_pages()) labels.push_back(page->get_label());
+        EXPECT_EQ(labels, (std::vector<std::string>{"Page 0", "Page 1", "Page 2"}));
+        EXPECT_EQ(target->get_current_tab_id(), saved_tab);
+        ASSERT_EQ(target->get_current_page(), target->get_pages()[static_cast<size_t>(saved_tab)]);
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(target->get_pages()[static_cast<size_t>(n)]->is_visible(), n == saved_tab) << n;
+        top->remove_item(target, true);
+    }
 }
 
 TEST_F(tab_widget_test, replayed_events_switch_and_rename_pages) {
