@@ -168,11 +168,6 @@ void container::adopt_loaded_child(std::unique_ptr<item> child) {
 
 void container::load(std::istream& stream) {
     using field = element_reader::field<container>;
-    static constexpr auto saved_pair = [](element_reader& r, std::optional<vec2i>& saved) {
-        vec2i value;
-        r.read(value);
-        saved = value;
-    };
     static constexpr std::array fields{
         field{"<ci>", read_base_part<container, item>},
         field{"<cs>", [](element_reader& r, container& c) { r.read(c.content_size_); }},
@@ -209,9 +204,10 @@ void container::load(std::istream& stream) {
                   r.expect_closing();
               }},
         field{"<is_mx>", [](element_reader& r, container& c) { r.read(c.maximised_); }},
-        field{"<old_pos>", [](element_reader& r, container& c) { saved_pair(r, c.old_position_); }},
-        field{"<old_size>", [](element_reader& r, container& c) { saved_pair(r, c.old_size_); }},
-        field{"<old_container_size>", [](element_reader& r, container& c) { saved_pair(r, c.old_container_size_); }},
+        field{"<old_pos>", [](element_reader& r, container& c) { c.old_position_ = r.read_value(vec2i{}); }},
+        field{"<old_size>", [](element_reader& r, container& c) { c.old_size_ = r.read_value(vec2i{}); }},
+        field{"<old_container_size>",
+              [](element_reader& r, container& c) { c.old_container_size_ = r.read_value(vec2i{}); }},
         field{"<fdb>", [](element_reader& r, container& c) { r.read(c.draw_frame_); }},
         field{"<ve>", [](element_reader& r, container& c) { r.read(c.layout_mode_); }},
         field{"<ii>", [](element_reader& r, container& c) { read_child(r, c); }},

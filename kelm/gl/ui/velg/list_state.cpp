@@ -76,24 +76,10 @@ void list::load(std::istream& stream) {
     using field = element_reader::field<list>;
     static constexpr std::array fields{
         field{"<list_container>", read_base_part<list, container>},
-        field{"<selected>",
-              [](element_reader& r, list& l) {
-                  int index = l.current_index_;
-                  r.read(index);
-                  l.select_index(index);
-              }},
+        field{"<selected>", [](element_reader& r, list& l) { l.select_index(r.read_value(l.current_index_)); }},
         field{"<selection_mode>",
-              [](element_reader& r, list& l) {
-                  int mode = l.selection_mode_;
-                  r.read(mode);
-                  l.set_selection_mode(mode);
-              }},
-        field{"<editable>",
-              [](element_reader& r, list& l) {
-                  bool editable = l.editable_;
-                  r.read(editable);
-                  l.set_editable(editable);
-              }},
+              [](element_reader& r, list& l) { l.set_selection_mode(r.read_value(l.selection_mode_)); }},
+        field{"<editable>", [](element_reader& r, list& l) { l.set_editable(r.read_value(l.editable_)); }},
         field{"<items_draggable>", [](element_reader& r, list& l) { r.read(l.items_draggable_); }},
         field{"<allow_internal_drops>", [](element_reader& r, list& l) { r.read(l.allow_internal_drops_); }},
         field{"<auto_size_mode>",
@@ -103,16 +89,10 @@ void list::load(std::istream& stream) {
               }},
         field{"<items_size>",
               [](element_reader& r, list& l) {
-                  vec2i size = l.items_size_;
-                  r.read(size);
+                  const vec2i size = r.read_value(l.items_size_);
                   l.set_items_size(size.x, size.y);
               }},
-        field{"<msi>",
-              [](element_reader& r, list& l) {
-                  int index = -1;
-                  r.read(index);
-                  l.add_selection(index);
-              }},
+        field{"<msi>", [](element_reader& r, list& l) { l.add_selection(r.read_value(-1)); }},
     };
     if (peek_word(stream) == "<list>") selected_indexes_.clear();
     read_element<list>(stream, *this, "kelm/gl/ui/velg/list_impl", "<list>", fields);
@@ -130,8 +110,7 @@ void tab_widget::load(std::istream& stream) {
         field{"<container_widget>", read_base_part<tab_widget, container>},
         field{"<current_tab_id>",
               [](element_reader& r, tab_widget& t) {
-                  int index = -1;
-                  r.read(index);
+                  const int index = r.read_value(-1);
                   // Shown afresh: the tab the pages' insertion made current would otherwise take
                   // it as a second click and fold its page in fold mode.
                   if (!t.is_page(index)) return;
