@@ -3,7 +3,9 @@
 // pass, with the pages placed under it.
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
@@ -58,6 +60,16 @@ button* make_header_button(int skin_type, const std::function<void(event&)>& on_
 int width_if_shown(const item* part) { return part && part->is_visible() ? part->get_width() : 0; }
 
 }  // namespace
+
+void tab_widget::set_tabs_editable(bool editable) {
+    tabs_editable_ = editable;
+    if (tab_list_) tab_list_->set_editable(editable);
+}
+
+void tab_widget::set_tab_menu(std::shared_ptr<contextual_menu> menu) {
+    tab_list_menu_ = std::move(menu);
+    if (tab_list_) tab_list_->set_rows_contextual_menu(tab_list_menu_);
+}
 
 void tab_widget::scroll_tabs_left() {
     if (!tab_list_) return;
