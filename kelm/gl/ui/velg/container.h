@@ -6,6 +6,7 @@
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -375,7 +376,8 @@ protected:
     std::unique_ptr<slider> make_scroll_slider(bool vertical);
     void scroll_bar_layout(int menu_height);
     void place_scroll_sliders(int menu_height);
-    void place_grid(int top, int menu_height, const std::vector<item*>& placed);
+    // `top`: where the first row starts, below the title bar, the menu bar and the margin.
+    void place_grid(int64_t top, const std::vector<item*>& placed);
     int menu_height() const;
     // The room a loaded title icon takes: the label height + 5, else 0.
     int title_icon_room() const;
