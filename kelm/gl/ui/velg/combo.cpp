@@ -192,6 +192,9 @@ void combo::open_drop_down() {
     pop_up.insert_item(search_field_);
     pop_up.insert_item(drop_down_);
     drop_down_->set_max_size(drop_down_->get_max_size().x, drop_down_max_height_);
+    // A dark panel of its own under the rows: the background takes a tenth of the first colour.
+    drop_down_->set_draw_frame(true);
+    drop_down_->set_colors(white, drop_down_->get_second_color());
     drop_down_->set_callback([this](event& e) { on_drop_down_event(e); });
     search_field_->set_callback([this](event& e) { on_search_event(e); });
 

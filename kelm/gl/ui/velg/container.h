@@ -6,6 +6,7 @@
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ public:
     int get_type() const override;
     std::ostream& save(std::ostream& stream) const override;
     void load(std::istream& stream) override;
+    // Loading a child from the text: the item its class tag stands for (null when none), and how
+    // it joins the container once read. A child the container does not take is deleted.
+    virtual std::unique_ptr<item> make_loaded_child(const std::string& tag) const;
+    virtual void adopt_loaded_child(std::unique_ptr<item> child);
     vec2i get_size() const override;  // the title bar size while minimised
     void set_visible(bool visible) override;
     void update_display() override;
@@ -220,6 +225,8 @@ public:
     slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
     slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
     bool is_h_scrolling() const { return h_scrolling_; }
+    // The hidden share of the content's width: 0 when it is not scrolled sideways or all in view.
+    double get_h_scroll_ratio() const;
     bool is_v_scrolling() const { return v_scrolling_; }
 
     // Title bar width from the label: label width + 40 (never below 0), only with a title bar.
@@ -369,7 +376,8 @@ protected:
     std::unique_ptr<slider> make_scroll_slider(bool vertical);
     void scroll_bar_layout(int menu_height);
     void place_scroll_sliders(int menu_height);
-    void place_grid(int top, int menu_height, const std::vector<item*>& placed);
+    // `top`: where the first row starts, below the title bar, the menu bar and the margin.
+    void place_grid(int64_t top, const std::vector<item*>& placed);
     int menu_height() const;
     // The room a loaded title icon takes: the label height + 5, else 0.
     int title_icon_room() const;

@@ -6,6 +6,7 @@
 
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/gl/ui/velg/slider.h"
 
 namespace kelm::velg {
@@ -49,38 +50,37 @@ void container::layout_children() {
         content_size_.x = std::max(content_size_.x, menu_->get_width());
     }
     const int menu_h = menu_height();
-    const int top = get_title_bar_size().y + menu_h + margin_;
+    // Sums are taken wide: a state text may give extents at the int limits.
+    const int64_t top = int64_t{get_title_bar_size().y} + menu_h + margin_;
 
     for (const item* child : visible_children_placed(items_, false)) {
         const vec2i size = child->get_size();
-        if (child->get_placement() == placement_absolute) {
-            const vec2i at = child->get_position();
-            content_size_ = max_of(content_size_, {at.x + size.x, at.y + size.y});
-        } else {
-            content_size_ = max_of(content_size_, {size.x + margin_, size.y + top});
-        }
+        const vec2i from = child->get_placement() == placement_absolute ? child->get_position() : vec2i{0, 0};
+        const int64_t right = int64_t{size.x} + (child->get_placement() == placement_absolute ? from.x : margin_);
+        const int64_t bottom = int64_t{size.y} + (child->get_placement() == placement_absolute ? from.y : top);
+        content_size_ = max_of(content_size_, {saturating_int(right), saturating_int(bottom)});
     }
 
     const std::vector<item*> placed = visible_children_placed(items_, true);
-    const int gaps = placed.empty() ? 0 : static_cast<int>(placed.size()) - 1;
+    const int64_t gaps = placed.empty() ? 0 : static_cast<int64_t>(placed.size()) - 1;
     if (layout_mode_ == layout_vertical) {
-        int y = top + gaps * spacing_;
+        int64_t y = top + gaps * spacing_;
         for (const item* child : placed) {
-            content_size_.x = std::max(content_size_.x, child->get_width() + margin_);
+            content_size_.x = std::max(content_size_.x, saturating_int(int64_t{child->get_width()} + margin_));
             y += child->get_height();
         }
-        content_size_.x += margin_;
-        content_size_.y = std::max(y, content_size_.y) + margin_;
+        content_size_.x = saturating_int(int64_t{content_size_.x} + margin_);
+        content_size_.y = saturating_int(std::max<int64_t>(y, content_size_.y) + margin_);
     } else if (layout_mode_ == layout_horizontal) {
-        int x = margin_ + gaps * spacing_;
+        int64_t x = margin_ + gaps * spacing_;
         for (const item* child : placed) {
             x += child->get_width();
-            content_size_.y = std::max(content_size_.y, top + child->get_height());
+            content_size_.y = std::max(content_size_.y, saturating_int(top + child->get_height()));
         }
-        content_size_.x = std::max(x, content_size_.x) + margin_;
-        content_size_.y += margin_;
+        content_size_.x = saturating_int(std::max<int64_t>(x, content_size_.x) + margin_);
+        content_size_.y = saturating_int(int64_t{content_size_.y} + margin_);
     } else if (layout_mode_ == layout_grid) {
-        place_grid(top, menu_h, placed);
+        place_grid(top, placed);
     }
 
     if (auto_size_)
@@ -95,11 +95,11 @@ void container::layout_children() {
     align_children();
 }
 
-void container::place_grid(int top, int menu_h, const std::vector<item*>& placed) {
+void container::place_grid(int64_t top, const std::vector<item*>& placed) {
     if (placed.empty()) return;
     vec2i cell{1, 1};
     for (const item* child : placed) cell = max_of(cell, child->get_size());
-    const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
+    const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? int64_t{v_scroll_slider_->get_width()} + 2 : 0;
     const int64_t available = int64_t{auto_size_ ? max_size_.x : size_.x} - 2 * int64_t{margin_} - slider_room;
     // As many columns as cells fit, fewer while the gaps between them do not; also for a
     // negative spacing, which never adds a column.
@@ -109,17 +109,15 @@ void container::place_grid(int top, int menu_h, const std::vector<item*>& placed
     const int64_t per_row = std::min(std::max<int64_t>(columns, 1), count);
     const int64_t rows = (count + per_row - 1) / per_row;
     const int64_t needed_width = per_row * cell.x + (per_row - 1) * spacing_ + margin_;
-    const int64_t needed_height =
-        int64_t{top} + margin_ + rows * cell.y + (rows - 1) * spacing_;
-    content_size_.x = static_cast<int>(std::max<int64_t>(needed_width, content_size_.x) + margin_);
-    content_size_.y = static_cast<int>(std::max<int64_t>(needed_height, content_size_.y) + margin_);
+    const int64_t needed_height = top + margin_ + rows * cell.y + (rows - 1) * spacing_;
+    content_size_.x = saturating_int(std::max<int64_t>(needed_width, content_size_.x) + margin_);
+    content_size_.y = saturating_int(std::max<int64_t>(needed_height, content_size_.y) + margin_);
 
-    const int first_row_y = get_title_bar_size().y + menu_h + margin_;
     for (int64_t n = 0; n < count; ++n) {
-        const int column = static_cast<int>(n % per_row);
-        const int row = static_cast<int>(n / per_row);
-        placed[static_cast<size_t>(n)]->move_to(
-            {margin_ + column * (cell.x + spacing_), first_row_y + row * (cell.y + spacing_)});
+        const int64_t column = n % per_row;
+        const int64_t row = n / per_row;
+        placed[static_cast<size_t>(n)]->move_to({saturating_int(margin_ + column * (int64_t{cell.x} + spacing_)),
+                                                 saturating_int(top + row * (int64_t{cell.y} + spacing_))});
     }
 }
 
@@ -205,6 +203,11 @@ void container::set_scroll_position(double v) {
 int container::get_vertical_scroll_offset() const {
     if (!v_scrolling_ || !v_scroll_slider_) return 0;
     return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+}
+
+double container::get_h_scroll_ratio() const {
+    if (!h_scrolling_ || content_size_.x <= size_.x) return 0.0;
+    return static_cast<double>(content_size_.x - size_.x) / content_size_.x;
 }
 
 void container::ensure_row_visible(container* list, int row, int row_height, int spacing) {
@@ -311,45 +314,47 @@ void container::update_display() {
 }
 
 void container::align_children() {
-    const int left = margin_;
-    const int top = get_title_bar_size().y + margin_ + (menu_ ? menu_->get_height() + 4 : 0);
+    // Taken wide like the content size: the extents may lie at the int limits.
+    const int64_t left = margin_;
+    const int64_t top = int64_t{get_title_bar_size().y} + margin_ + menu_height();
     const vec2i extent = max_of(content_size_, size_);
-    const int vs = v_scrolling_ && v_scroll_slider_ ? v_scroll_slider_->get_width() + 2 : 0;
-    const int hs = h_scrolling_ && h_scroll_slider_ ? h_scroll_slider_->get_height() + 2 : 0;
+    const int64_t vs = v_scrolling_ && v_scroll_slider_ ? int64_t{v_scroll_slider_->get_width()} + 2 : 0;
+    const int64_t hs = h_scrolling_ && h_scroll_slider_ ? int64_t{h_scroll_slider_->get_height()} + 2 : 0;
+    const auto place = [](item& child, int64_t x, int64_t y) { child.move_to({saturating_int(x), saturating_int(y)}); };
 
     for (item* child : visible_children_placed(items_, false)) {
         const int placement = child->get_placement();
         if (placement < placement_top_left) continue;
         const vec2i size = child->get_size();
         if (placement > placement_bottom_right) {
-            child->move_to({left, top});
+            place(*child, left, top);
             continue;
         }
-        const int columns[] = {left, (extent.x - margin_ - left - vs) / 2 - size.x / 2 + left,
-                               extent.x - margin_ - vs - size.x};
-        const int rows[] = {top, (extent.y - margin_ - top - hs) / 2 - size.y / 2 + top,
-                            extent.y - margin_ - hs - size.y};
-        child->move_to({columns[anchor_column(placement)], rows[anchor_row(placement)]});
+        const int64_t columns[] = {left, (int64_t{extent.x} - margin_ - left - vs) / 2 - size.x / 2 + left,
+                                   int64_t{extent.x} - margin_ - vs - size.x};
+        const int64_t rows[] = {top, (int64_t{extent.y} - margin_ - top - hs) / 2 - size.y / 2 + top,
+                                int64_t{extent.y} - margin_ - hs - size.y};
+        place(*child, columns[anchor_column(placement)], rows[anchor_row(placement)]);
     }
 
     const std::vector<item*> placed = visible_children_placed(items_, true);
     if (layout_mode_ == layout_vertical) {
-        int y = top;
+        int64_t y = top;
         for (item* child : placed) {
-            const int width = child->get_width();
-            int x = margin_;
+            const int64_t width = child->get_width();
+            int64_t x = margin_;
             if (child_alignment_.x == 0)
-                x = std::max(margin_, (size_.x - width) / 2 - vs / 2);
+                x = std::max<int64_t>(margin_, (size_.x - width) / 2 - vs / 2);
             else if (child_alignment_.x == 2)
-                x = std::max(margin_, size_.x - width - margin_ - vs);
-            child->move_to({x, y});
-            y += child->get_height() + spacing_;
+                x = std::max<int64_t>(margin_, size_.x - width - margin_ - vs);
+            place(*child, x, y);
+            y += int64_t{child->get_height()} + spacing_;
         }
     } else if (layout_mode_ == layout_horizontal) {
-        int x = margin_;
+        int64_t x = margin_;
         for (item* child : placed) {
-            child->move_to({x, top});
-            x += child->get_width() + spacing_;
+            place(*child, x, top);
+            x += int64_t{child->get_width()} + spacing_;
         }
     }
 }

@@ -77,26 +77,13 @@ const std::array child_classes{
     child_class{"<time_bar_widget>", []() -> std::unique_ptr<item> { return std::make_unique<time_bar_widget>(invalid_id); }},
 };
 
-std::unique_ptr<item> make_child(const std::string& tag) {
-    for (const child_class& known : child_classes)
-        if (known.tag == tag) return known.make();
-    return velg_interface::instance().get_loader().create_item(tag);
-}
-
 // One "<ii>" element: the child is made from its class tag, reads itself and joins the parent.
-// A child that the parent does not take is deleted.
 void read_child(element_reader& reader, container& parent) {
     std::istream& stream = reader.stream();
-    const std::string tag = peek_word(stream);
-    std::unique_ptr<item> child = make_child(tag);
+    std::unique_ptr<item> child = parent.make_loaded_child(peek_word(stream));
     if (child) {
         child->load(stream);
-        // A list item becomes a row only through its list's own insertion; elsewhere it is dropped.
-        if (child->get_type() != type_id::list_item) {
-            item* taken = child.get();
-            parent.insert_item(child.release());
-            if (taken->get_parent() != &parent) child.reset(taken);
-        }
+        parent.adopt_loaded_child(std::move(child));
     } else {
         skip_element(stream);
     }
@@ -165,13 +152,22 @@ std::ostream& container::save(std::ostream& stream) const {
     return stream << "</container>\n";
 }
 
+std::unique_ptr<item> container::make_loaded_child(const std::string& tag) const {
+    for (const child_class& known : child_classes)
+        if (known.tag == tag) return known.make();
+    return velg_interface::instance().get_loader().create_item(tag);
+}
+
+void container::adopt_loaded_child(std::unique_ptr<item> child) {
+    // A list item becomes a row only through a list's own insertion; elsewhere it is dropped.
+    if (child->get_type() == type_id::list_item) return;
+    item* taken = child.get();
+    insert_item(child.release());
+    if (taken->get_parent() != this) child.reset(taken);
+}
+
 void container::load(std::istream& stream) {
     using field = element_reader::field<container>;
-    static constexpr auto saved_pair = [](element_reader& r, std::optional<vec2i>& saved) {
-        vec2i value;
-        r.read(value);
-        saved = value;
-    };
     static constexpr std::array fields{
         field{"<ci>", read_base_part<container, item>},
         field{"<cs>", [](element_reader& r, container& c) { r.read(c.content_size_); }},
@@ -208,9 +204,10 @@ void container::load(std::istream& stream) {
                   r.expect_closing();
               }},
         field{"<is_mx>", [](element_reader& r, container& c) { r.read(c.maximised_); }},
-        field{"<old_pos>", [](element_reader& r, container& c) { saved_pair(r, c.old_position_); }},
-        field{"<old_size>", [](element_reader& r, container& c) { saved_pair(r, c.old_size_); }},
-        field{"<old_container_size>", [](element_reader& r, container& c) { saved_pair(r, c.old_container_size_); }},
+        field{"<old_pos>", [](element_reader& r, container& c) { c.old_position_ = r.read_value(vec2i{}); }},
+        field{"<old_size>", [](element_reader& r, container& c) { c.old_size_ = r.read_value(vec2i{}); }},
+        field{"<old_container_size>",
+              [](element_reader& r, container& c) { c.old_container_size_ = r.read_value(vec2i{}); }},
         field{"<fdb>", [](element_reader& r, container& c) { r.read(c.draw_frame_); }},
         field{"<ve>", [](element_reader& r, container& c) { r.read(c.layout_mode_); }},
         field{"<ii>", [](element_reader& r, container& c) { read_child(r, c); }},

@@ -94,15 +94,8 @@ void label::load(std::istream& stream) {
         field{"<label_info_item>",
               [](element_reader& r, label& l) {
                   label_text_line text_line;
-                  std::string word;
-                  if (r.stream() >> word && word == "<label_name>") {
-                      r.set_field("<label_name>");
-                      r.read_single_line(text_line.label_string_);
-                  }
-                  if (r.stream() >> word && word == "<label_width>") {
-                      r.set_field("<label_width>");
-                      r.read(text_line.width_);
-                  }
+                  if (r.open_field("<label_name>")) r.read_single_line(text_line.label_string_);
+                  if (r.open_field("<label_width>")) r.read(text_line.width_);
                   l.label_text_lines_.push_back(std::move(text_line));
                   r.expect("</label_info_item>");
               }},
@@ -191,15 +184,8 @@ void combo::load(std::istream& stream) {
         field{"<ci>",
               [](element_reader& r, combo& c) {
                   combo_item entry;
-                  std::string word;
-                  if (r.stream() >> word && word == "<name>") {
-                      r.set_field("<name>");
-                      r.read_single_line(entry.text);
-                  }
-                  if (r.stream() >> word && word == "<id>") {
-                      r.set_field("<id>");
-                      r.read(entry.id);
-                  }
+                  if (r.open_field("<name>")) r.read_single_line(entry.text);
+                  if (r.open_field("<id>")) r.read(entry.id);
                   c.items_.push_back(std::move(entry));
                   r.expect("</ci>");
               }},

@@ -174,6 +174,12 @@ item::drag_match item::match_drag(const drag_data& drag) const {
     return drag_match::none;
 }
 
+void item::set_drop_acceptance(bool accept, std::vector<int> types, std::vector<std::string> names) {
+    accept_drop_ = accept;
+    accepted_drag_types_ = std::move(types);
+    accepted_drag_names_ = std::move(names);
+}
+
 bool item::accept_drop(const drag_data& drag, vec2i) {
     return accept_drop_ && match_drag(drag) != drag_match::none;
 }

@@ -233,6 +233,8 @@ public:
     void set_accept_drop(bool accept) { accept_drop_ = accept; }
     void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
     void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
+    // Whether drops are taken at all, and from which sources: by drag type or by drag name.
+    void set_drop_acceptance(bool accept, std::vector<int> types, std::vector<std::string> names);
     void set_label_as_tooltip(bool enabled) { label_as_tooltip_ = enabled; }
     // A click (a button's) first asks in a confirmation box showing the message.
     void set_ask_confirmation(bool ask, const std::string& message) {

@@ -61,17 +61,11 @@ void item::load(std::istream& stream) {
               }},
         field{"<po>", [](element_reader& r, item& i) { r.read(i.position_); }},
         field{"<do>", [](element_reader& r, item& i) { r.read(i.scroll_offset_); }},
-        field{"<pp>",
-              [](element_reader& r, item& i) {
-                  int placement = i.placement_;
-                  r.read(placement);
-                  i.placement_ = placement;
-              }},
+        field{"<pp>", [](element_reader& r, item& i) { i.placement_ = r.read_value(i.placement_); }},
         // An older form of the placement: absolute or laid out.
         field{"<ap>",
               [](element_reader& r, item& i) {
-                  bool laid_out = i.placement_ == placement_layout;
-                  r.read(laid_out);
+                  const bool laid_out = r.read_value(i.placement_ == placement_layout);
                   i.placement_ = laid_out ? placement_layout : placement_absolute;
               }},
         field{"<si>", [](element_reader& r, item& i) { r.read(i.size_); }},
@@ -90,9 +84,7 @@ void item::load(std::istream& stream) {
         field{"<fn>", [](element_reader& r, item& i) { r.read(i.font_.family); }},
         field{"<fs>",
               [](element_reader& r, item& i) {
-                  unsigned size = static_cast<unsigned>(i.font_.size);
-                  r.read(size);
-                  i.font_.size = static_cast<int>(size);
+                  i.font_.size = static_cast<int>(r.read_value(static_cast<unsigned>(i.font_.size)));
               }},
         field{"<ulat>", [](element_reader& r, item& i) { r.read(i.label_as_tooltip_); }},
     };

@@ -35,6 +35,10 @@ public:
     int get_type() const override { return type_id::list; }
     std::ostream& save(std::ostream& stream) const override;
     void load(std::istream& stream) override;
+    // The list's text holds its row widgets: each row's list item comes back as a row at the end,
+    // at depth 0; anything else is dropped.
+    std::unique_ptr<item> make_loaded_child(const std::string& tag) const override;
+    void adopt_loaded_child(std::unique_ptr<item> child) override;
 
     int get_current_index() const { return current_index_; }
     int get_anchor_index() const { return anchor_index_; }

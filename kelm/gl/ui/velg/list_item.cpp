@@ -1,5 +1,8 @@
 #include "kelm/gl/ui/velg/list_item.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
@@ -17,6 +20,12 @@ list_item::list_item(const std::string& label, int custom_id)
     forward_mouse_events_ = true;
     h_alignment_ = 1;
     set_skin_type(skin_list_row);
+}
+
+void list_item::set_icon(std::shared_ptr<gl::texture> texture, double ratio) {
+    image_ = std::move(texture);
+    image_factor_ = std::clamp(ratio, 0.0, 1.0);
+    update_display();
 }
 
 bool list_item::mouse_event(const mouse_info& info) {

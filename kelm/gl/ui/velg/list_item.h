@@ -3,6 +3,7 @@
 // as a row coloured by its index, and known to the application by its custom id (its item id
 // stays invalid_id).
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     const std::vector<std::string>& get_extra_texts() const { return extra_texts_; }
     void set_extra_texts(std::vector<std::string> texts) { extra_texts_ = std::move(texts); }
     int get_extra_text_skin_type() const { return extra_text_skin_type_; }
+    // The image at the row's left end, drawn at `ratio` (kept within 0 .. 1) of the row's height.
+    void set_icon(std::shared_ptr<gl::texture> texture, double ratio);
+    const std::shared_ptr<gl::texture>& get_icon() const { return image_; }
+    double get_icon_ratio() const { return image_factor_; }
     // The press went down on the side area: the list leaves the selection alone.
     bool is_side_area_armed() const { return side_area_armed_; }
     // The list selects its rows: a click of the item itself changes nothing.

@@ -50,6 +50,7 @@ void list_row::add_extra_texts(const list& owner) {
         text->set_skin_type(entry->get_extra_text_skin_type());
         box->insert_item(text);
     }
+    // The box and the row alone: the labels and the item keep their own colours.
     box->set_colors(entry->get_color(), entry->get_second_color());
     set_colors(entry->get_color(), entry->get_second_color());
     insert_item(box);

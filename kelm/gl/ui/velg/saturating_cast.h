@@ -3,7 +3,9 @@
 // dragged beyond their range with ctrl): truncated toward zero, saturated at the integer type's
 // limits, 0 for NaN, where a plain cast would be undefined.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kelm::velg {
@@ -17,6 +19,13 @@ integer saturating_trunc(double value) {
     if (value <= low) return std::numeric_limits<integer>::min();
     if (value >= high) return std::numeric_limits<integer>::max();
     return static_cast<integer>(value);
+}
+
+// A sum of extents taken wide (sizes, margins and positions may come from a state text at the
+// int limits), back to an int at its limits.
+inline int saturating_int(int64_t value) {
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace kelm::velg

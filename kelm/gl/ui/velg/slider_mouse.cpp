@@ -97,7 +97,8 @@ bool slider::drag_value(const mouse_info& info) {
     // A scroll bar's knob moves over the hidden share of the content only; with nothing hidden
     // there is nothing to scroll (and no share to divide by).
     double share = 1;
-    if (skin_type_ == skin_scroll_bar && parent_) share = 1 - get_visible_ratio();
+    if (skin_type_ == skin_scroll_bar && parent_)
+        share = vertical_ ? 1 - get_visible_ratio() : parent_->get_h_scroll_ratio();
     if (share <= 0) return false;
     value_ += (max_value_ - min_value_) * moved / (lengthwise_size().x * share);
     if (!info.ctrl) clamp_value();

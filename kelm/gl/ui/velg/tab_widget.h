@@ -70,9 +70,10 @@ public:
         tab_list_rows_ = grid_columns;
     }
     void set_width_from_tabs(bool enabled) { fit_header_ = enabled; }
-    void set_tabs_editable(bool editable) { tabs_editable_ = editable; }
+    // Both reach the tabs at once when the header exists.
+    void set_tabs_editable(bool editable);
     void set_fold_on_current_tab(bool fold) { fold_on_current_tab_ = fold; }
-    void set_tab_menu(std::shared_ptr<contextual_menu> menu) { tab_list_menu_ = std::move(menu); }
+    void set_tab_menu(std::shared_ptr<contextual_menu> menu);
     bool has_tab_list_options() const { return tab_list_options_; }
     int get_scroll_offset() const { return tab_header_offset_; }
     bool is_floating(int index) const;

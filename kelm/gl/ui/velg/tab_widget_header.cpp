@@ -3,7 +3,9 @@
 // pass, with the pages placed under it.
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
@@ -31,16 +33,11 @@ public:
 
     void show_page(const widget& page, int page_index, bool attached) {
         set_tooltip(page.get_tooltip());
-        image_ = page.get_title_icon();
-        image_factor_ = tab_icon_ratio;
+        set_icon(page.get_title_icon(), tab_icon_ratio);
         set_label(page.get_label());
         custom_id_ = page_index;
         set_str_id(std::to_string(page_index));
-        side_area_ = true;
-        side_area_skin_type_ = attached ? skin_icon_attached : skin_icon_torn_off;
-        const vec2i icon = get_backend().skin_image_size(side_area_skin_type_, 1).value_or(vec2i{0, 0});
-        side_area_width_ = icon.x;
-        side_area_height_ = icon.y;
+        set_skin_icon(1, attached ? skin_icon_attached : skin_icon_torn_off);
     }
 };
 
@@ -63,6 +60,16 @@ button* make_header_button(int skin_type, const std::function<void(event&)>& on_
 int width_if_shown(const item* part) { return part && part->is_visible() ? part->get_width() : 0; }
 
 }  // namespace
+
+void tab_widget::set_tabs_editable(bool editable) {
+    tabs_editable_ = editable;
+    if (tab_list_) tab_list_->set_editable(editable);
+}
+
+void tab_widget::set_tab_menu(std::shared_ptr<contextual_menu> menu) {
+    tab_list_menu_ = std::move(menu);
+    if (tab_list_) tab_list_->set_rows_contextual_menu(tab_list_menu_);
+}
 
 void tab_widget::scroll_tabs_left() {
     if (!tab_list_) return;

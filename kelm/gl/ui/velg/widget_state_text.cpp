@@ -76,6 +76,13 @@ void element_reader::check_closing(std::string_view closing) {
     assert_handler(word_ == closing, condition.c_str(), header_, __LINE__, nullptr);
 }
 
+bool element_reader::open_field(std::string_view tag) {
+    std::string word;
+    if (!(stream_ >> word) || word != tag) return false;
+    tag_ = tag;
+    return true;
+}
+
 void element_reader::read(vec2i& value) {
     stream_ >> value.x >> value.y;
     expect_closing();

@@ -85,6 +85,13 @@ public:
     }
     void read(vec2i& value);
     void read(rgba& value);
+    // The value read into a copy of `value`, for a field that reaches its owner through a setter
+    // once its closing tag was read.
+    template <typename value_type>
+    value_type read_value(value_type value) {
+        read(value);
+        return value;
+    }
     void read_pair(double& x, double& y);
     // Every line up to the closing tag's own line, empty lines and a final line feed included.
     void read_text(std::string& text);
@@ -94,8 +101,9 @@ public:
     void expect(std::string_view closing);
     // expect with the closing tag of the field just met.
     void expect_closing();
-    // Makes `tag` the field being read, for a field inside another field.
-    void set_field(std::string_view tag) { tag_ = tag; }
+    // Reads a word: true when it opens the field `tag` inside another field, which it makes the
+    // field being read. Any other word is lost.
+    bool open_field(std::string_view tag);
     // Makes the word read be `word`, as if the field reader had read it.
     void set_word(std::string word) { word_ = std::move(word); }
 

@@ -131,6 +131,11 @@ TEST_F(combo_test, a_click_opens_the_list_under_the_combo_with_the_current_entry
     EXPECT_EQ(shown_rows(), (std::vector<std::string>{"Alpha", "Display port", "Gamma", "Relay", "GAME"}));
     EXPECT_EQ(list->get_current_index(), 3);
     EXPECT_EQ(box->get_highlighted_index(), 3);
+    // A panel of its own under the rows, without a title bar.
+    EXPECT_TRUE(list->is_frame_drawn());
+    EXPECT_FALSE(list->is_title_bar_visible());
+    EXPECT_FALSE(list->has_automatic_colors());
+    EXPECT_EQ(list->get_color(), (rgba{1.0, 1.0, 1.0, 1.0}));
 
     // The release of the opening click picked nothing; the search field covers the combo, so
     // the next click there goes to the field.

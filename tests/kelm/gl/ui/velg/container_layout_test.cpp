@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
@@ -197,6 +199,43 @@ TEST_F(layout_test, scrolling_offsets_every_child) {
     box->get_vertical_scroll_slider()->set_value(0.5);
     box->compute_scroll_offsets();
     EXPECT_EQ(child->get_scroll_offset(), (vec2i{0, -overflow / 2}));
+}
+
+TEST_F(layout_test, children_as_large_as_an_int_holds_saturate_the_content_size) {
+    constexpr int most = std::numeric_limits<int>::max();
+    for (const int mode : {layout_vertical, layout_horizontal, layout_grid}) {
+        SCOPED_TRACE(mode);
+        auto box = panel();
+        box->set_layout_mode(mode);
+        box->set_spacing(most);
+        sized(*box, most, most);
+        sized(*box, most, most);
+        sized(*box, 10, 10, placement_absolute)->set_position(most, most);
+        EXPECT_EQ(box->get_content_size(), (vec2i{most, most}));
+    }
+}
+
+TEST_F(layout_test, the_horizontal_scroll_ratio_is_the_hidden_share_of_the_content_width) {
+    auto wide = panel();
+    wide->set_size(100, 100);
+    wide->set_scroll_policy(scroll_when_needed, scroll_never);
+    sized(*wide, 400, 20);
+    ASSERT_TRUE(wide->is_h_scrolling());
+    const int content = wide->get_content_size().x;
+    EXPECT_DOUBLE_EQ(wide->get_h_scroll_ratio(), static_cast<double>(content - 100) / content);
+
+    auto fits = panel();
+    fits->set_size(500, 100);
+    fits->set_scroll_policy(scroll_always, scroll_never);  // a bar, but nothing hidden
+    sized(*fits, 400, 20);
+    ASSERT_TRUE(fits->is_h_scrolling());
+    EXPECT_EQ(fits->get_h_scroll_ratio(), 0.0);
+
+    auto clipped = panel();
+    clipped->set_size(100, 100);
+    clipped->set_scroll_policy(scroll_never, scroll_never);
+    sized(*clipped, 400, 20);
+    EXPECT_EQ(clipped->get_h_scroll_ratio(), 0.0);
 }
 
 TEST_F(layout_test, scroll_position_is_limited_to_the_slider_range) {

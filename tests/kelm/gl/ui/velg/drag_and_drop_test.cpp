@@ -124,9 +124,7 @@ TEST_F(drag_and_drop_test, a_payload_is_taken_by_type_or_by_name_and_refused_oth
         SCOPED_TRACE(c.name);
         events_.clear();
         auto* target = add_target(window_, "target", 5, {40, 60});
-        target->set_accept_drop(c.accept_flag);
-        target->set_accepted_drag_types({3});
-        target->set_accepted_drag_names({"rows"});
+        target->set_drop_acceptance(c.accept_flag, {3}, {"rows"});
         target->set_enabled(c.enabled);
 
         ASSERT_TRUE(ui().begin_drag(payload(c.payload_type, c.payload_name)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,59 @@ TEST_F(list_test, a_rows_label_side_area_and_drop_events_reach_the_application_a
         EXPECT_EQ(e.caller_id, 103) << n;
     }
     EXPECT_EQ(events_[0].s_value, "Renamed");
+}
+
+TEST_F(list_test, a_rows_icon_and_skin_icon_take_room_from_its_caption) {
+    metrics_->set_skin_image_size(101, 1, {12, 12});
+    fill(*subject_, {{"A caption far too long for one row of the list"}});
+    list_item& entry = *subject_->get_list_item(0);
+    const size_t bare = entry.get_display_label().size();
+    static int storage;
+    const std::shared_ptr<gl::texture> picture(reinterpret_cast<gl::texture*>(&storage), [](gl::texture*) {});
+    entry.set_icon(picture, 1.7);
+    EXPECT_EQ(entry.get_icon(), picture);
+    EXPECT_EQ(entry.get_icon_ratio(), 1.0);
+    const size_t with_icon = entry.get_display_label().size();
+    EXPECT_LT(with_icon, bare);
+    entry.set_skin_icon(1, 101);
+    EXPECT_TRUE(entry.has_skin_icon());
+    EXPECT_LT(entry.get_display_label().size(), with_icon);
+    entry.set_skin_icon(0, 101);
+    EXPECT_FALSE(entry.has_skin_icon());
+    EXPECT_EQ(entry.get_display_label().size(), with_icon);
+    entry.set_icon(nullptr, -0.5);
+    EXPECT_EQ(entry.get_icon_ratio(), 0.0);
+    EXPECT_EQ(entry.get_display_label().size(), bare);
+}
+
+TEST_F(list_test, extra_texts_sit_in_a_box_of_labels_and_the_items_colours_stop_at_the_box_and_the_row) {
+    const rgba first{0.5, 0.1, 0.1, 1.0};
+    const rgba second{0.1, 0.5, 0.1, 1.0};
+    auto* entry = new list_item("Clip", 100);
+    entry->set_extra_texts({"00:10", "HD"});
+    entry->set_colors(first, second);
+    subject_->append_list_item(entry);
+    const std::vector<item*> parts = entry->get_parent()->get_items();
+    ASSERT_EQ(parts.size(), 3u);
+    auto* box = dynamic_cast<container*>(parts[2]);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->get_position(), (vec2i{subject_->get_extra_texts_x(), 0}));
+    const std::vector<item*> texts = box->get_items();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->get_label(), "00:10");
+    EXPECT_EQ(texts[0]->get_id(), 1);
+    EXPECT_EQ(texts[1]->get_label(), "HD");
+    EXPECT_EQ(texts[1]->get_id(), 2);
+    for (const item* holder : {static_cast<const item*>(box), static_cast<const item*>(entry->get_parent())}) {
+        EXPECT_EQ(holder->get_color(), first);
+        EXPECT_EQ(holder->get_second_color(), second);
+        EXPECT_FALSE(holder->has_automatic_colors());
+    }
+    // The colours stop at the box and the row: their parts keep the toolkit's.
+    for (const item* part : {texts[0], texts[1], parts[0]}) {
+        EXPECT_TRUE(part->has_automatic_colors());
+        EXPECT_EQ(part->get_color(), (rgba{1.0, 1.0, 1.0, 1.0}));
+    }
 }
 
 TEST_F(list_test, selecting_by_custom_id_takes_the_first_such_row_or_none) {

@@ -216,6 +216,30 @@ TEST_F(slider_values_test, the_visible_ratio_is_one_when_the_content_fits_or_is_
     EXPECT_LT(ratio, 0.3);  // about 100 of 400 in view
 }
 
+TEST_F(slider_values_test, a_horizontal_knob_drag_moves_over_the_hidden_share_of_the_width) {
+    widget* wide = window({200, 100});
+    wide->set_scroll_policy(scroll_when_needed, scroll_never);
+    placed(wide, new test_item("content", 3), {0, 0}, {800, 50});
+    wide->update_size();
+    ASSERT_TRUE(wide->is_h_scrolling());
+    slider* bar = wide->get_horizontal_scroll_slider();
+    const double share = wide->get_h_scroll_ratio();
+    ASSERT_GT(share, 0.5);
+
+    // The knob: the first knob pixel past the left arrow.
+    const int middle = bar->get_height() / 2;
+    int knob = 1;
+    while (knob < bar->get_width() && bar->get_scroll_zone({knob, middle}) != 1) ++knob;
+    while (knob < bar->get_width() && bar->get_scroll_zone({knob, middle}) != 2) ++knob;
+    ASSERT_LT(knob, bar->get_width());
+    const vec2i origin = bar->get_absolute_position();
+    const vec2i at{origin.x + knob + 1, origin.y + middle};
+    mouse(at, mouse_press);
+    mouse({at.x + 10, at.y}, mouse_drag_move);
+    mouse({at.x + 10, at.y}, mouse_release);
+    EXPECT_NEAR(bar->get_value(), 10.0 / (bar->get_width() * share), 1e-9);
+}
+
 TEST_F(slider_values_test, the_range_selector_takes_its_window_from_events_and_centres_on_markers) {
     pan_zoom_slider range(5, 0.4, 0.6, 0, 1);
     event e(type_id::pan_zoom_slider, 5);

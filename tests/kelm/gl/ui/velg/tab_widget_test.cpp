@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
@@ -263,6 +266,97 @@ TEST_F(tab_widget_test, in_fold_mode_the_current_tab_hides_and_shows_its_page) {
     const widget* second = tabs->get_pages()[1];
     EXPECT_TRUE(second->is_visible());
     EXPECT_EQ(second->get_position().x, static_cast<int>(1.5f * 120.0f - 150.0f));
+}
+
+TEST_F(tab_widget_test, a_loaded_text_replaces_every_page_torn_off_ones_too_and_shows_the_saved_tab) {
+    add_pages(3);
+    for (const int saved_tab : {0, 2}) {
+        SCOPED_TRACE(saved_tab);
+        tabs->set_current_tab(saved_tab);
+        std::ostringstream text;
+        tabs->save(text);
+
+        // In fold mode, so that the saved tab taken as a second click would fold its page.
+        auto* target = new tab_widget("", invalid_id, true, true, false, {0, 0}, false);
+        top->insert_item(target);
+        target->set_fold_on_current_tab(true);
+        for (const char* name : {"Old 0", "Old 1"}) target->insert_item(new widget(name, 300, true, true, false, {0, 0}));
+        target->set_tab_floating(1, true);
+        const size_t windows = ui().get_top_containers().size();
+
+        std::istringstream stream(text.str());
+        target->load(stream);
+        EXPECT_EQ(ui().get_top_containers().size(), windows - 1);  // the torn-off page is gone
+        std::vector<std::string> labels;
+        for (const widget* page : target->get_pages()) labels.push_back(page->get_label());
+        EXPECT_EQ(labels, (std::vector<std::string>{"Page 0", "Page 1", "Page 2"}));
+        EXPECT_EQ(target->get_current_tab_id(), saved_tab);
+        ASSERT_EQ(target->get_current_page(), target->get_pages()[static_cast<size_t>(saved_tab)]);
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(target->get_pages()[static_cast<size_t>(n)]->is_visible(), n == saved_tab) << n;
+        top->remove_item(target, true);
+    }
+}
+
+TEST_F(tab_widget_test, a_dragged_tab_dropped_on_another_reports_the_move_and_keeps_the_pages) {
+    add_pages(3);
+    const std::vector<widget*> pages = tabs->get_pages();
+    const list& row = *tabs->get_tab_list();
+    ASSERT_TRUE(row.are_items_draggable());
+    const vec2i from = row.get_list_item(2)->get_absolute_position();
+    const vec2i to = row.get_list_item(0)->get_absolute_position();
+    const int y = from.y + 8;
+    ui().on_mouse(from.x + 60, y, mouse_button_left, mouse_press);
+    ui().process_events();  // a frame: the press chose tab 2
+    EXPECT_EQ(tabs->get_current_tab_id(), 2);
+    ui().on_mouse(from.x + 50, y, mouse_button_left, mouse_drag_move);
+    ASSERT_TRUE(ui().is_drag_active());
+    EXPECT_EQ(ui().get_drag_data().source, &row);
+    EXPECT_EQ(ui().get_drag_data().ids, (std::vector<int>{2}));
+    ui().on_mouse(to.x + 20, y, mouse_button_left, mouse_drag_move);  // the first half of tab 0
+    ui().on_mouse(to.x + 20, y, mouse_button_left, mouse_release);
+    ui().process_events();
+    EXPECT_FALSE(ui().is_drag_active());
+
+    const std::vector<event> moved = from_tabs(event_kind::rows_moved);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].type, 0);
+    EXPECT_EQ(moved[0].l_value, (std::vector<int>{2}));
+    EXPECT_EQ(moved[0].l_value_ids, (std::vector<int>{2}));
+    EXPECT_EQ(moved[0].a_data, 0.0);  // before row 0
+    EXPECT_EQ(moved[0].c_data, 0.0);
+    // The application reorders the pages if it wants to; the tab widget keeps them, and its
+    // next layout shows the tabs in page order again.
+    EXPECT_EQ(tabs->get_pages(), pages);
+    tabs->update_size();
+    EXPECT_EQ(tab_ids(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(tab_widget_test, editable_tabs_rename_their_pages_and_every_tab_gets_the_tab_menu) {
+    tabs->set_tabs_editable(true);
+    const auto menu = std::make_shared<contextual_menu>("Tab menu", 90, nullptr);
+    tabs->set_tab_menu(menu);
+    add_pages(3);
+    list& row = *tabs->get_tab_list();
+    EXPECT_TRUE(row.is_editable());
+    for (int n = 0; n < row.get_row_count(); ++n) {
+        EXPECT_TRUE(row.get_list_item(n)->is_editable()) << n;
+        EXPECT_EQ(row.get_list_item(n)->get_contextual_menu(), menu) << n;
+    }
+
+    list_item& tab = *row.get_list_item(1);
+    tab.set_label("Renamed");
+    tab.send_label_event();
+    ui().process_events();
+    EXPECT_EQ(tabs->get_pages()[1]->get_label(), "Renamed");
+    const std::vector<event> renamed = from_tabs(event_kind::text_changed);
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].type, type_id::tab_widget);
+    EXPECT_EQ(renamed[0].i_value, 1);
+    EXPECT_EQ(renamed[0].s_value, "Renamed");
+    EXPECT_EQ(renamed[0].caller_id, 201);
+    // The edit leaves the current tab chosen.
+    EXPECT_EQ(tabs->get_current_tab_id(), 0);
+    EXPECT_EQ(row.get_current_index(), 0);
 }
 
 TEST_F(tab_widget_test, replayed_events_switch_and_rename_pages) {

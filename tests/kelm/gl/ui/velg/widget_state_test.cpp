@@ -286,6 +286,76 @@ TEST_F(widget_state, a_list_reads_its_options) {
     EXPECT_EQ(target.get_current_index(), -1);
 }
 
+// The names and custom ids of a list's rows, with their extra texts.
+std::vector<std::string> row_texts(const list& rows) {
+    std::vector<std::string> found;
+    for (const list_item* entry : rows.get_list_items()) {
+        std::string text = entry->get_label() + "#" + std::to_string(entry->get_custom_id());
+        for (const std::string& extra : entry->get_extra_texts()) text += "|" + extra;
+        found.push_back(text + "@" + std::to_string(entry->get_depth()));
+    }
+    return found;
+}
+
+TEST_F(widget_state, a_list_builds_its_rows_again_from_its_own_text) {
+    kelm::test::log_capture capture;
+    list source("rows", 14, true, false, true, {0, 0});
+    source.set_selection_mode(selection_multiple);
+    source.set_editable(true);
+    for (int n = 0; n < 4; ++n) {
+        auto* entry = new list_item("Row " + std::to_string(n), 100 + n);
+        if (n == 1) entry->set_extra_texts({"00:10", "HD"});
+        source.append_list_item(entry);
+    }
+    // Read back, the items size turns the automatic size off, and the current row comes first
+    // in the selection: a list without either reads back exactly.
+    source.set_items_size(150, 16);
+    source.set_selected_rows({1, 3}, 1);
+    const std::string text = saved(source);
+
+    list target("", invalid_id, true, false, true, {0, 0});
+    target.append_list_item(new list_item("old row", 7));
+    std::istringstream stream(text);
+    target.load(stream);
+    EXPECT_EQ(row_texts(target),
+              (std::vector<std::string>{"Row 0#100@0", "Row 1#101|00:10|HD@0", "Row 2#102@0", "Row 3#103@0"}));
+    EXPECT_EQ(target.get_selected_indexes(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(target.get_current_index(), 1);
+    for (int row = 0; row < target.get_row_count(); ++row) {
+        EXPECT_EQ(target.get_list_item(row)->get_value(), row == 1 || row == 3) << row;
+        EXPECT_TRUE(target.get_list_item(row)->is_editable()) << row;
+    }
+    EXPECT_EQ(saved(target), text);
+    EXPECT_FALSE(logged_assertion(capture, "token =="));
+
+    // A tree comes back flat: the depths are not written.
+    list tree("tree", 15, true, false, true, {0, 0});
+    tree.append_list_item(new list_item("Parent", 1));
+    tree.insert_list_item(new list_item("Child", 2), 1, 1);
+    std::istringstream tree_text(saved(tree));
+    list flat("", invalid_id, true, false, true, {0, 0});
+    flat.load(tree_text);
+    EXPECT_EQ(row_texts(flat), (std::vector<std::string>{"Parent#1@0", "Child#2@0"}));
+    EXPECT_EQ(flat.get_max_depth(), 0);
+}
+
+TEST_F(widget_state, a_list_takes_list_items_as_rows_and_drops_every_other_child) {
+    widget holder("", invalid_id, true, false, true, {0, 0});
+    holder.insert_item(new label("not a row", 3));
+    holder.insert_item(new list_item("bare item", 55));
+    holder.insert_item(new widget("rowless", 4, true, false, true, {0, 0}));
+    std::ostringstream text;
+    text << "<list>\n<list_container> ";
+    holder.container::save(text);
+    text << " </list_container> </list>\n";
+    list target("", invalid_id, true, false, true, {0, 0});
+    std::istringstream stream(text.str());
+    target.load(stream);
+    EXPECT_EQ(row_texts(target), (std::vector<std::string>{"bare item#55@0"}));
+    ASSERT_EQ(target.get_item_count(), 1);
+    EXPECT_EQ(target.get_list_item(0)->get_row_index(), 0);
+}
+
 TEST_F(widget_state, the_compact_colour_picker_stays_compact) {
     color_picker target("", invalid_id);
     std::istringstream stream(read_fixture("color_picker.txt"));
