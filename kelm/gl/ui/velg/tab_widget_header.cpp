@@ -21,6 +21,7 @@ constexpr int skin_action = 77;
 constexpr int skin_tab = 78;
 constexpr int skin_icon_attached = 101;
 constexpr int skin_icon_torn_off = 102;
+constexpr int tab_icon_kind = 1;
 constexpr double tab_icon_ratio = 0.9;
 constexpr int grid_extra_width = 20;
 
@@ -36,11 +37,7 @@ public:
         set_label(page.get_label());
         custom_id_ = page_index;
         set_str_id(std::to_string(page_index));
-        side_area_ = true;
-        side_area_skin_type_ = attached ? skin_icon_attached : skin_icon_torn_off;
-        const vec2i icon = get_backend().skin_image_size(side_area_skin_type_, 1).value_or(vec2i{0, 0});
-        side_area_width_ = icon.x;
-        side_area_height_ = icon.y;
+        set_skin_icon(tab_icon_kind, attached ? skin_icon_attached : skin_icon_torn_off);
     }
 };
 
