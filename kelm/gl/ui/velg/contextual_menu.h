@@ -2,8 +2,8 @@
 // contextual_menu: the pop-up menu opened for an item by a right click, or from a menu bar;
 // items share it. Its entries (menu buttons, menu toggles and separator lines) stand in a column
 // widget, the menu's one child, all as wide as the widest entry. An entry may open a sub-menu
-// beside it: the sub-menus are owned by the menu but are not its children; the menu draws the
-// open ones in front of itself and takes the pointer over them as its own.
+// beside the menu: the sub-menus are owned by the menu but are not its children; the menu draws
+// the open ones in front of itself and takes the pointer over them as its own.
 
 #include <memory>
 #include <string>
@@ -77,7 +77,7 @@ protected:
     bool run_entry_at(vec2i local);
     // Opens the sub-menu of the entry that is `hit` (when enabled) and closes the others.
     void switch_sub_menus(const item* hit);
-    // Beside its entry, in front of the menu, announced first.
+    // Beside the menu, level with the entry and inside the workspace; announced before it shows.
     void open_sub_menu(sub_menu_toggle& entry);
     void close_sub_menu(sub_menu_toggle& entry);
     // A point of the menu as the sub-menu sees it.

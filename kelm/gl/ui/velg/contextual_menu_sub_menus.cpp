@@ -6,6 +6,7 @@
 
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/menu_toggle.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
 
@@ -71,9 +72,16 @@ void contextual_menu::switch_sub_menus(const item* hit) {
 void contextual_menu::open_sub_menu(sub_menu_toggle& entry) {
     entry.set_value(true);
     contextual_menu& sub_menu = *sub_menus_[static_cast<size_t>(entry.get_sub_menu_index())];
-    // Right of the entry, level with it; the workspace zoom stays as it is.
-    const vec2i at = entry.get_absolute_position();
-    sub_menu.set_position(at.x + entry.get_width(), at.y);
+    // Right of the menu, level with the entry, but kept inside the workspace as the menu is: left
+    // of the menu when the workspace ends first, lifted when it would reach below it. The
+    // workspace zoom stays as it is.
+    const vec2i far = velg_interface::instance().get_window_far_corner(in_workspace_);
+    const vec2i menu_at = get_absolute_position();
+    const vec2i size = sub_menu.get_size();
+    vec2i place{menu_at.x + size_.x, entry.get_absolute_position().y};
+    if (place.x + size.x > far.x) place.x = menu_at.x - size.x;
+    if (place.y + size.y > far.y) place.y = far.y - size.y;
+    sub_menu.set_position(place.x, place.y);
     sub_menu.set_in_workspace(in_workspace_);
     sub_menu.send_action_event();
     sub_menu.show();

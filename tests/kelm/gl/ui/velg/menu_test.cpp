@@ -2,7 +2,7 @@
 // lookups that reach into a bar's sub-menus, the bar opening and closing its sub-menus under the
 // pointer (the workspace zoom untouched), the events of chosen entries reaching the application
 // with the item the menu was opened for, the drawing of the entries and of the bar, and the
-// sub-menus of a right-click menu opened beside their entries.
+// sub-menus of a right-click menu opened beside it, inside the workspace.
 
 #include <gtest/gtest.h>
 
@@ -601,7 +601,7 @@ protected:
     contextual_menu* colour = nullptr;
 };
 
-TEST_F(nested_menu_test, an_entry_reached_by_a_move_or_a_press_opens_its_sub_menu_beside_it_and_closes_the_other) {
+TEST_F(nested_menu_test, an_entry_reached_by_a_move_or_a_press_opens_its_sub_menu_beside_the_menu_and_closes_the_other) {
     for (const bool by_press : {false, true}) {
         SCOPED_TRACE(by_press ? "press" : "move");
         SetUp();
@@ -619,8 +619,8 @@ TEST_F(nested_menu_test, an_entry_reached_by_a_move_or_a_press_opens_its_sub_men
         EXPECT_TRUE(arrange_entry->get_value());
         EXPECT_TRUE(arrange->is_shown());
         EXPECT_FALSE(align->is_visible());  // a level opens only from its own entry
-        const vec2i beside = arrange_entry->get_absolute_position();
-        EXPECT_EQ(arrange->get_position(), (vec2i{beside.x + arrange_entry->get_width(), beside.y}));
+        EXPECT_EQ(arrange->get_position(), (vec2i{root->get_position().x + root->get_width(),
+                                                  arrange_entry->get_absolute_position().y}));
         EXPECT_EQ(arrange->get_placement(), placement_absolute);
         // The menu stays the one open pop-up; the sub-menu is announced for the same item.
         EXPECT_EQ(ui().get_active_popup(), root.get());
@@ -637,6 +637,36 @@ TEST_F(nested_menu_test, an_entry_reached_by_a_move_or_a_press_opens_its_sub_men
         EXPECT_TRUE(colour_entry->get_value());
         EXPECT_TRUE(colour->is_shown());
         EXPECT_EQ(ui().get_active_popup(), root.get());
+        TearDown();
+    }
+}
+
+TEST_F(nested_menu_test, a_sub_menu_stays_inside_the_workspace_left_of_the_menu_or_lifted) {
+    struct edge_case {
+        const char* name;
+        vec2i workspace;
+        bool left;
+        bool lifted;
+    };
+    for (const edge_case c : {edge_case{"room right and below", {1280, 800}, false, false},
+                              {"at the right edge", {300, 800}, true, false},
+                              {"at the bottom edge", {1280, 240}, false, true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui().set_workspace_size(c.workspace.x, c.workspace.y);
+        for (const char* more : {"Warm", "Cold", "Grey"}) colour->insert_menu_button(menu_button(more, 72));
+        right_click_target();
+        sub_menu_toggle* entry = entry_of(*root, 2);
+        hover(middle_of(*entry));
+        ASSERT_TRUE(colour->is_shown());
+        const vec2i menu_at = root->get_position();
+        const vec2i at = colour->get_position();
+        const vec2i size = colour->get_size();
+        EXPECT_LE(at.x + size.x, c.workspace.x);
+        EXPECT_LE(at.y + size.y, c.workspace.y);
+        // Beside the menu, never over it.
+        EXPECT_EQ(at.x, c.left ? menu_at.x - size.x : menu_at.x + root->get_width());
+        EXPECT_EQ(at.y, c.lifted ? c.workspace.y - size.y : entry->get_absolute_position().y);
         TearDown();
     }
 }
