@@ -325,6 +325,32 @@ TEST_F(menu_test, an_entry_chosen_in_a_sub_menu_reaches_the_application_and_clos
     EXPECT_FALSE(ui().is_menu_mode());
 }
 
+TEST_F(menu_test, a_menu_of_the_bar_opens_its_own_sub_menu_whose_entry_closes_the_bar) {
+    menu* bar = window_with_bar();
+    contextual_menu* file = sub_menu_of(*bar, 0);
+    auto recent = std::make_unique<contextual_menu>("Recent", 400, nullptr);
+    recent->insert_menu_button(menu_button("show.kx", 401));
+    contextual_menu* nested = recent.get();
+    file->insert_sub_menu(std::move(recent));
+    EXPECT_EQ(bar->get_item(401, 0), nullptr);  // the bar searches its own sub-menus only
+    click(middle_of(*entry_of(*bar, 0)));
+    const std::vector<item*> rows = file->get_entries_widget()->get_items();
+    hover(middle_of(*rows.back()));
+    ASSERT_TRUE(nested->is_shown());
+    EXPECT_EQ(ui().get_active_popup(), file);
+    item* entry = nested->get_entries_widget()->get_items().front();
+    EXPECT_TRUE(bar->contains_item(entry));
+
+    click(middle_of(*entry));
+    const std::vector<event> chosen = events_of_kind(event_kind::action);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].id, 401);
+    EXPECT_FALSE(ui().is_menu_mode());
+    EXPECT_FALSE(file->is_visible());
+    EXPECT_FALSE(nested->is_visible());
+    EXPECT_FALSE(static_cast<sub_menu_toggle*>(rows.back())->get_value());
+}
+
 TEST_F(menu_test, a_press_on_the_bar_of_an_open_sub_menu_or_hiding_the_bar_closes_it) {
     menu* bar = window_with_bar();
     click(middle_of(*entry_of(*bar, 0)));
