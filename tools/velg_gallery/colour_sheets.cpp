@@ -59,10 +59,9 @@ void color_picker_scene(widget& sheet) {
     drag_on(*compact, {70, 186}, {70, 186});  // the form switch
     caption(sheet, "dragged, linked button", {490, 6});
     color_picker* dragged = picker(sheet, {1, 1, 1, 1}, {490, 24});
-    auto* shown = place(sheet, new button("Linked", 900), {330, 240});
+    auto* shown = place(sheet, new button("Linked", 900), {490, 24 + color_picker::extended_height + 8});
     shown->set_size(140, 24);
     dragged->set_linked_button(900, "");
-    velg_interface::instance().draw();  // the pointer finds the items from the first frame
     drag_on(*dragged, {70, 100}, {40, 60});   // up and left on the disc: a green-blue
     drag_on(*dragged, {120, 255}, {110, 255});  // the value strip, a little darker
 }

@@ -87,6 +87,17 @@ widget* build_sheet(const std::string& name, const widget_maker& make) {
     return sheet;
 }
 
+// Ends what a sheet leaves open for its picture, so that the next one starts from a still
+// interface: a button still held (a drag in progress) is released where the pointer is, the open
+// pop-up closes, and the events all this queued (and those queued while drawing) run.
+void settle(velg_interface& ui) {
+    const mouse_info pointer = ui.get_mouse_info();
+    if (pointer.action == mouse_press || pointer.action == mouse_double_click || pointer.action == mouse_drag_move)
+        ui.on_mouse(pointer.position.x, pointer.position.y, pointer.button, mouse_release);
+    ui.set_active_popup(nullptr);
+    ui.process_events();
+}
+
 // Registers the sheet at the origin of a workspace of its size, lets `fill` finish it, draws one
 // frame into the picture and takes the sheet away again.
 bool draw_and_save(widget* sheet, const std::string& name, const scene_builder& fill, const std::string& folder) {
@@ -96,11 +107,14 @@ bool draw_and_save(widget* sheet, const std::string& name, const scene_builder& 
     ui.add_top_container(sheet);
     sheet->set_position(0, 0);
     if (fill) fill(*sheet);
+    // Built by code rather than by an input entry, which would have run what the building queued.
+    ui.process_events();
     const offscreen_sheet target(size);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ui.draw();
     const bool saved = target.save((std::filesystem::path(folder) / (name + ".png")).string());
+    settle(ui);
     ui.remove_top_container(sheet, true);
     return saved;
 }

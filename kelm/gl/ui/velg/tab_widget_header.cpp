@@ -23,6 +23,7 @@ constexpr int skin_action = 77;
 constexpr int skin_tab = 78;
 constexpr int skin_icon_attached = 101;
 constexpr int skin_icon_torn_off = 102;
+constexpr int tab_icon_kind = 1;
 constexpr double tab_icon_ratio = 0.9;
 constexpr int grid_extra_width = 20;
 
@@ -37,7 +38,7 @@ public:
         set_label(page.get_label());
         custom_id_ = page_index;
         set_str_id(std::to_string(page_index));
-        set_skin_icon(1, attached ? skin_icon_attached : skin_icon_torn_off);
+        set_skin_icon(tab_icon_kind, attached ? skin_icon_attached : skin_icon_torn_off);
     }
 };
 

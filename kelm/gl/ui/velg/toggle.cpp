@@ -111,11 +111,11 @@ void toggle::set_skin_type(int skin_type) {
 }
 
 void toggle::set_skin_icon(int kind, int skin_element) {
-    side_area_ = kind != 0;
+    skin_icon_kind_ = kind;
     side_area_skin_type_ = skin_element;
     const vec2i image = get_backend().skin_image_size(skin_element, 1).value_or(vec2i{});
-    side_area_width_ = side_area_ ? image.x : 0;
-    side_area_height_ = side_area_ ? image.y : 0;
+    side_area_width_ = has_skin_icon() ? image.x : 0;
+    side_area_height_ = has_skin_icon() ? image.y : 0;
     update_display();
 }
 
@@ -124,7 +124,7 @@ void toggle::update_display() {
     int room = size.x;
     // The square image and its gap.
     if (get_backend().is_texture_loaded(image_.get()) && size.y < size.x - 8) room -= size.y + 4;
-    if (side_area_) room -= side_area_width_ + 4;
+    if (has_skin_icon()) room -= side_area_width_ + 4;
     const fitted_text fitted = fit_text(label_, room - 8, font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};
@@ -161,7 +161,7 @@ bool toggle::key_event(int virtual_key, int& key_state) {
 }
 
 bool toggle::is_in_side_area(vec2i local) const {
-    if (!side_area_) return false;
+    if (!has_skin_icon()) return false;
     const vec2i size = get_size();
     const int width = std::min(size.x - 8, side_area_width_);
     const int height = std::min(size.y - 4, side_area_height_);

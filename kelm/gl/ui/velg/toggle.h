@@ -80,9 +80,10 @@ public:
     void set_style(int style) { style_ = style; }
     bool get_frame_inset() const { return frame_inset_; }
     // A skin image at the right end, as large as the element's free image, that works as an
-    // inline button; kind 0 takes it away.
+    // inline button; kind 0 takes it away. The kind is kept as given.
     void set_skin_icon(int kind, int skin_element);
-    bool has_skin_icon() const { return side_area_; }
+    bool has_skin_icon() const { return skin_icon_kind_ != 0; }
+    int get_skin_icon_kind() const { return skin_icon_kind_; }
     int get_skin_icon_element() const { return side_area_skin_type_; }
     void set_frame_inset(bool inset) { frame_inset_ = inset; }
 
@@ -129,7 +130,8 @@ protected:
     label_editor_state label_editor_;
     std::shared_ptr<gl::texture> image_;
     double image_factor_ = 1.0;
-    bool side_area_ = false;
+    // 0: no skin icon.
+    int skin_icon_kind_ = 0;
     int side_area_skin_type_ = 0;
     int side_area_width_ = 0;
     int side_area_height_ = 0;

@@ -42,7 +42,7 @@ void toggle::on_draw(vec2i position, float alpha) {
     if (!draw_custom(position, alpha)) draw_look(position, alpha);
     if (!label_editor_.open && plain_) draw_caption(position, alpha);
     if (has_status_image())
-        button::draw_status_image(skin_type_, position, size_, 5 + (side_area_ ? side_area_width_ + 5 : 0), alpha);
+        button::draw_status_image(skin_type_, position, size_, 5 + (has_skin_icon() ? side_area_width_ + 5 : 0), alpha);
     draw_image(position, alpha);
     draw_side_area_image(position, alpha);
 }
@@ -200,13 +200,13 @@ void toggle::draw_caption(vec2i position, float alpha) {
     const bool has_image = get_painter().is_texture_valid(image_.get());
     int x0 = 4, y0 = 0, room = w, height = h;
     if (has_image && w > h) x0 = h + 8, room = w - 4 - h;
-    if (side_area_) room -= side_area_width_ + 4;
+    if (has_skin_icon()) room -= side_area_width_ + 4;
     if (has_image && h > w) y0 = w, height = h - w;
     int tx = x0;
     if (h_alignment_ == 0) {
         tx = std::max(x0, w / 2 - tw / 2);
         // The caption moves left out of the side area.
-        const int overlap = side_area_ ? side_area_width_ - w + tx + tw + 4 : 0;
+        const int overlap = has_skin_icon() ? side_area_width_ - w + tx + tw + 4 : 0;
         if (overlap > 0) tx -= overlap;
     } else if (h_alignment_ == 1) {
         tx = x0 + 4;
@@ -247,7 +247,7 @@ void toggle::draw_image(vec2i position, float alpha) const {
 }
 
 void toggle::draw_side_area_image(vec2i position, float alpha) const {
-    if (!side_area_ || !(value_ || hovered_)) return;
+    if (!has_skin_icon() || !(value_ || hovered_)) return;
     velg_interface& ui = velg_interface::instance();
     const int state = side_area_hovered_ ? skin_state_selected : skin_state_free;
     const skin_image* image = ui.get_skin().get_texture(side_area_skin_type_, state, 0).image;

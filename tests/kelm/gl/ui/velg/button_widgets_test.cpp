@@ -326,6 +326,28 @@ TEST_F(button_widgets_test, a_skin_icon_takes_its_image_size_at_the_right_end_an
     EXPECT_EQ(row.get_display_label(), "abcdefghij...");
 }
 
+TEST_F(button_widgets_test, a_skin_icon_keeps_its_kind_and_only_kind_0_means_none) {
+    metrics_->set_skin_image_size(23, 1, {16, 12});
+    struct kind_case {
+        int kind;
+        bool shown;
+        const char* caption;
+    };
+    for (const kind_case c : {kind_case{0, false, "abcdefghij..."}, {1, true, "abcdefg..."}, {2, true, "abcdefg..."},
+                              {-1, true, "abcdefg..."}}) {
+        toggle row("abcdefghijklmn", 20, false);
+        row.set_size(100, 20);
+        row.set_skin_icon(3, 23);
+        row.set_skin_icon(c.kind, 23);
+        EXPECT_EQ(row.get_skin_icon_kind(), c.kind);
+        EXPECT_EQ(row.has_skin_icon(), c.shown) << c.kind;
+        EXPECT_EQ(row.get_display_label(), c.caption) << c.kind;
+        // A copy (a template inserted into a widget) keeps the kind.
+        const toggle copy(row);
+        EXPECT_EQ(copy.get_skin_icon_kind(), c.kind);
+    }
+}
+
 TEST_F(button_widgets_test, the_toggle_skin_types_of_the_coloured_looks_draw_without_an_image) {
     metrics_->set_skin_image_size(13, 1, {24, 12});
     toggle shown("pin", 20, false);

@@ -64,7 +64,7 @@ public:
     using toggle::image_factor_;
     using toggle::label_editor_;
     using toggle::show_skin_image_;
-    using toggle::side_area_;
+    using toggle::skin_icon_kind_;
     using toggle::side_area_height_;
     using toggle::side_area_hovered_;
     using toggle::side_area_skin_type_;
@@ -436,7 +436,7 @@ TEST_F(widget_drawing_test, a_side_area_pushes_a_centred_caption_left_and_shows_
     const skin_image* selected = add_image(30, 3, {16, 16});
     staged_toggle shown("Twelve chars", 1, false);  // 84 pixels
     shown.set_size(100, 20);
-    shown.side_area_ = true;
+    shown.skin_icon_kind_ = 1;
     shown.side_area_skin_type_ = 30;
     shown.side_area_width_ = 16;
     shown.side_area_height_ = 16;
