@@ -83,7 +83,18 @@ void menu_toggle::on_draw(vec2i position, float alpha) {
 }
 
 sub_menu_toggle::sub_menu_toggle(const std::string& label, int id)
-    : menu_toggle(label, id, false), arrow_("", invalid_id) {}
+    : menu_toggle(label, id, false), arrow_("", invalid_id) {
+    arrow_.set_skin_type(arrow_skin_type);
+    update_size();  // now with the arrow's room
+}
+
+void sub_menu_toggle::compute_size() {
+    menu_toggle::compute_size();
+    if (!auto_size_) return;
+    // The label is centred in what the arrow leaves: without this room the arrow covers its end.
+    const int arrow_room = arrow_.get_size().x + 2 * arrow_gap + 1;
+    size_.x = clamp_to(size_.x + arrow_room, min_size_.x, max_size_.x);
+}
 
 void sub_menu_toggle::send_value_event() {
     event e(get_type(), sub_menu_index_);

@@ -61,6 +61,8 @@ public:
     const button& get_arrow_button() const { return arrow_; }
 
 protected:
+    // The menu toggle's width, and room for the arrow beside the label.
+    void compute_size() override;
     void init_vertex_arrays() override;
     // Draws no ranges: keeps the lists as they are.
     void fill_vertex_arrays(vec2i position, float alpha) override;

@@ -536,6 +536,16 @@ TEST_F(menu_test, a_bar_entry_centres_its_label_beside_its_arrow_and_shades_only
     EXPECT_EQ(painter_->named("draw_vertices_c4f_v2f")[0].numbers[0], 0);
 }
 
+TEST_F(menu_test, a_bar_entry_sized_by_its_label_keeps_the_arrow_clear_of_it) {
+    metrics_->set_skin_image_size(74, 1, {10, 8});
+    sub_menu_toggle entry("File", invalid_id);
+    // The label's 28 and its 8, then the arrow's 10 with its gaps.
+    ASSERT_EQ(entry.get_width(), 28 + 8 + 10 + 11);
+    entry.draw({0, 0}, 1.0f);
+    // The label runs from 12 to 40; the arrow starts at 57 - 10 - 5 = 42.
+    EXPECT_EQ(texts_drawn(*painter_), std::vector<std::string>{"File 12,14"});
+}
+
 TEST_F(menu_test, the_bar_strip_follows_the_bar_and_the_opacity) {
     menu bar("", 3);
     bar.set_size(200, 20);
