@@ -180,6 +180,7 @@ void file_dialog::build_left_column(widget* row) {
     tree_pane_->set_min_size(100, 40);
     tree_pane_->set_size(tree_pane_width_, 0);
     tree_pane_->set_child_alignment(1, 1);
+    tree_pane_->set_scroll_policy(scroll_never, scroll_when_needed);
     folder_tree_ = new list("Computer", invalid_id, true, false, true, {0, 0});
     folder_tree_->set_child_alignment(1, 1);
     folder_tree_->set_scroll_policy(scroll_never, scroll_when_needed);

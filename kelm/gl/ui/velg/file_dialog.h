@@ -74,6 +74,9 @@ public:
     // The drive roots of the folder tree: the mounted file systems a user sees unless replaced.
     static void set_drive_source(drive_source source);
     static std::vector<std::string> get_mounted_drives();
+    // The removable media among the lines of /proc/self/mounts: what is mounted below /media and
+    // /run/media, octal escapes undone.
+    static std::vector<std::string> get_media_mount_points(const std::string& mounts);
 
     static std::vector<std::string> get_drag_names();
     static std::vector<place_entry> get_places();

@@ -63,7 +63,9 @@ void sort_by_key(file_dialog::entries& rows, int key, bool folders) {
         std::ranges::stable_sort(rows, [less](const entry_ptr& a, const entry_ptr& b) { return less(b, a); });
 }
 
+// Drives and other entries without times show no date.
 std::string date_text(const system::file_structure& entry) {
+    if (entry.last_write_time == 0) return "";
     const timing::date_time when = entry.get_modification_date();
     return when.to_date_string() + " " + when.to_time_string();
 }

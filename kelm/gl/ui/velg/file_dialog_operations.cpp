@@ -7,6 +7,7 @@
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/file_transfer.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/table_cell.h"
@@ -66,7 +67,11 @@ void file_dialog::show_prompt(const std::string& text, const std::vector<std::st
     }
     auto* box = new message_box("File browser", text, invalid_id, {0, 0}, true, records[0], records[1], records[2],
                                 nullptr);
-    box->set_callback([this, answer](event& e) { (this->*answer)(e); });
+    // The answer may come after the dialog has gone.
+    auto dialog = std::make_shared<item_watch_list>(std::vector<item*>{this});
+    box->set_callback([dialog, answer](event& e) {
+        if (auto* alive = static_cast<file_dialog*>(dialog->at(0))) (alive->*answer)(e);
+    });
     velg_interface::instance().push_message_box(box, true);
 }
 

@@ -151,7 +151,9 @@ TEST_F(file_dialog_listing_test, an_empty_path_opens_the_drives_of_computer) {
     EXPECT_EQ(shown_folder(), "Computer");
     ASSERT_EQ(names().size(), 1u);
     EXPECT_EQ(names()[0], "Local Disk ( " + root_.string() + " )");
+    // A drive has neither a type nor a date.
     EXPECT_EQ(cell_text(0, 2), "");
+    EXPECT_EQ(cell_text(0, 1), "");
 }
 
 }  // namespace

@@ -109,6 +109,20 @@ TEST_F(file_dialog_operations_test, a_cut_of_three_files_goes_on_after_the_promp
     EXPECT_FALSE(dialog_->is_clipboard_cut());
 }
 
+TEST_F(file_dialog_operations_test, a_prompt_answered_after_its_dialog_has_gone_does_nothing) {
+    make_file("a.txt", "new");
+    make_file("to/a.txt", "old");
+    open(mode_open_file, root_.string());
+    select({"a.txt"});
+    dialog_->copy_selection(false);
+    dialog_->paste_entries(path("to"), 0);
+    ASSERT_NE(top_box(), nullptr);
+    delete dialog_;
+    dialog_ = nullptr;
+    answer(0);
+    EXPECT_EQ(content(root_ / "to/a.txt"), "old");
+}
+
 TEST_F(file_dialog_operations_test, a_merge_copies_into_the_existing_folder_and_keeps_its_other_files) {
     make_file("from/set/one", "new one");
     make_file("to/set/one", "old one");

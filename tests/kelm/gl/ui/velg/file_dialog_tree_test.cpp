@@ -108,6 +108,20 @@ TEST_F(file_dialog_tree_test, a_new_folder_below_an_expanded_sub_folder_goes_und
     EXPECT_EQ(rows(), (std::vector<std::string>{"Computer", "." + disk(), "..a", "...a1", "...a2", "..b"}));
 }
 
+TEST_F(file_dialog_tree_test, removable_media_are_read_from_the_mount_table) {
+    const std::string mounts =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/sdb1 /media/show\\040drive vfat rw 0 0\n"
+        "/dev/sdc1 /run/media/op/CARD exfat rw 0 0\n"
+        "/dev/sdd1 /media/odd\\9x vfat rw 0 0\n"
+        "tmpfs /tmp tmpfs rw 0 0\n";
+    EXPECT_EQ(file_dialog::get_media_mount_points(mounts),
+              (std::vector<std::string>{"/media/show drive", "/run/media/op/CARD", "/media/odd\\9x"}));
+    const std::vector<std::string> drives = file_dialog::get_mounted_drives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives.front(), "/");
+}
+
 TEST_F(file_dialog_tree_test, choosing_a_tree_row_opens_its_folder) {
     make_folder("disk/a");
     expand(disk());
