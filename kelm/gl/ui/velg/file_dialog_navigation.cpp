@@ -136,7 +136,7 @@ void file_dialog::on_path_label_event(event& e) {
 
 void file_dialog::clear_list_selections(list* first, list* second) {
     for (list* rows : {first, second})
-        if (rows) rows->set_selected_rows({}, -1);
+        if (rows) rows->clear_selection();
 }
 
 void file_dialog::on_places_event(event& e) {
@@ -278,8 +278,16 @@ void file_dialog::on_file_name_event(event& e) {
             return;
         }
     }
-    const int last = file_table_->get_table_selection().get_last_cell().row;
-    if (file_table_->get_body()->is_v_scrolling() && last >= 0 && last < rows) scroll_table_to(last);
+    // The row last chosen comes into view when it is not well inside it.
+    const int chosen = file_table_->get_table_selection().get_last_cell().row;
+    const widget* body = file_table_->get_body();
+    if (!body->is_v_scrolling() || chosen < 0 || chosen >= rows) return;
+    const int h = file_table_->get_row_header(chosen)->get_height();
+    if (h <= 0) return;
+    const int d = -body->get_vertical_scroll_offset();
+    const int first_shown = (d + h - 1) / h + 1;
+    const int last_shown = (body->get_height() + d) / h - 1;
+    if (chosen <= first_shown || chosen >= last_shown) scroll_table_to(chosen);
 }
 
 void file_dialog::type_to_select(int virtual_key) {
