@@ -213,7 +213,7 @@ private:
     void show_message(const std::string& text);
     void show_prompt(const std::string& text, const std::vector<std::string>& captions,
                      void (file_dialog::*answer)(event&), const std::string& path);
-    bool paste_folder(const std::string& source, std::string destination, bool into_own_folder, int index);
+    bool paste_folder(const std::string& source, std::string destination, int index);
     bool paste_file(const system::file_structure& entry, std::string destination, int index);
     void finish_paste(const std::string& source, const std::string& destination, bool is_folder,
                       const std::string& resync_at);

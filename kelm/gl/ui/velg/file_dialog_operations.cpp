@@ -254,8 +254,8 @@ void file_dialog::paste_entries(const std::string& target, int first) {
         }
         std::string destination = target + "/" + (entry->is_folder ? entry->name : get_file_name(entry->name, false));
         if (target == parent_of(source)) destination += " - Copy";
-        const bool pasted = entry->is_folder ? paste_folder(source, destination, target == parent_of(source), index)
-                                             : paste_file(*entry, destination, index);
+        const bool pasted =
+            entry->is_folder ? paste_folder(source, destination, index) : paste_file(*entry, destination, index);
         if (!pasted) {
             pending_paste_target_ = target;
             return;
@@ -268,7 +268,7 @@ void file_dialog::paste_entries(const std::string& target, int first) {
 }
 
 // False when the paste stops: a prompt waits for its answer or the copy failed.
-bool file_dialog::paste_folder(const std::string& source, std::string destination, bool, int index) {
+bool file_dialog::paste_folder(const std::string& source, std::string destination, int index) {
     if (system::directory_exists(destination)) {
         pending_paste_index_ = index;
         pending_paste_path_ = destination;
