@@ -70,7 +70,7 @@ std::vector<std::string> file_dialog::get_mounted_drives() {
     text << mounts.rdbuf();
     for (std::string& point : get_media_mount_points(text.str())) drives.push_back(std::move(point));
     std::ranges::sort(drives);
-    drives.erase(std::ranges::unique(drives).begin(), drives.end());
+    drives.erase(std::unique(drives.begin(), drives.end()), drives.end());
     return drives;
 }
 
