@@ -151,7 +151,7 @@ const std::vector<std::pair<std::string, widget_maker>>& gallery_classes() {
              // The skin folder: the same files on every machine.
              return make<file_dialog>(s, {}, "Open", 1, false, message_box_button("Open", 1, event(), 13),
                                       message_box_button("Cancel", 0, event(), 27), message_box_button(),
-                                      std::vector<file_filter>{}, 0, KESTRIX_SKIN_DIR);
+                                      std::vector<file_type_filter>{}, 0, KESTRIX_SKIN_DIR);
          }},
         {"contextual_menu",
          [](widget_state s) { return make<contextual_menu>(s, {150, 100}, "Contextual menu", 1, nullptr); }},

@@ -102,6 +102,8 @@ public:
     // Lists the entries whose text holds the filter, ignoring case.
     void apply_filter(const std::string& text);
     void reset_search();
+    // The text the search starts from, as if typed.
+    void set_search_text(const std::string& text) { search_text_ = text; }
     void add_drop_down_row(const combo_item& entry);
 
     const std::vector<combo_item>& get_items() const { return items_; }

@@ -475,7 +475,7 @@ protected:
         file_dialog::set_remembered_geometry({-1, -1}, {735, 400});
         ui().set_workspace_size(1921, 1081);
     }
-    static file_dialog* make(int mode, std::vector<file_filter> filters, const std::string& folder = "/") {
+    static file_dialog* make(int mode, std::vector<file_type_filter> filters, const std::string& folder = "/") {
         return new file_dialog("Open", 30, true, message_box_button("Open", 1, event(), 13),
                                message_box_button("Cancel", 0, event(), 27), message_box_button("Third", 2, event(), -1),
                                filters, mode, folder);
@@ -483,10 +483,10 @@ protected:
 };
 
 TEST_F(file_dialog_test, the_file_type_filter_shows_only_with_filters_outside_mode_2) {
-    const std::vector<file_filter> images{{"Images", {"*.png"}}};
+    const std::vector<file_type_filter> images{{"Images", {"*.png"}}};
     struct filter_case {
         int mode;
-        std::vector<file_filter> filters;
+        std::vector<file_type_filter> filters;
         bool shown;
     };
     for (const filter_case& c : std::vector<filter_case>{{0, images, true}, {2, images, false}, {1, {}, false},

@@ -20,12 +20,13 @@
 
 namespace kelm::velg::test {
 
-class pointer_gl_test : public ::testing::Test {
+template <int window_width, int window_height>
+class sized_pointer_gl_test : public ::testing::Test {
 protected:
     static constexpr int window_x = 100;
     static constexpr int window_y = 100;
-    static constexpr int width = 480;
-    static constexpr int height = 320;
+    static constexpr int width = window_width;
+    static constexpr int height = window_height;
 
     void SetUp() override {
         ASSERT_TRUE(input.is_open()) << "an X display is needed (DISPLAY)";
@@ -70,5 +71,7 @@ protected:
     velg_toolkit_input toolkit;
     std::unique_ptr<gl::gl_window> window;
 };
+
+using pointer_gl_test = sized_pointer_gl_test<480, 320>;
 
 }  // namespace kelm::velg::test

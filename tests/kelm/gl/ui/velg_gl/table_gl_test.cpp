@@ -21,6 +21,7 @@
 #include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
 #include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/screenshot.h"
+#include "tests/kelm/gl/ui/velg_gl/frame_loop.h"
 #include "tests/support/x11_input.h"
 
 namespace kelm::velg::test {
@@ -106,20 +107,7 @@ protected:
     }
 
     bool run_until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            platform::window_message message;
-            while (platform::peek_message(message)) {
-                platform::translate_message(message);
-                platform::dispatch_message(message);
-            }
-            glViewport(0, 0, width, height);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ui().draw();
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
+        return run_frames_until(condition, width, height);
     }
     bool point_at(vec2i at) {
         input_.move_pointer(window_x + at.x, window_y + at.y);
