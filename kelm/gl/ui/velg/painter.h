@@ -91,6 +91,9 @@ public:
     virtual float get_line_width() const = 0;
     virtual void set_point_size(float size) = 0;
     virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) = 0;
+    // A pie slice from `start` to `end` degrees (counter-clockwise from the right on the screen),
+    // in `segments` steps.
+    virtual void fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) = 0;
 
     // The model-view matrix, as GL's stack: each push is matched by a pop; a translation or a
     // turn (degrees, counter-clockwise on a y-up screen, so clockwise in the toolkit's y-down

@@ -228,6 +228,11 @@ void gl_painter::fill_triangle(float x1, float y1, float x2, float y2, float x3,
     gl::gl_tools::instance().fill_triangle(x1, y1, x2, y2, x3, y3);
 }
 
+void gl_painter::fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) {
+    sync();
+    gl::gl_tools::instance().fill_arc(centre_x, centre_y, radius, segments, start, end);
+}
+
 void gl_painter::push_matrix() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

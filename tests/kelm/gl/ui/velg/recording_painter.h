@@ -84,6 +84,9 @@ public:
     void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override {
         record("fill_triangle", {x1, y1, x2, y2, x3, y3});
     }
+    void fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) override {
+        record("fill_arc", {float(centre_x), float(centre_y), float(radius), float(segments), start, end});
+    }
     void push_matrix() override { record("push_matrix", {}); }
     void pop_matrix() override { record("pop_matrix", {}); }
     void translate(float x, float y) override { record("translate", {x, y}); }
