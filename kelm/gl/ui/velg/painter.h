@@ -126,6 +126,9 @@ public:
     virtual std::shared_ptr<const prepared_text> prepare_text(const std::string& text,
                                                               const font_description& font) = 0;
     virtual void draw_text(const prepared_text& text, float x, float y) = 0;
+    // Loads the font and makes it ready to draw in the current GL context (its glyph atlas
+    // included), so that the first text drawn in it does not wait on the disk or an upload.
+    virtual void prepare_font(const font_description&) {}
 
     virtual scissor_state get_scissor() const = 0;
     virtual void set_scissor(const scissor_state& state) = 0;

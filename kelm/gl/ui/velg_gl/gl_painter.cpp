@@ -306,6 +306,11 @@ std::shared_ptr<const prepared_text> gl_painter::prepare_text(const std::string&
     return std::make_shared<gl_prepared_text>(found->prepare_text(text));
 }
 
+void gl_painter::prepare_font(const font_description& font) {
+    // The atlas of a context is otherwise made by the first text drawn there.
+    if (const gl::font* found = gl::font_manager::instance().get_font(to_gl_font(font))) found->atlas_name();
+}
+
 void gl_painter::draw_text(const prepared_text& text, float x, float y) {
     const auto* prepared = dynamic_cast<const gl_prepared_text*>(&text);
     if (!prepared || add_to_batch(prepared->text(), x, y)) return;

@@ -62,6 +62,7 @@ public:
 
     std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override;
     void draw_text(const prepared_text& text, float x, float y) override;
+    void prepare_font(const font_description& font) override;
 
     scissor_state get_scissor() const override;
     void set_scissor(const scissor_state& state) override;

@@ -123,6 +123,9 @@ public:
         const auto& recorded = static_cast<const recorded_text&>(text);
         calls.push_back({"draw_text " + recorded.text, {x, y, float(recorded.font.size)}, {}});
     }
+    void prepare_font(const font_description& font) override {
+        calls.push_back({"prepare_font " + font.family, {float(font.size), font.scale, float(font.sdf)}, {}});
+    }
     scissor_state get_scissor() const override { return scissor_; }
     void set_scissor(const scissor_state& state) override {
         scissor_ = state;
