@@ -3,9 +3,9 @@
 // names waiting for deletion, and the pool of released texture storage that new textures of the
 // same shape take over, kept within a byte budget (oldest given up first). Contexts share no
 // objects: pooled storage goes only to a texture of the context that made it, and leaves the
-// pool, its name deleted, when that context goes. Its lists are
-// guarded by one recursive mutex, so managed textures may be released on any thread; the GL
-// calls (flush_deleted_textures) run on the GL thread.
+// pool, its name deleted, when that context goes. Its lists are guarded by one recursive mutex,
+// so managed textures may be released on any thread; the GL calls (flush_deleted_textures) run
+// on the GL thread.
 
 #include <atomic>
 #include <cstdint>

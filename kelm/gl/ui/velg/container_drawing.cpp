@@ -125,8 +125,9 @@ void container::draw_rounded_background(vec2i top_left, const std::array<float, 
     // as disjoint rectangles (the GL surfaces here have no stencil buffer to mask the overlap
     // with), then a quarter disc in each corner.
     gl.fill_rect(x + r, y, w - 2 * r, h);
-    gl.fill_rect(x, y + r, r, h - 2 * r);
-    gl.fill_rect(x + w - r, y + r, r, h - 2 * r);
+    const int side = std::max(0, h - 2 * r);
+    gl.fill_rect(x, y + r, r, side);
+    gl.fill_rect(x + w - r, y + r, r, side);
     gl.fill_arc(x + w - r, y + r, r, corner_segments, 0, 90);
     gl.fill_arc(x + r, y + r, r, corner_segments, 90, 180);
     gl.fill_arc(x + r, y + h - r, r, corner_segments, 180, 270);
