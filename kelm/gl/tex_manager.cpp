@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "kelm/gl/gl_hooks.h"
 #include "kelm/log.h"
+#include "kelm/platform/opengl.h"
 
 namespace kelm::gl {
 
@@ -13,12 +15,30 @@ tex_manager& tex_manager::instance() {
     return *manager;
 }
 
+tex_manager::tex_manager() {
+    gl_hooks::instance().register_hook(gl_hooks::context_destroy, [this](gl_hooks::gl_event) { forget_current_context(); });
+}
+
+void tex_manager::forget_current_context() {
+    const platform::native_gl_context going = platform::get_current_gl_context();
+    std::lock_guard lock(mutex_);
+    std::erase_if(pool_, [&](const std::shared_ptr<shared_texture>& pooled) {
+        if (pooled->context_ != going) return false;
+        pool_bytes_ -= pooled->storage_bytes();
+        // No longer recyclable: dropping it queues its name.
+        pooled->recyclable_ = false;
+        return true;
+    });
+    flush_deleted_textures();
+}
+
 std::shared_ptr<shared_texture> tex_manager::take_recycled(int32_t width, int32_t height, int32_t depth,
                                                            gl_enum internal_format, gl_enum target) {
     std::lock_guard lock(mutex_);
+    const platform::native_gl_context context = platform::get_current_gl_context();
     const auto found = std::find_if(pool_.begin(), pool_.end(), [&](const std::shared_ptr<shared_texture>& pooled) {
-        return pooled->width_ == width && pooled->height_ == height && pooled->depth_ == depth &&
-               pooled->internal_format_ == internal_format && pooled->target_ == target;
+        return pooled->context_ == context && pooled->width_ == width && pooled->height_ == height &&
+               pooled->depth_ == depth && pooled->internal_format_ == internal_format && pooled->target_ == target;
     });
     if (found == pool_.end()) return {};
     std::shared_ptr<shared_texture> taken = *found;

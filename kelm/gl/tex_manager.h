@@ -1,9 +1,11 @@
 #pragma once
 // The process-wide texture manager: the registry of live managed textures with storage, the GL
 // names waiting for deletion, and the pool of released texture storage that new textures of the
-// same shape take over, kept within a byte budget (oldest given up first). Its lists are
-// guarded by one recursive mutex, so managed textures may be released on any thread; the GL
-// calls (flush_deleted_textures) run on the GL thread.
+// same shape take over, kept within a byte budget (oldest given up first). Contexts share no
+// objects: pooled storage goes only to a texture of the context that made it, and leaves the
+// pool, its name deleted, when that context goes. Its lists are guarded by one recursive mutex,
+// so managed textures may be released on any thread; the GL calls (flush_deleted_textures) run
+// on the GL thread.
 
 #include <atomic>
 #include <cstdint>
@@ -26,8 +28,8 @@ public:
     tex_manager(const tex_manager&) = delete;
     tex_manager& operator=(const tex_manager&) = delete;
 
-    // The oldest pooled storage of exactly that shape, taken out of the pool; empty when none
-    // fits. Its GL name still exists.
+    // The oldest pooled storage of exactly that shape made in the current context, taken out of
+    // the pool; empty when none fits. Its GL name still exists.
     std::shared_ptr<shared_texture> take_recycled(int32_t width, int32_t height, int32_t depth,
                                                   gl_enum internal_format, gl_enum target);
     // Takes over the released texture's name and storage into the pool, then gives up the
@@ -55,9 +57,12 @@ public:
     void set_pool_budget(int64_t bytes);
 
 private:
-    tex_manager() = default;
+    tex_manager();
 
     void evict_over_budget();
+    // The current context is about to go: its pooled names and the queued ones are deleted now,
+    // while they still mean something.
+    void forget_current_context();
 
     mutable std::recursive_mutex mutex_;
     std::set<const texture*> textures_;

@@ -12,6 +12,7 @@
 #include "kelm/gl/tex_manager.h"
 #include "kelm/gl/texture_format.h"
 #include "kelm/log.h"
+#include "kelm/platform/opengl.h"
 
 namespace kelm::gl {
 namespace {
@@ -76,6 +77,7 @@ bool texture::bind() {
         if (!shared_->valid_) {
             shared_->release();
             glGenTextures(1, &shared_->name_);
+            shared_->context_ = platform::get_current_gl_context();
             shared_->valid_ = true;
         }
         glBindTexture(target_, shared_->name_);

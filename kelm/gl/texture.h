@@ -50,6 +50,8 @@ private:
     gl_enum target_;
     gl_enum internal_format_;
     uint32_t name_ = 0;
+    // The context the name was made in: names mean nothing in another one.
+    void* context_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t depth_ = 0;

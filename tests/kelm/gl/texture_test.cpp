@@ -76,6 +76,32 @@ TEST_F(texture_test, an_over_budget_pool_gives_up_its_oldest_storage_and_the_flu
     manager.set_pool_budget(int64_t{1} << 31);
 }
 
+TEST_F(texture_test, pooled_storage_goes_only_to_its_own_context_and_goes_with_it) {
+    manager.clear_pool();
+    manager.flush_deleted_textures();
+    {
+        texture_2d here;
+        here.upload(2, 2, quadrants.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    }
+    ASSERT_EQ(manager.pool_size(), 1u);
+    {
+        gl_window other("kestrix texture test, second window", 60, 60, 64, 48, platform::ws_popup, true);
+        other.create_context(true, 0, true);
+        ASSERT_NE(other.context().native_context(), nullptr);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        texture_2d there;
+        there.upload(2, 2, quadrants.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(glIsTexture(there.get_gl_name()));
+        EXPECT_EQ(manager.pool_size(), 1u);  // the first context's storage stays where it was made
+    }
+    // The second context took its pooled storage with it, and left nothing to delete elsewhere.
+    window_->context().make_current();
+    EXPECT_EQ(manager.pool_size(), 1u);
+    EXPECT_EQ(manager.pending_name_count(), 0u);
+}
+
 TEST_F(texture_test, three_dimensional_storage_is_never_pooled_and_a_name_is_queued_once) {
     const size_t pooled = manager.pool_size();
     manager.flush_deleted_textures();

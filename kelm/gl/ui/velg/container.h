@@ -307,6 +307,11 @@ protected:
     // The last top container while no box is up, or the top box.
     bool is_front() const;
     void draw_background(const draw_context& c);
+    // The background from `top_left` down to the container's bottom with corners rounded by
+    // 0.15 of the width, in the colour: the look of skin type 207.
+    void draw_rounded_background(vec2i top_left, const std::array<float, 4>& colour) const;
+    // The part of the title bar that the background leaves out above it.
+    int title_bar_half() const;
     void draw_scroll_sliders(const draw_context& c);
     void draw_frame(const draw_context& c);
     void draw_title_bar(const draw_context& c);

@@ -32,6 +32,9 @@ constexpr int skin_folded = 144;
 constexpr int skin_unfolded = 145;
 constexpr int skin_help = 229;
 constexpr int skin_resize_grip = 41;
+constexpr int skin_rounded_background = 207;
+constexpr double corner_share = 0.15;
+constexpr int corner_segments = 10;
 
 bool is_between(int value, int low, int high) {
     return value >= low && value <= high;
@@ -101,8 +104,38 @@ void container::draw_background(const draw_context& c) {
     vertex_color colour = rgb_of(color_, alpha, background_factor);
     if (automatic_colors_)
         colour = c.front ? rgb_of(ui.get_base_color(), alpha, background_factor) : rgb_of({0.1, 0.1, 0.1, 1.0}, alpha);
+    if (skin_type_ == skin_rounded_background) {
+        draw_rounded_background({c.at.x, c.at.y + title_bar_half()}, colour);
+        return;
+    }
     fill_colored_strip(background_array_, c.at, 0, colour);
     get_painter().draw_vertices(background_array_, 0, 4, primitive_triangle_strip);
+}
+
+void container::draw_rounded_background(vec2i top_left, const std::array<float, 4>& colour) const {
+    painter& gl = get_painter();
+    gl.set_color(colour);
+    const auto [x, y] = top_left;
+    const int w = size_.x;
+    // Down to the container's bottom, as the plain background, not a whole height below the
+    // title bar's middle.
+    const int h = size_.y - title_bar_half();
+    const int r = static_cast<int>(w * corner_share);
+    // The cross of (x + r, y, w - 2r, h) and (x, y + r, w, h - 2r) with every pixel filled once,
+    // as disjoint rectangles (the GL surfaces here have no stencil buffer to mask the overlap
+    // with), then a quarter disc in each corner.
+    gl.fill_rect(x + r, y, w - 2 * r, h);
+    const int side = std::max(0, h - 2 * r);
+    gl.fill_rect(x, y + r, r, side);
+    gl.fill_rect(x + w - r, y + r, r, side);
+    gl.fill_arc(x + w - r, y + r, r, corner_segments, 0, 90);
+    gl.fill_arc(x + r, y + r, r, corner_segments, 90, 180);
+    gl.fill_arc(x + r, y + h - r, r, corner_segments, 180, 270);
+    gl.fill_arc(x + w - r, y + h - r, r, corner_segments, 270, 360);
+}
+
+int container::title_bar_half() const {
+    return title_bar_visible_ ? get_title_bar_size().y / 2 : 0;
 }
 
 void container::fill_colored_strip(vertex_list<vertex_c4f_v2f>& list, vec2i position, int inset,

@@ -22,6 +22,7 @@ public:
     void set_point_size(float) override {}
     float get_line_width() const override { return line_width_; }
     void fill_triangle(float, float, float, float, float, float) override {}
+    void fill_arc(int, int, int, int, float, float) override {}
     void push_matrix() override {}
     void pop_matrix() override {}
     void translate(float, float) override {}

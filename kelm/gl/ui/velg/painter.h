@@ -91,6 +91,9 @@ public:
     virtual float get_line_width() const = 0;
     virtual void set_point_size(float size) = 0;
     virtual void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) = 0;
+    // A pie slice from `start` to `end` degrees (counter-clockwise from the right on the screen),
+    // in `segments` steps.
+    virtual void fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) = 0;
 
     // The model-view matrix, as GL's stack: each push is matched by a pop; a translation or a
     // turn (degrees, counter-clockwise on a y-up screen, so clockwise in the toolkit's y-down
@@ -123,6 +126,9 @@ public:
     virtual std::shared_ptr<const prepared_text> prepare_text(const std::string& text,
                                                               const font_description& font) = 0;
     virtual void draw_text(const prepared_text& text, float x, float y) = 0;
+    // Loads the font and makes it ready to draw in the current GL context (its glyph atlas
+    // included), so that the first text drawn in it does not wait on the disk or an upload.
+    virtual void prepare_font(const font_description&) {}
 
     virtual scissor_state get_scissor() const = 0;
     virtual void set_scissor(const scissor_state& state) = 0;

@@ -13,6 +13,7 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/painter.h"
 #include "kelm/gl/ui/velg/painter_state_keepers.h"
+#include "kelm/gl/ui/velg/texture_drawing.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
@@ -218,7 +219,8 @@ void velg_interface::show_tooltip_for(const item* target) {
         text_label->set_visible(!text.empty());
     }
     if (auto* picture = static_cast<icon*>(tip.get_item_at_index_of_type(1, type_id::icon))) {
-        picture->set_texture(has_image ? image.get() : nullptr);
+        // The icon takes the image's own size unless the item names the size to show it at.
+        picture->set_texture(has_image ? image.get() : nullptr, true);
         if (has_image && image_size != vec2i{0, 0}) picture->set_size(image_size.x, image_size.y);
         picture->set_visible(has_image);
     }
@@ -240,10 +242,11 @@ void velg_interface::draw_drag_icon() {
     const skin_lookup icon =
         skin_.get_texture(drag_data_.icon_skin_type, drop_accepted_ ? skin_state_selected : skin_state_free, 0);
     if (!icon.image) return;
-    // The icon hangs to the left of the pointer.
+    // The icon hangs to the left of the pointer, in the pass's own colour: the last item drawn
+    // (a list row, say) may have left a plain colour mode that would paint it as a solid block.
     const vec2i size = icon.image->size();
-    get_painter().draw_image(*icon.image, mouse_info_.position.x - size.x - 4, mouse_info_.position.y, size.x,
-                             size.y);
+    draw_skin_image(*icon.image, {mouse_info_.position.x - size.x - 4, mouse_info_.position.y}, size,
+                    [this] { apply_base_color(colour_mode::blend, 1.0f, 1.0f, false); });
 }
 
 }  // namespace kelm::velg

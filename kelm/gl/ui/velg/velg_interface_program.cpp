@@ -33,7 +33,8 @@ std::array<float, 4> scaled_color(const rgba& color, float alpha_factor, float i
 void velg_interface::init_skin(const std::string& folder) {
     skin_.load_images(folder);
     default_font_ = font_description{};
-    get_backend().has_font(default_font_);
+    // Loaded here, with the context current, so that the first frame does not stall on it.
+    get_painter().prepare_font(default_font_);
     init_fragment_programs();
 }
 

@@ -228,6 +228,11 @@ void gl_painter::fill_triangle(float x1, float y1, float x2, float y2, float x3,
     gl::gl_tools::instance().fill_triangle(x1, y1, x2, y2, x3, y3);
 }
 
+void gl_painter::fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) {
+    sync();
+    gl::gl_tools::instance().fill_arc(centre_x, centre_y, radius, segments, start, end);
+}
+
 void gl_painter::push_matrix() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -299,6 +304,11 @@ std::shared_ptr<const prepared_text> gl_painter::prepare_text(const std::string&
     const gl::font* found = gl::font_manager::instance().get_font(to_gl_font(font));
     if (!found || text.empty()) return nullptr;
     return std::make_shared<gl_prepared_text>(found->prepare_text(text));
+}
+
+void gl_painter::prepare_font(const font_description& font) {
+    // The atlas of a context is otherwise made by the first text drawn there.
+    if (const gl::font* found = gl::font_manager::instance().get_font(to_gl_font(font))) found->atlas_name();
 }
 
 void gl_painter::draw_text(const prepared_text& text, float x, float y) {

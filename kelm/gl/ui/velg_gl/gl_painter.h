@@ -44,6 +44,7 @@ public:
     void set_point_size(float size) override;
     float get_line_width() const override;
     void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override;
+    void fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) override;
     void push_matrix() override;
     void pop_matrix() override;
     void translate(float x, float y) override;
@@ -61,6 +62,7 @@ public:
 
     std::shared_ptr<const prepared_text> prepare_text(const std::string& text, const font_description& font) override;
     void draw_text(const prepared_text& text, float x, float y) override;
+    void prepare_font(const font_description& font) override;
 
     scissor_state get_scissor() const override;
     void set_scissor(const scissor_state& state) override;

@@ -209,6 +209,26 @@ TEST_F(frame_pass_pixels_test, a_labels_text_stays_inside_its_label_and_its_cont
     EXPECT_EQ(frame_and_text[1], 0);
 }
 
+TEST_F(frame_pass_pixels_test, skin_type_207_rounds_the_corners_of_a_background_filled_once_everywhere) {
+    draw_target target(target_width, target_height);
+    ui().set_opacity(0.5f);  // an overlap filled twice would show brighter
+    widget* rounded = window({20, 20}, {60, 40});
+    rounded->set_draw_frame(true);
+    rounded->set_colors(red, red);
+    rounded->set_skin_type(207);
+    rounded->set_size(60, 40);
+    frame();
+    target.save("rounded_background", shots);
+
+    // Radius 9: the corner pixels stay clear, the edges' middles and the centre are filled alike.
+    EXPECT_EQ(target.pixel(21, 21)[3], 0);
+    EXPECT_EQ(target.pixel(78, 58)[3], 0);
+    const pixel centre = target.pixel(50, 40);
+    EXPECT_GT(centre[0], 60);
+    for (const vec2i at : {vec2i{22, 40}, vec2i{77, 40}, vec2i{50, 22}, vec2i{50, 57}, vec2i{24, 24}})
+        EXPECT_TRUE(gl::test::near_rgba(target.pixel(at.x, at.y), centre)) << at.x << ", " << at.y;
+}
+
 TEST_F(frame_pass_pixels_test, layers_stack_and_a_modal_box_dims_what_lies_behind_it) {
     draw_target target(target_width, target_height);
     // Added first, the window of the front layer is drawn over the one of layer 0.

@@ -268,6 +268,38 @@ TEST_F(container_drawing_test, a_container_without_area_draws_nothing) {
     EXPECT_TRUE(painter_->named("set_scissor").empty());
 }
 
+TEST_F(container_drawing_test, skin_type_207_rounds_the_backgrounds_corners_below_the_title_bars_middle) {
+    std::unique_ptr<box> rounded(new box("rounded", true));
+    rounded->set_skin_type(207);
+    rounded->set_title_bar_height(20);
+    rounded->set_size(100, 60);
+    rounded->set_alpha(1);
+    painter_->calls.clear();
+    rounded->draw_as_child({100, 50});
+
+    // Corner radius 15 (0.15 of the width); from y 60 (the title bar's middle) to the bottom at
+    // 110, every pixel of the cross once.
+    const std::vector<painter_call> rects = painter_->named("fill_rect");
+    ASSERT_GE(rects.size(), 3u);
+    EXPECT_EQ(rects[0].numbers, (std::vector<float>{115, 60, 70, 50}));
+    EXPECT_EQ(rects[1].numbers, (std::vector<float>{100, 75, 15, 20}));
+    EXPECT_EQ(rects[2].numbers, (std::vector<float>{185, 75, 15, 20}));
+    const std::vector<painter_call> arcs = painter_->named("fill_arc");
+    ASSERT_EQ(arcs.size(), 4u);
+    EXPECT_EQ(arcs[0].numbers, (std::vector<float>{185, 75, 15, 10, 0, 90}));
+    EXPECT_EQ(arcs[1].numbers, (std::vector<float>{115, 75, 15, 10, 90, 180}));
+    EXPECT_EQ(arcs[2].numbers, (std::vector<float>{115, 95, 15, 10, 180, 270}));
+    EXPECT_EQ(arcs[3].numbers, (std::vector<float>{185, 95, 15, 10, 270, 360}));
+    // In place of the plain quad, in its colour: a tenth of grey 0.1, the container's alpha.
+    EXPECT_TRUE(painter_->named("draw_vertices_c4f_v2f").empty());
+    std::vector<float> colour;
+    for (const painter_call& call : painter_->calls) {
+        if (call.name == "fill_rect") break;
+        if (call.name == "set_color") colour = call.numbers;
+    }
+    EXPECT_EQ(colour, (std::vector<float>{0.1f, 0.1f, 0.1f, 1.0f}));
+}
+
 TEST_F(container_drawing_test, a_menu_bar_is_a_flat_strip_inside_its_container_and_draws_no_frame) {
     ui().set_opacity(0.5f);
     std::unique_ptr<box> window(new box("window", true));

@@ -84,6 +84,9 @@ public:
     void fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) override {
         record("fill_triangle", {x1, y1, x2, y2, x3, y3});
     }
+    void fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) override {
+        record("fill_arc", {float(centre_x), float(centre_y), float(radius), float(segments), start, end});
+    }
     void push_matrix() override { record("push_matrix", {}); }
     void pop_matrix() override { record("pop_matrix", {}); }
     void translate(float x, float y) override { record("translate", {x, y}); }
@@ -119,6 +122,9 @@ public:
     void draw_text(const prepared_text& text, float x, float y) override {
         const auto& recorded = static_cast<const recorded_text&>(text);
         calls.push_back({"draw_text " + recorded.text, {x, y, float(recorded.font.size)}, {}});
+    }
+    void prepare_font(const font_description& font) override {
+        calls.push_back({"prepare_font " + font.family, {float(font.size), font.scale, float(font.sdf)}, {}});
     }
     scissor_state get_scissor() const override { return scissor_; }
     void set_scissor(const scissor_state& state) override {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
@@ -233,6 +237,33 @@ TEST_F(velg_interface_draw_test, the_tooltip_shows_after_half_a_second_of_rest_i
     EXPECT_FALSE(tip->is_visible());
 }
 
+TEST_F(velg_interface_draw_test, the_tooltip_shows_the_items_image_at_the_images_own_size) {
+    platform::fake_clock clock(100000, 0);
+    static int storage;
+    auto* image = reinterpret_cast<gl::texture*>(&storage);  // never dereferenced by the fakes
+    metrics_->set_texture_clone(std::shared_ptr<gl::texture>(image, [](gl::texture*) {}));
+    metrics_->set_texture_size(image, {48, 24});
+    auto* top = window("top", 1);
+    ui().add_top_container(top);
+    auto* pictured = new test_item("pictured", 7);
+    pictured->set_ui_texture(image);
+    pictured->set_size(40, 20);
+    pictured->set_position(10, 30);
+    top->insert_item(pictured);
+    mouse_info& pointer = ui().get_mouse_info();
+    pointer.action = mouse_hover_move;
+    pointer.position = {20, 16 + 40};
+
+    ui().draw();
+    clock.advance_ms(501);
+    ui().draw();
+    widget* tip = ui().get_tooltip_widget();
+    ASSERT_TRUE(tip->is_visible());
+    const item* shown = tip->get_item_at_index(1);
+    EXPECT_TRUE(shown->is_visible());
+    EXPECT_EQ(shown->get_size(), (vec2i{48, 24}));
+}
+
 TEST_F(velg_interface_draw_test, an_item_without_tooltip_text_or_image_shows_no_tooltip) {
     platform::fake_clock clock(100000, 0);
     auto* top = window("top", 1);
@@ -280,6 +311,46 @@ TEST_F(velg_interface_draw_test, the_drag_icon_hangs_left_of_the_pointer) {
     const std::vector<painter_call> images = painter_->named("draw_image");
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].numbers, (std::vector<float>{300 - 20 - 4, 200, 20, 10}));
+}
+
+// Draws as a list row does: a plain colour mode with its row colour, left behind.
+class row_item : public test_item {
+public:
+    using test_item::test_item;
+
+protected:
+    void on_draw(vec2i, float alpha) override {
+        velg_interface::instance().apply_color({0.1, 0.1, 0.1, 1}, colour_mode::pure_colour, alpha, 1.0f, false);
+    }
+};
+
+TEST_F(velg_interface_draw_test, the_drag_icon_is_drawn_in_the_passs_colour_whatever_the_last_item_left) {
+    auto* top = window("rows", 1);
+    top->set_title_bar_visible(false);
+    ui().add_top_container(top);
+    auto* row = new row_item("row", 7);
+    row->set_size(80, 20);
+    top->insert_item(row);
+    ui().get_skin().set_texture(std::make_unique<fixed_image>(vec2i{16, 16}), 65, 1, 0);
+    drag_data drag;
+    drag.icon_skin_type = 65;
+    ui().begin_drag(drag);
+    painter_->calls.clear();
+    ui().draw();
+
+    const auto icon = std::find_if(painter_->calls.begin(), painter_->calls.end(),
+                                   [](const painter_call& call) { return call.name == "draw_image"; });
+    ASSERT_NE(icon, painter_->calls.end());
+    const auto last_before = [&](const std::string& name, const std::function<bool(const painter_call&)>& which) {
+        for (auto call = std::make_reverse_iterator(icon); call != painter_->calls.rend(); ++call)
+            if (call->name == name && which(*call)) return call->numbers;
+        return std::vector<float>{};
+    };
+    EXPECT_EQ(last_before("set_color", [](const painter_call&) { return true; }), (std::vector<float>{1, 1, 1, 1}));
+    const std::vector<float> colorize =
+        last_before("set_program_parameter", [](const painter_call& call) { return call.numbers[1] == 1; });
+    ASSERT_EQ(colorize.size(), 5u);
+    EXPECT_EQ(colorize[2], 2.0f);  // the texture blended with the white base colour
 }
 
 TEST_F(velg_interface_draw_test, the_workspace_projection_carries_zoom_pan_and_scale) {

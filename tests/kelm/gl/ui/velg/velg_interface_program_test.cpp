@@ -79,6 +79,15 @@ TEST_F(velg_interface_program_test, the_skin_start_loads_the_images_found_then_b
     EXPECT_NE(ui().get_skin().get_texture(17, 1, 0).image, nullptr);
     EXPECT_EQ(painter_->named("load_program").size(), 2u);
     EXPECT_EQ(ui().get_default_font(), font_description{});
+    // The default font is made ready to draw before the programs, ahead of the first frame.
+    const auto font = std::find_if(painter_->calls.begin(), painter_->calls.end(),
+                                   [](const painter_call& call) { return call.name == "prepare_font default_font"; });
+    ASSERT_NE(font, painter_->calls.end());
+    EXPECT_EQ(font->numbers, (std::vector<float>{11, 1, 0}));
+    EXPECT_LT(font - painter_->calls.begin(),
+              std::find_if(painter_->calls.begin(), painter_->calls.end(),
+                           [](const painter_call& call) { return call.name == "load_program"; }) -
+                  painter_->calls.begin());
     std::filesystem::remove_all(folder);
 }
 

@@ -20,7 +20,6 @@
 #include "kelm/gl/ui/velg/table_cell.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/system/file_structure.h"
-#include "tests/kelm/gl/ui/velg_gl/frame_loop.h"
 #include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -50,7 +49,7 @@ protected:
                                   message_box_button("Cancel", 0, event(), 27), message_box_button(), {}, mode_open_file,
                                   root_.string());
         ui().push_message_box(dialog_, true);
-        run_until([&] { return dialog_->get_folder_tree()->get_row_count() == 2; });
+        pump_until([&] { return dialog_->get_folder_tree()->get_row_count() == 2; });
     }
     void TearDown() override {
         file_dialog::set_drive_source(nullptr);
@@ -59,14 +58,9 @@ protected:
         fs::remove_all(root_, ignored);
     }
 
-    static bool run_until(const std::function<bool()>& condition) { return run_frames_until(condition, width, height); }
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + 150ms;
-        run_until([&] { return std::chrono::steady_clock::now() >= until; });
-    }
+    void settle() { pump_for(150ms); }
     bool click_at(vec2i at) {
-        input.move_pointer(window_x + at.x, window_y + at.y);
-        if (!run_until([&] { return ui().get_mouse_info().position == at; })) return false;
+        if (!point_at(at)) return false;
         input.click(1);
         settle();
         return true;
@@ -111,36 +105,36 @@ TEST_F(file_dialog_gl_test, clicks_and_keys_open_folders_go_back_select_by_lette
     take("file_dialog_opened");
 
     ASSERT_TRUE(click_row("beta"));
-    EXPECT_TRUE(run_until([&] { return selected() == "beta"; }));
+    EXPECT_TRUE(pump_until([&] { return selected() == "beta"; }));
     tap(XK_Return);
-    EXPECT_TRUE(run_until([&] { return shown() == (root_ / "beta").string(); }));
-    EXPECT_TRUE(run_until([&] { return row_of("inner.txt") == 0; }));
+    EXPECT_TRUE(pump_until([&] { return shown() == (root_ / "beta").string(); }));
+    EXPECT_TRUE(pump_until([&] { return row_of("inner.txt") == 0; }));
     take("file_dialog_in_beta");
 
     tap(XK_BackSpace);
-    EXPECT_TRUE(run_until([&] { return shown() == root_.string() && selected() == "beta"; }));
+    EXPECT_TRUE(pump_until([&] { return shown() == root_.string() && selected() == "beta"; }));
     tap(XK_s);
-    EXPECT_TRUE(run_until([&] { return selected() == "show.mov"; }));
+    EXPECT_TRUE(pump_until([&] { return selected() == "show.mov"; }));
     // A pause ends the prefix "S"; C, C then steps from the first cue to the second.
     std::this_thread::sleep_for(600ms);
     tap(XK_c);
     tap(XK_c);
-    EXPECT_TRUE(run_until([&] { return selected() == "cue2.txt"; }));
+    EXPECT_TRUE(pump_until([&] { return selected() == "cue2.txt"; }));
     take("file_dialog_typed_c_twice");
 
     // The tree's drive row opens the drive; "Computer" lists the drives.
     list* tree = dialog_->get_folder_tree();
     ASSERT_TRUE(click_at(middle_of(*tree->get_list_item(0))));
-    EXPECT_TRUE(run_until([&] { return shown() == "Computer"; }));
+    EXPECT_TRUE(pump_until([&] { return shown() == "Computer"; }));
     take("file_dialog_computer");
     ASSERT_TRUE(click_at(middle_of(*tree->get_list_item(1))));
-    EXPECT_TRUE(run_until([&] { return shown() == root_.string(); }));
+    EXPECT_TRUE(pump_until([&] { return shown() == root_.string(); }));
 
     ASSERT_TRUE(click_row("cue10.txt"));
-    EXPECT_TRUE(run_until([&] { return selected() == "cue10.txt"; }));
+    EXPECT_TRUE(pump_until([&] { return selected() == "cue10.txt"; }));
     take("file_dialog_file_chosen");
     tap(XK_Return);
-    EXPECT_TRUE(run_until([&] {
+    EXPECT_TRUE(pump_until([&] {
         for (const event& e : events_)
             if (e.type == confirm_type) return true;
         return false;

@@ -1,12 +1,13 @@
 // The frame pass drawn with the GL half on real pixels: two windows, the foreground one holding a
 // label that runs past its edge, clipped to the window; then the backdrop dimmed under a modal
-// box.
+// box; and a window's skin and title drawn whole after another GL window has come and gone.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
+#include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/widget.h"
@@ -63,6 +64,48 @@ TEST_F(frame_pass_gl_test, windows_clip_their_children_and_the_backdrop_dims_und
     for (int frame_number = 0; frame_number < 7; ++frame_number) ui().draw();
     target.save("frame_pass_modal", screenshots);
     EXPECT_LT(brightness(target.pixel(30, 90)), lit_back * 6 / 10);
+}
+
+}  // namespace
+}  // namespace kelm::velg::test
+
+namespace kelm::velg::test {
+namespace {
+
+TEST_F(frame_pass_gl_test, a_window_shows_its_skin_after_another_gl_window_has_come_and_gone) {
+    // The skin's textures of the first window go back to the pool when its interface goes, and
+    // its context takes their names with it.
+    {
+        gl::gl_window earlier("kestrix frame pass, earlier window", 60, 60, 64, 48, platform::ws_popup, true);
+        earlier.create_context(true, 0, true);
+        ASSERT_NE(earlier.context().native_context(), nullptr);
+        uninstall_gl_half();
+        velg_interface::destroy_instance();
+        install_gl_half();
+        ui().init_skin(skin_folder);
+        uninstall_gl_half();
+        velg_interface::destroy_instance();
+    }
+    window_->context().make_current();
+    install_gl_half();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    ui().init_skin(skin_folder);
+    gl::test::draw_target target(width, height);
+    ui().set_workspace_size(width, height);
+    widget* shown = window("after", 10);
+    shown->set_close_button(true, 12);
+    constexpr int button = 16;
+    shown->set_scroll_bar_size(button);
+    ui().draw();
+    target.save("frame_pass_after_another_window", screenshots);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The close button's light cross at the right end of the title bar.
+    const int bar = shown->get_title_bar_size().y;
+    int lit = 0;
+    for (int y = 16; y < 16 + bar; ++y)
+        for (int x = 10 + 120 - button; x < 10 + 120; ++x) lit += brightness(target.pixel(x, y)) > 3 * 150 ? 1 : 0;
+    EXPECT_GT(lit, 10);
 }
 
 }  // namespace

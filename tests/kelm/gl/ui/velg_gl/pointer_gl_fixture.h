@@ -1,12 +1,16 @@
 #pragma once
 // A GL window on the X server, in the foreground with the pointer on it, whose input reaches a
-// fresh toolkit with the generated skin: the ground of the tests that work widgets with XTest.
+// fresh toolkit with the generated skin: the ground of the tests that work widgets with XTest,
+// with frames drawn while the window's messages are handled.
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelm/gl/gl_window.h"
@@ -51,6 +55,32 @@ protected:
     }
 
     static velg_interface& ui() { return velg_interface::instance(); }
+
+    // Dispatches the window's messages and draws frames until the condition holds (2 s at most).
+    bool pump_until(const std::function<bool()>& condition) {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) pump_once();
+        return condition();
+    }
+    void pump_for(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) pump_once();
+    }
+    void pump_once() {
+        platform::window_message message;
+        while (platform::peek_message(message)) {
+            platform::translate_message(message);
+            platform::dispatch_message(message);
+        }
+        draw_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Moves the pointer to a window point and waits until the toolkit has it.
+    bool point_at(vec2i at) {
+        input.move_pointer(window_x + at.x, window_y + at.y);
+        return pump_until([&] { return ui().get_mouse_info().position == at; });
+    }
 
     // The frame pass draws over what is there: the application clears first.
     static void draw_frame() {

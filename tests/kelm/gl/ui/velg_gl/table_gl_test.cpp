@@ -2,37 +2,21 @@
 // the rows between, and drags the grid line of a column header to widen the column; the window
 // procedure hands every step to the toolkit, which rebuilds and draws the table.
 
-#include <GL/glew.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/gl/ui/velg_gl/gl_half.h"
-#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
-#include "kelm/platform/window_messages.h"
-#include "tests/kelm/gl/screenshot.h"
-#include "tests/kelm/gl/ui/velg_gl/frame_loop.h"
-#include "tests/support/x11_input.h"
+#include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr int window_x = 100;
-constexpr int window_y = 80;
-constexpr int width = 420;
-constexpr int height = 260;
 // Where the table stands in the window, and its header sizes.
 constexpr vec2i table_at{10, 10};
 constexpr int row_header_width = 60;
@@ -40,33 +24,14 @@ constexpr int column_header_height = 22;
 constexpr int column_width = 90;
 constexpr int row_height = 20;
 
-class table_gl_test : public ::testing::Test {
+class table_gl_test : public pointer_gl_test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(input_.is_open()) << "an X display is needed (DISPLAY)";
-        window_ = std::make_unique<gl::gl_window>("kestrix table_gl_test", window_x, window_y, width, height,
-                                                  platform::ws_popup, true);
-        ASSERT_TRUE(window_->is_valid());
-        window_->create_context(true, 0, true);
-        velg_interface::destroy_instance();
-        install_gl_half();
-        ui().init_skin(KESTRIX_SKIN_DIR);
-        ui().set_workspace_size(width, height);
+        pointer_gl_test::SetUp();
+        if (HasFatalFailure()) return;
         ui().set_event_callback([this](event& e) { events_.push_back(e); });
-        gl::set_toolkit_input(&toolkit_);
-        input_.move_pointer(window_x + 5, window_y + 5);
-        window_->bring_to_foreground();
-        run_until([&] { return window_->is_foreground(); });
         build_table();
     }
-    void TearDown() override {
-        gl::set_toolkit_input(nullptr);
-        uninstall_gl_half();
-        velg_interface::destroy_instance();
-        window_.reset();
-    }
-
-    static velg_interface& ui() { return velg_interface::instance(); }
 
     // Six rows of three columns, rows selected, headers resizable.
     void build_table() {
@@ -106,44 +71,27 @@ protected:
                 table_at.y + column_header_height + row * row_height + row_height / 2};
     }
 
-    bool run_until(const std::function<bool()>& condition) {
-        return run_frames_until(condition, width, height);
-    }
-    bool point_at(vec2i at) {
-        input_.move_pointer(window_x + at.x, window_y + at.y);
-        return run_until([&] { return ui().get_mouse_info().position == at; });
-    }
     bool click_at(vec2i at) {
         if (!point_at(at)) return false;
         const size_t before = events_.size();
-        input_.click(1);
-        return run_until([&] { return events_.size() > before && ui().get_mouse_info().action == mouse_release; });
-    }
-    void shoot(const std::string& name) {
-        const std::vector<unsigned char> pixels = gl::test::read_back_buffer(width, height);
-        EXPECT_TRUE(gl::test::save_png(gl::test::screenshot_folder("kelm_gl_ui_velg_gl") / (name + ".png"), width,
-                                       height, pixels));
+        input.click(1);
+        return pump_until([&] { return events_.size() > before && ui().get_mouse_info().action == mouse_release; });
     }
     std::vector<int> selected_rows() const { return table_->get_table_selection().get_selected_rows(); }
 
-    kelm::test::x11_input input_;
-    velg_toolkit_input toolkit_;
-    std::unique_ptr<gl::gl_window> window_;
     std::vector<event> events_;
     table* table_ = nullptr;
 };
 
-// One window for both steps: a second GL window in the same process draws its text from the
-// first one's glyph cache.
 TEST_F(table_gl_test, a_click_and_a_shift_click_select_rows_and_a_dragged_grid_line_widens_a_column) {
     ASSERT_TRUE(click_at(cell_point(1, 0)));
-    EXPECT_TRUE(run_until([&] { return selected_rows() == std::vector<int>{1}; }));
-    input_.key(XK_Shift_L, true);
+    EXPECT_TRUE(pump_until([&] { return selected_rows() == std::vector<int>{1}; }));
+    input.key(XK_Shift_L, true);
     ASSERT_TRUE(click_at(cell_point(3, 2)));
-    input_.key(XK_Shift_L, false);
-    EXPECT_TRUE(run_until([&] { return selected_rows() == (std::vector<int>{1, 2, 3}); }));
+    input.key(XK_Shift_L, false);
+    EXPECT_TRUE(pump_until([&] { return selected_rows() == (std::vector<int>{1, 2, 3}); }));
     // The rows turn red at the next rebuild.
-    EXPECT_TRUE(run_until([&] {
+    EXPECT_TRUE(pump_until([&] {
         return static_cast<table::table_row*>(table_->get_body()->get_item_at_index(2))->is_selected();
     }));
     shoot("table_rows_1_to_3_selected");
@@ -154,14 +102,14 @@ TEST_F(table_gl_test, a_click_and_a_shift_click_select_rows_and_a_dragged_grid_l
     EXPECT_EQ(changed.back().l_value, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(changed.back().s_data, "node1|node2|node3");
 
-    ASSERT_TRUE(run_until([&] { return !table_->are_cells_dirty(); }));
+    ASSERT_TRUE(pump_until([&] { return !table_->are_cells_dirty(); }));
     const vec2i edge{table_at.x + row_header_width + column_width, table_at.y + column_header_height / 2};
     ASSERT_TRUE(point_at(edge));
-    input_.button(1, true);
+    input.button(1, true);
     for (int step = 1; step <= 4; ++step) ASSERT_TRUE(point_at({edge.x + step * 10, edge.y}));
-    input_.button(1, false);
-    EXPECT_TRUE(run_until([&] { return table_->get_column_header(0)->get_width() == column_width + 40; }));
-    EXPECT_TRUE(run_until([&] { return table_->get_cell(4, 0)->get_width() == column_width + 40; }));
+    input.button(1, false);
+    EXPECT_TRUE(pump_until([&] { return table_->get_column_header(0)->get_width() == column_width + 40; }));
+    EXPECT_TRUE(pump_until([&] { return table_->get_cell(4, 0)->get_width() == column_width + 40; }));
     ASSERT_TRUE(point_at(cell_point(5, 2)));
     shoot("table_column_widened");
     int resized = 0;

@@ -4,37 +4,21 @@
 // way into another list (onto the row under the pointer) or to another place in their own list
 // (below the insertion bar).
 
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "kelm/gl/gl_window.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/gl/ui/velg_gl/gl_half.h"
-#include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
-#include "kelm/platform/window_messages.h"
-#include "tests/kelm/gl/screenshot.h"
-#include "tests/kelm/gl/ui/velg_gl/frame_loop.h"
-#include "tests/support/x11_input.h"
+#include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr int window_x = 120;
-constexpr int window_y = 90;
-constexpr int width = 360;
-constexpr int height = 200;
 constexpr int clip_type = 3;
 // The icon a list shows for one dragged row.
 constexpr int list_row_icon = 65;
@@ -67,51 +51,13 @@ public:
     }
 };
 
-class velg_drag_gl_test : public ::testing::Test {
+class velg_drag_gl_test : public pointer_gl_test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(input_.is_open()) << "an X display is needed (DISPLAY)";
-        window_ = std::make_unique<gl::gl_window>("kestrix velg_drag_gl_test", window_x, window_y, width, height,
-                                                  platform::ws_popup, true);
-        ASSERT_TRUE(window_->is_valid());
-        window_->create_context(true, 0, true);
-        velg_interface::destroy_instance();
-        install_gl_half();
-        ui().init_skin(KESTRIX_SKIN_DIR);
-        ui().set_workspace_size(width, height);
+        pointer_gl_test::SetUp();
+        if (HasFatalFailure()) return;
         ui().set_event_callback([this](event& e) { dropped_.push_back(e); });
-        gl::set_toolkit_input(&toolkit_);
-        input_.move_pointer(window_x + 5, window_y + 5);
-        window_->bring_to_foreground();
-        run_until([&] { return window_->is_foreground(); });
     }
-    void TearDown() override {
-        gl::set_toolkit_input(nullptr);
-        uninstall_gl_half();
-        velg_interface::destroy_instance();
-        window_.reset();
-    }
-
-    static velg_interface& ui() { return velg_interface::instance(); }
-
-    // Frames with the window's messages between them until the condition holds (2 s at most).
-    bool run_until(const std::function<bool()>& condition) {
-        return run_frames_until(condition, width, height);
-    }
-    // Moves the pointer to a window point and waits until the toolkit has it.
-    bool point_at(vec2i at) {
-        input_.move_pointer(window_x + at.x, window_y + at.y);
-        return run_until([&] { return ui().get_mouse_info().position == at; });
-    }
-    void shoot(const std::string& name) {
-        const std::vector<unsigned char> pixels = gl::test::read_back_buffer(width, height);
-        EXPECT_TRUE(gl::test::save_png(gl::test::screenshot_folder("kelm_gl_ui_velg_gl") / (name + ".png"), width,
-                                       height, pixels));
-    }
-
-    kelm::test::x11_input input_;
-    velg_toolkit_input toolkit_;
-    std::unique_ptr<gl::gl_window> window_;
     std::vector<event> dropped_;
 };
 
@@ -130,17 +76,17 @@ TEST_F(velg_drag_gl_test, a_panel_dragged_onto_one_that_accepts_it_is_dropped_th
     target->set_accepted_drag_types({clip_type});
 
     ASSERT_TRUE(point_at({30 + 20 + 45, 30 + 50 + 15}));
-    input_.button(1, true);
+    input.button(1, true);
     ASSERT_TRUE(point_at({30 + 20 + 60, 30 + 50 + 15}));
     EXPECT_TRUE(ui().is_drag_active());
     for (int step = 1; step <= 8; ++step) ASSERT_TRUE(point_at({110 + step * 15, 95}));
-    EXPECT_TRUE(run_until([&] { return ui().get_drop_target() == target; }));
+    EXPECT_TRUE(pump_until([&] { return ui().get_drop_target() == target; }));
     EXPECT_TRUE(ui().is_drop_accepted());
     EXPECT_TRUE(target->is_drag_over());
     shoot("drag_over_accepting_panel");
 
-    input_.button(1, false);
-    EXPECT_TRUE(run_until([&] { return !ui().is_drag_active() && !dropped_.empty(); }));
+    input.button(1, false);
+    EXPECT_TRUE(pump_until([&] { return !ui().is_drag_active() && !dropped_.empty(); }));
     shoot("dropped_on_accepting_panel");
     std::erase_if(dropped_, [](const event& e) { return e.event_type != event_kind::drop; });
     ASSERT_EQ(dropped_.size(), 1u);
@@ -180,15 +126,15 @@ protected:
     // A drag with the left button from one point to another in small steps.
     void drag(vec2i from, vec2i to, const std::function<void()>& before_release) {
         ASSERT_TRUE(point_at(from));
-        input_.button(1, true);
+        input.button(1, true);
         ASSERT_TRUE(point_at({from.x, from.y + 4}));
         ASSERT_TRUE(ui().is_drag_active());
         for (int step = 1; step <= 8; ++step)
             ASSERT_TRUE(point_at({from.x + (to.x - from.x) * step / 8, from.y + 4 + (to.y - from.y - 4) * step / 8}));
         before_release();
-        input_.button(1, false);
-        EXPECT_TRUE(run_until([&] { return !ui().is_drag_active(); }));
-        run_until([] { return false; });  // a few frames more
+        input.button(1, false);
+        EXPECT_TRUE(pump_until([&] { return !ui().is_drag_active(); }));
+        pump_for(std::chrono::milliseconds(2000));  // a few frames more
     }
 
 };
@@ -199,10 +145,10 @@ TEST_F(list_drag_gl_test, a_row_dragged_into_another_list_lands_on_the_row_under
     list* target = add_list("Playlist", 20, 190, {"Cue 1", "Cue 2", "Cue 3", "Cue 4"});
     target->set_accept_drop(true);
     target->set_accepted_drag_names({"Library"});
-    ASSERT_TRUE(run_until([&] { return source->get_list_item(0)->get_drawn_frame() > 0; }));
+    ASSERT_TRUE(pump_until([&] { return source->get_list_item(0)->get_drawn_frame() > 0; }));
 
     drag(row_point(*source, 1), row_point(*target, 2), [&] {
-        EXPECT_TRUE(run_until([&] { return ui().get_drop_target() == target; }));
+        EXPECT_TRUE(pump_until([&] { return ui().get_drop_target() == target; }));
         EXPECT_TRUE(target->get_list_item(2)->is_drag_over());
         EXPECT_FALSE(target->get_list_item(1)->is_drag_over());
         shoot("list_row_over_other_list");
@@ -228,11 +174,11 @@ TEST_F(list_drag_gl_test, a_row_dragged_inside_its_list_moves_below_the_insertio
     playlist->set_selection_mode(selection_multiple);
     playlist->set_items_draggable(true);
     playlist->set_allow_internal_drops(true);
-    ASSERT_TRUE(run_until([&] { return playlist->get_list_item(0)->get_drawn_frame() > 0; }));
+    ASSERT_TRUE(pump_until([&] { return playlist->get_list_item(0)->get_drawn_frame() > 0; }));
 
     const vec2i below_cue_4 = {row_point(*playlist, 3).x, row_point(*playlist, 3).y + row_height / 2 - 3};
     drag(row_point(*playlist, 0), below_cue_4, [&] {
-        EXPECT_TRUE(run_until([&] { return ui().get_drop_target() == playlist; }));
+        EXPECT_TRUE(pump_until([&] { return ui().get_drop_target() == playlist; }));
         EXPECT_EQ(playlist->get_drop_index(playlist->get_drop_point()), (drop_position{4, false}));
         shoot("list_row_over_insertion_bar");
     });

@@ -45,25 +45,6 @@ protected:
         pump_for(100ms);
     }
 
-    // Dispatches the window's messages and draws frames until the condition holds (2 s at most).
-    bool pump_until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) pump_once();
-        return condition();
-    }
-    void pump_for(std::chrono::milliseconds span) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) pump_once();
-    }
-    void pump_once() {
-        platform::window_message message;
-        while (platform::peek_message(message)) {
-            platform::translate_message(message);
-            platform::dispatch_message(message);
-        }
-        draw_frame();
-        std::this_thread::sleep_for(5ms);
-    }
     void point_at(int x, int y) {
         input.move_pointer(window_x + x, window_y + y);
         pump_for(50ms);
