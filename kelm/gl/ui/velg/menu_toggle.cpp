@@ -1,5 +1,6 @@
 #include "kelm/gl/ui/velg/menu_toggle.h"
 
+#include <optional>
 #include <utility>
 
 #include "kelm/gl/ui/velg/colour_modes.h"
@@ -84,7 +85,6 @@ void menu_toggle::on_draw(vec2i position, float alpha) {
 
 sub_menu_toggle::sub_menu_toggle(const std::string& label, int id)
     : menu_toggle(label, id, false), arrow_("", invalid_id) {
-    arrow_.set_skin_type(arrow_skin_type);
     update_size();  // now with the arrow's room
 }
 
@@ -92,8 +92,9 @@ void sub_menu_toggle::compute_size() {
     menu_toggle::compute_size();
     if (!auto_size_) return;
     // The label is centred in what the arrow leaves: without this room the arrow covers its end.
-    const int arrow_room = arrow_.get_size().x + 2 * arrow_gap + 1;
-    size_.x = clamp_to(size_.x + arrow_room, min_size_.x, max_size_.x);
+    const std::optional<vec2i> arrow = get_backend().skin_image_size(arrow_skin_type, 1);
+    if (!arrow || arrow->x <= 0 || arrow->y <= 0) return;
+    size_.x = clamp_to(size_.x + arrow->x + 2 * arrow_gap + 1, min_size_.x, max_size_.x);
 }
 
 void sub_menu_toggle::send_value_event() {
