@@ -256,18 +256,12 @@ void menu_bar_scene(widget& sheet) {
     let_menu_fade_in();
 }
 
-// A window for a right-click menu.
-widget* add_panel(widget& sheet) {
+// A panel's contextual menu opened by a right click on it, the pointer resting on a toggle.
+void contextual_menu_scene(widget& sheet) {
     auto* panel = new widget("Panel", 1, true, true, false, {0, 0});
     panel->set_size(200, 120);
     sheet.insert_item(panel);
     panel->set_position(10, 10);
-    return panel;
-}
-
-// A panel's contextual menu opened by a right click on it, the pointer resting on a toggle.
-void contextual_menu_scene(widget& sheet) {
-    widget* panel = add_panel(sheet);
     std::shared_ptr<contextual_menu> shown = file_menu("Panel menu", 40);
     panel->set_contextual_menu(shown);
     point_at(*panel, mouse_button_right, true);
@@ -275,35 +269,10 @@ void contextual_menu_scene(widget& sheet) {
     let_menu_fade_in();
 }
 
-// The same menu with an Arrange sub-menu, and in it an Align sub-menu, open beside their entries;
-// the pointer rests on an entry of the deepest one.
-void contextual_sub_menu_scene(widget& sheet) {
-    widget* panel = add_panel(sheet);
-    std::shared_ptr<contextual_menu> shown = file_menu("Panel menu", 40);
-    auto arrange = std::make_unique<contextual_menu>("Arrange", 50, nullptr);
-    arrange->insert_menu_button(menu_button("Bring to front", 51));
-    auto align = std::make_unique<contextual_menu>("Align", 52, nullptr);
-    for (const char* side : {"Left", "Centre", "Right"}) align->insert_menu_button(menu_button(side, 53));
-    const contextual_menu& deepest = *align;
-    arrange->insert_sub_menu(std::move(align));
-    const contextual_menu& middle = *arrange;
-    shown->insert_sub_menu(std::move(arrange));
-    panel->set_contextual_menu(shown);
-    const auto row = [](const contextual_menu& of, size_t n) -> const item& {
-        return *of.get_entries_widget()->get_items().at(n);
-    };
-    point_at(*panel, mouse_button_right, true);
-    point_at(row(*shown, shown->get_entries_widget()->get_items().size() - 1), mouse_button_left, false);
-    point_at(row(middle, 1), mouse_button_left, false);
-    point_at(row(deepest, 1), mouse_button_left, false);
-    let_menu_fade_in();
-}
-
 const std::vector<gallery_scene>& gallery_scenes() {
     static const std::vector<gallery_scene> scenes{
         {"menu_bar_open", {420, 280}, menu_bar_scene},
         {"contextual_menu_open", {420, 280}, contextual_menu_scene},
-        {"contextual_menu_sub_menus_open", {520, 300}, contextual_sub_menu_scene},
         {"list_flat_selected", {420, 200}, flat_list_scene},
         {"list_tree_folded_and_selected", {300, 260}, tree_list_scene},
         {"list_row_dragged_between_rows", {300, 300}, list_drag_scene},

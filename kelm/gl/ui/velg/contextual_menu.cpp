@@ -10,15 +10,9 @@ namespace {
 constexpr int separator_height = 6;
 constexpr rgba separator_colour{1.0, 1.0, 1.0, 0.2};
 
-// What the menu runs on a release.
 bool is_entry(const item& candidate) {
     const int type = candidate.get_type();
     return type == type_id::menu_button || type == type_id::menu_toggle;
-}
-
-// What the menu widens and highlights: the runnable entries and those of the sub-menus.
-bool is_row(const item& candidate) {
-    return is_entry(candidate) || candidate.get_type() == type_id::sub_menu_toggle;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ void contextual_menu::insert_entry(item* entry) {
         widest_entry_ = size.x;
         items_w_->lock_size();
         for (item* earlier : items_w_->get_items())
-            if (is_row(*earlier)) earlier->set_size(widest_entry_, earlier->get_height());
+            if (is_entry(*earlier)) earlier->set_size(widest_entry_, earlier->get_height());
         items_w_->unlock_size(false);
     }
     items_w_->insert_item(entry);
@@ -81,7 +75,13 @@ void contextual_menu::set_spacing(int spacing) {
 void contextual_menu::set_context_recursive(int id, const std::string& text) {
     context_id_ = id;
     context_text_ = text;
-    for (const std::unique_ptr<contextual_menu>& sub_menu : sub_menus_) sub_menu->set_context_recursive(id, text);
+}
+
+bool contextual_menu::is_inside(vec2i point) const {
+    if (!items_w_) return false;
+    const vec2i at = items_w_->get_position();
+    const vec2i scrolled = items_w_->get_scroll_offset();
+    return items_w_->is_inside({point.x - at.x - scrolled.x, point.y - at.y - scrolled.y});
 }
 
 void contextual_menu::send_action_event() {
@@ -93,7 +93,7 @@ bool contextual_menu::mouse_event(const mouse_info& info) {
     if (pop_up_widget::mouse_event(info)) return true;
     switch (info.action) {
         case mouse_press:
-        case mouse_double_click: switch_sub_menus(get_item_at(info.local, {false, true, false})); return true;
+        case mouse_double_click:
         case mouse_drag_move: return true;
         case mouse_release: return run_entry_at(info.local);
         default: return false;
@@ -122,7 +122,7 @@ void contextual_menu::highlight_entries(const item* hit) {
         const bool lit = entry == hit && entry->is_enabled();
         if (entry->get_type() == type_id::menu_button)
             static_cast<menu_button*>(entry)->set_highlighted(lit);
-        else if (is_row(*entry))
+        else if (entry->get_type() == type_id::menu_toggle)
             static_cast<menu_toggle*>(entry)->set_highlighted(lit);
     }
 }
@@ -130,9 +130,7 @@ void contextual_menu::highlight_entries(const item* hit) {
 void contextual_menu::mouse_in(vec2i point) {
     if (!KELM_ASSERT(items_w_ != 0, "items_w_ != 0")) return;
     const item* hit = get_item_at(point, {false, true, false});
-    if (!hit || hit == this || hit == items_w_) return;
-    highlight_entries(hit);
-    switch_sub_menus(hit);
+    if (hit && hit != this && hit != items_w_) highlight_entries(hit);
 }
 
 void contextual_menu::mouse_out() {

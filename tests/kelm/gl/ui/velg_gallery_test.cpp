@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int widget_classes = 51;
-constexpr int scenes = 14;
+constexpr int scenes = 13;
 
 TEST(velg_gallery_test, draws_one_sheet_per_widget_class_into_the_folder_given) {
     const fs::path folder = fs::current_path() / "screenshots" / "velg_gallery";

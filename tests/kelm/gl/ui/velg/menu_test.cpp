@@ -1,12 +1,10 @@
 // Menus: the widths and shortcut texts of their entries, the column that widens its entries, the
 // lookups that reach into a bar's sub-menus, the bar opening and closing its sub-menus under the
 // pointer (the workspace zoom untouched), the events of chosen entries reaching the application
-// with the item the menu was opened for, the drawing of the entries and of the bar, and the
-// sub-menus of a right-click menu opened beside it, inside the workspace.
+// with the item the menu was opened for, and the drawing of the entries and of the bar.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +193,31 @@ TEST_F(menu_test, the_margin_and_spacing_of_a_contextual_menu_are_its_columns) {
     EXPECT_EQ(menu.get_entries_widget()->get_spacing(), 4);
 }
 
+TEST_F(menu_test, a_contextual_menu_holds_the_points_of_its_column_only) {
+    contextual_menu menu("menu", 5, nullptr);
+    menu.insert_menu_button(menu_button("Open", 1));
+    menu.insert_menu_button(menu_button("Close", 2));
+    const widget& column = *menu.get_entries_widget();
+    const vec2i at = column.get_position();
+    const vec2i size = column.get_size();
+    ASSERT_GT(size.y, 0);
+    // A menu larger than its column: only the column counts.
+    menu.set_size(size.x + 40, size.y + 40);
+    ASSERT_EQ(column.get_size(), size);
+    const struct {
+        const char* name;
+        vec2i point;
+        bool inside;
+    } cases[] = {
+        {"first entry", {at.x + 2, at.y + 2}, true},
+        {"last row of the column", {at.x + 2, at.y + size.y - 1}, true},
+        {"below the column", {at.x + 2, at.y + size.y + 1}, false},
+        {"right of the column", {at.x + size.x + 1, at.y + 2}, false},
+        {"left of it", {at.x - 1, at.y + 2}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(menu.is_inside(c.point), c.inside) << c.name;
+}
+
 TEST_F(menu_test, a_bar_finds_what_only_its_sub_menus_hold) {
     menu* bar = window_with_bar();
     contextual_menu* file = sub_menu_of(*bar, 0);
@@ -323,32 +346,6 @@ TEST_F(menu_test, an_entry_chosen_in_a_sub_menu_reaches_the_application_and_clos
     EXPECT_EQ(flipped[0].id, autosave_id);
     EXPECT_TRUE(flipped[0].b_value);
     EXPECT_FALSE(ui().is_menu_mode());
-}
-
-TEST_F(menu_test, a_menu_of_the_bar_opens_its_own_sub_menu_whose_entry_closes_the_bar) {
-    menu* bar = window_with_bar();
-    contextual_menu* file = sub_menu_of(*bar, 0);
-    auto recent = std::make_unique<contextual_menu>("Recent", 400, nullptr);
-    recent->insert_menu_button(menu_button("show.kx", 401));
-    contextual_menu* nested = recent.get();
-    file->insert_sub_menu(std::move(recent));
-    EXPECT_EQ(bar->get_item(401, 0), nullptr);  // the bar searches its own sub-menus only
-    click(middle_of(*entry_of(*bar, 0)));
-    const std::vector<item*> rows = file->get_entries_widget()->get_items();
-    hover(middle_of(*rows.back()));
-    ASSERT_TRUE(nested->is_shown());
-    EXPECT_EQ(ui().get_active_popup(), file);
-    item* entry = nested->get_entries_widget()->get_items().front();
-    EXPECT_TRUE(bar->contains_item(entry));
-
-    click(middle_of(*entry));
-    const std::vector<event> chosen = events_of_kind(event_kind::action);
-    ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_EQ(chosen[0].id, 401);
-    EXPECT_FALSE(ui().is_menu_mode());
-    EXPECT_FALSE(file->is_visible());
-    EXPECT_FALSE(nested->is_visible());
-    EXPECT_FALSE(static_cast<sub_menu_toggle*>(rows.back())->get_value());
 }
 
 TEST_F(menu_test, a_press_on_the_bar_of_an_open_sub_menu_or_hiding_the_bar_closes_it) {
@@ -573,243 +570,6 @@ TEST_F(menu_test, the_bar_strip_follows_the_bar_and_the_opacity) {
     ui().set_opacity(0.5f);
     bar.draw({30, 40}, 1.0f);
     EXPECT_EQ(strip_drawn()[3], 0.5f);
-}
-
-
-// Sub-menus of a right-click menu.
-
-// A window holding an item whose right-click menu holds Copy, then the sub-menus Arrange (Front
-// and the sub-menu Align, with Left) and Colour (the toggle Tint).
-class nested_menu_test : public menu_test {
-protected:
-    void SetUp() override {
-        menu_test::SetUp();
-        auto* top = new widget("top", 1, true, true, false, {0, 0});
-        top->set_size(300, 200);
-        ui().add_top_container(top);
-        top->set_position(100, 100);
-        target = new test_item("target", 10);
-        target->set_str_id("the target");
-        top->insert_item(target);
-        target->set_position(10, 40);
-        root = std::make_shared<contextual_menu>("menu", 40, nullptr);
-        root->insert_menu_button(menu_button("Copy", 50));
-        auto arrange_menu = std::make_unique<contextual_menu>("Arrange", 60, nullptr);
-        arrange_menu->insert_menu_button(menu_button("Front", 61));
-        auto align_menu = std::make_unique<contextual_menu>("Align", 62, nullptr);
-        align_menu->insert_menu_button(menu_button("Left", 63));
-        align = align_menu.get();
-        arrange_menu->insert_sub_menu(std::move(align_menu));
-        arrange = arrange_menu.get();
-        root->insert_sub_menu(std::move(arrange_menu));
-        auto colour_menu = std::make_unique<contextual_menu>("Colour", 70, nullptr);
-        colour_menu->insert_menu_button(menu_toggle("Tint", 71, false));
-        colour = colour_menu.get();
-        root->insert_sub_menu(std::move(colour_menu));
-        root->insert_sub_menu(nullptr);  // ignored
-        target->set_contextual_menu(root);
-    }
-    void right_click_target() {
-        const vec2i at = middle_of(*target);
-        ui().on_mouse(at.x, at.y, mouse_button_right, mouse_press);
-        ui().on_mouse(at.x, at.y, mouse_button_right, mouse_release);
-        ASSERT_EQ(ui().get_active_popup(), root.get());
-    }
-    static item* row_of(const contextual_menu& menu, int row) {
-        return menu.get_entries_widget()->get_items().at(static_cast<size_t>(row));
-    }
-    static sub_menu_toggle* entry_of(const contextual_menu& menu, int row) {
-        return static_cast<sub_menu_toggle*>(row_of(menu, row));
-    }
-    // The pointer reaches the row by a move or by a press (the menu keeps open on both).
-    void reach(const item& row, bool by_press) {
-        const vec2i at = middle_of(row);
-        if (by_press)
-            ui().on_mouse(at.x, at.y, mouse_button_left, mouse_press);
-        else
-            hover(at);
-    }
-
-    test_item* target = nullptr;
-    std::shared_ptr<contextual_menu> root;
-    contextual_menu* arrange = nullptr;
-    contextual_menu* align = nullptr;
-    contextual_menu* colour = nullptr;
-};
-
-TEST_F(nested_menu_test, an_entry_reached_by_a_move_or_a_press_opens_its_sub_menu_beside_the_menu_and_closes_the_other) {
-    for (const bool by_press : {false, true}) {
-        SCOPED_TRACE(by_press ? "press" : "move");
-        SetUp();
-        right_click_target();
-        EXPECT_EQ(root->get_sub_menus().size(), 2u);
-        sub_menu_toggle* arrange_entry = entry_of(*root, 1);
-        sub_menu_toggle* colour_entry = entry_of(*root, 2);
-        EXPECT_EQ(arrange_entry->get_label(), "Arrange");
-        EXPECT_EQ(colour_entry->get_sub_menu_index(), 1);
-        EXPECT_EQ(arrange_entry->get_width(), row_of(*root, 0)->get_width());  // one width for all rows
-        EXPECT_FALSE(arrange->is_visible());
-        events.clear();
-
-        reach(*arrange_entry, by_press);
-        EXPECT_TRUE(arrange_entry->get_value());
-        EXPECT_TRUE(arrange->is_shown());
-        EXPECT_FALSE(align->is_visible());  // a level opens only from its own entry
-        EXPECT_EQ(arrange->get_position(), (vec2i{root->get_position().x + root->get_width(),
-                                                  arrange_entry->get_absolute_position().y}));
-        EXPECT_EQ(arrange->get_placement(), placement_absolute);
-        // The menu stays the one open pop-up; the sub-menu is announced for the same item.
-        EXPECT_EQ(ui().get_active_popup(), root.get());
-        EXPECT_TRUE(ui().is_menu_mode());
-        const std::vector<event> opened = events_of_kind(event_kind::contextual_menu_opened);
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].id, 60);
-        EXPECT_EQ(opened[0].caller_id, 10);
-        EXPECT_EQ(opened[0].caller_string_id, "the target");
-
-        reach(*colour_entry, by_press);
-        EXPECT_FALSE(arrange_entry->get_value());
-        EXPECT_FALSE(arrange->is_visible());
-        EXPECT_TRUE(colour_entry->get_value());
-        EXPECT_TRUE(colour->is_shown());
-        EXPECT_EQ(ui().get_active_popup(), root.get());
-        TearDown();
-    }
-}
-
-TEST_F(nested_menu_test, a_sub_menu_stays_inside_the_workspace_left_of_the_menu_or_lifted) {
-    struct edge_case {
-        const char* name;
-        vec2i workspace;
-        bool left;
-        bool lifted;
-    };
-    for (const edge_case c : {edge_case{"room right and below", {1280, 800}, false, false},
-                              {"at the right edge", {300, 800}, true, false},
-                              {"at the bottom edge", {1280, 240}, false, true}}) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        ui().set_workspace_size(c.workspace.x, c.workspace.y);
-        for (const char* more : {"Warm", "Cold", "Grey"}) colour->insert_menu_button(menu_button(more, 72));
-        right_click_target();
-        sub_menu_toggle* entry = entry_of(*root, 2);
-        hover(middle_of(*entry));
-        ASSERT_TRUE(colour->is_shown());
-        const vec2i menu_at = root->get_position();
-        const vec2i at = colour->get_position();
-        const vec2i size = colour->get_size();
-        EXPECT_LE(at.x + size.x, c.workspace.x);
-        EXPECT_LE(at.y + size.y, c.workspace.y);
-        // Beside the menu, never over it.
-        EXPECT_EQ(at.x, c.left ? menu_at.x - size.x : menu_at.x + root->get_width());
-        EXPECT_EQ(at.y, c.lifted ? c.workspace.y - size.y : entry->get_absolute_position().y);
-        TearDown();
-    }
-}
-
-TEST_F(nested_menu_test, moving_onto_a_plain_entry_closes_the_open_sub_menu_and_moving_into_it_keeps_it) {
-    right_click_target();
-    hover(middle_of(*entry_of(*root, 1)));
-    hover(middle_of(*row_of(*arrange, 0)));  // Front, inside the sub-menu
-    EXPECT_TRUE(arrange->is_visible());
-    EXPECT_TRUE(static_cast<menu_button*>(row_of(*arrange, 0))->is_highlighted());
-    EXPECT_FALSE(entry_of(*root, 1)->is_highlighted());
-    EXPECT_TRUE(entry_of(*root, 1)->get_value());
-
-    hover(middle_of(*row_of(*root, 0)));  // Copy
-    EXPECT_FALSE(arrange->is_visible());
-    EXPECT_FALSE(entry_of(*root, 1)->get_value());
-    EXPECT_EQ(ui().get_active_popup(), root.get());
-}
-
-TEST_F(nested_menu_test, an_entry_picked_at_any_depth_reports_the_item_and_closes_every_level) {
-    struct pick_case {
-        const char* name;
-        int depth;  // sub-menus opened on the way
-        int id;
-        int kind;
-    };
-    for (const pick_case c : {pick_case{"Front", 1, 61, event_kind::action}, {"Left", 2, 63, event_kind::action},
-                              {"Tint", 1, 71, event_kind::value_changed}}) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        right_click_target();
-        const bool in_colour = c.id == 71;
-        hover(middle_of(*entry_of(*root, in_colour ? 2 : 1)));
-        contextual_menu* last = in_colour ? colour : arrange;
-        if (c.depth == 2) {
-            hover(middle_of(*entry_of(*arrange, 1)));
-            EXPECT_TRUE(align->is_shown());
-            last = align;
-        }
-        events.clear();
-        click(middle_of(*row_of(*last, 0)));
-        const std::vector<event> picked = events_of_kind(c.kind);
-        ASSERT_EQ(picked.size(), 1u);
-        EXPECT_EQ(picked[0].id, c.id);
-        EXPECT_EQ(picked[0].caller_id, 10);
-        EXPECT_EQ(picked[0].caller_string_id, "the target");
-        EXPECT_EQ(ui().get_active_popup(), nullptr);
-        EXPECT_FALSE(ui().is_menu_mode());
-        for (const contextual_menu* level : {root.get(), arrange, align, colour}) EXPECT_FALSE(level->is_visible());
-        for (const sub_menu_toggle* entry : {entry_of(*root, 1), entry_of(*root, 2), entry_of(*arrange, 1)})
-            EXPECT_FALSE(entry->get_value());
-        TearDown();
-    }
-}
-
-TEST_F(nested_menu_test, a_release_on_a_sub_menu_entry_keeps_the_menus_open) {
-    right_click_target();
-    click(middle_of(*entry_of(*root, 1)));
-    EXPECT_TRUE(arrange->is_shown());
-    EXPECT_EQ(ui().get_active_popup(), root.get());
-    EXPECT_TRUE(events_of_kind(event_kind::action).empty());
-}
-
-TEST_F(nested_menu_test, the_menu_holds_the_points_of_its_column_and_of_its_open_sub_menus_only) {
-    right_click_target();
-    hover(middle_of(*entry_of(*root, 1)));
-    const vec2i menu_at = root->get_absolute_position();
-    const auto local = [&](const item& shown, vec2i offset) {
-        const vec2i at = shown.get_absolute_position();
-        return vec2i{at.x - menu_at.x + offset.x, at.y - menu_at.y + offset.y};
-    };
-    const vec2i arrange_far = arrange->get_size();
-    struct point_case {
-        const char* name;
-        vec2i point;
-        bool inside;
-    };
-    for (const point_case c : {
-             point_case{"column", local(*row_of(*root, 0), {2, 2}), true},
-             {"left of the column", {-1, 2}, false},
-             {"below the column", {2, root->get_entries_widget()->get_height() + 1}, false},
-             {"open sub-menu", local(*arrange, {2, 2}), true},
-             {"past the open sub-menu", local(*arrange, {arrange_far.x + 1, 2}), false},
-             {"closed sub-menu", local(*colour, {2, 2}), false},
-         }) {
-        EXPECT_EQ(root->is_inside(c.point), c.inside) << c.name;
-    }
-    EXPECT_TRUE(root->contains_item(row_of(*align, 0)));
-
-    root->set_visible(false);
-    EXPECT_FALSE(arrange->is_visible());
-    EXPECT_FALSE(entry_of(*root, 1)->get_value());
-}
-
-TEST_F(nested_menu_test, the_menu_draws_its_open_sub_menu_over_itself) {
-    right_click_target();
-    hover(middle_of(*entry_of(*root, 1)));
-    painter_->calls.clear();
-    root->draw(root->get_position(), 1.0f);
-    const std::vector<std::string> texts = texts_drawn(*painter_);
-    const auto drawn_at = [&](const std::string& prefix) {
-        const auto starts = [&](const std::string& text) { return text.rfind(prefix, 0) == 0; };
-        return std::ranges::find_if(texts, starts) - texts.begin();
-    };
-    ASSERT_LT(drawn_at("Front "), static_cast<long>(texts.size()));
-    EXPECT_LT(drawn_at("Copy "), drawn_at("Front "));
-    EXPECT_EQ(drawn_at("Left "), static_cast<long>(texts.size()));  // Align is closed
 }
 
 }  // namespace

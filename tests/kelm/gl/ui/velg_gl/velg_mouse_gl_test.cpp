@@ -1,8 +1,7 @@
 // The toolkit worked with a real pointer: XTest moves and buttons reach a GL window, its
 // procedure hands them to the interface, and a button clicks, a window follows its title bar, a
 // double-click in the title bar (by the platform's timing of the presses) minimises it, and a
-// menu bar opens a menu whose entry is then picked, as does a right-click menu through two levels
-// of its sub-menus.
+// menu bar opens a menu whose entry is then picked.
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -48,10 +47,6 @@ protected:
     void point_at(int x, int y) {
         input.move_pointer(window_x + x, window_y + y);
         pump_for(50ms);
-    }
-    void point_at_middle_of(const item& shown) {
-        const vec2i at = shown.get_absolute_position();
-        point_at(at.x + shown.get_width() / 2, at.y + shown.get_height() / 2);
     }
     widget* window_with_button() {
         auto* top = new widget("Mouse", 1, true, true, false, {0, 0});
@@ -141,16 +136,22 @@ TEST_F(velg_mouse_gl_test, a_menu_opened_from_its_bar_runs_the_entry_picked_with
     bar->insert_sub_menu(std::move(file));
     bar->insert_sub_menu(std::make_unique<contextual_menu>("View", 30, nullptr));
     top->set_menu(bar);
+    const auto middle = [](const item& shown) {
+        const vec2i at = shown.get_absolute_position();
+        return vec2i{at.x + shown.get_width() / 2, at.y + shown.get_height() / 2};
+    };
     contextual_menu* opened = bar->get_sub_menus().front().get();
     item* save = bar->get_item(save_id, type_id::menu_button);
     ASSERT_NE(save, nullptr);
     std::vector<event> picked;
     save->set_callback([&picked](event& e) { picked.push_back(e); });
 
-    point_at_middle_of(*bar->get_items().front());
+    const vec2i file_entry = middle(*bar->get_items().front());
+    point_at(file_entry.x, file_entry.y);
     input.click(1);
     ASSERT_TRUE(pump_until([&] { return opened->is_visible() && ui().get_active_popup() == opened; }));
-    point_at_middle_of(*save);
+    const vec2i save_entry = middle(*save);
+    point_at(save_entry.x, save_entry.y);
     EXPECT_TRUE(pump_until([&] { return static_cast<menu_button*>(save)->is_highlighted(); }));
     pump_for(400ms);  // the menu has faded in
     shoot("menu_open_with_entry_under_pointer");
@@ -164,57 +165,6 @@ TEST_F(velg_mouse_gl_test, a_menu_opened_from_its_bar_runs_the_entry_picked_with
     EXPECT_EQ(ui().get_active_popup(), nullptr);
     pump_for(100ms);
     shoot("menu_entry_picked");
-}
-
-TEST_F(velg_mouse_gl_test, a_right_click_menu_opens_its_sub_menus_under_the_pointer_and_runs_a_nested_entry) {
-    widget* top = window_with_button();
-    item* go = top->get_item(10, type_id::button);
-    ASSERT_NE(go, nullptr);
-    auto menu = std::make_shared<contextual_menu>("Go menu", 50, nullptr);
-    menu->insert_menu_button(menu_button("Copy", 51));
-    auto arrange = std::make_unique<contextual_menu>("Arrange", 60, nullptr);
-    arrange->insert_menu_button(menu_button("Front", 61));
-    auto align = std::make_unique<contextual_menu>("Align", 62, nullptr);
-    align->insert_menu_button(menu_button("Left", 63));
-    align->insert_menu_button(menu_button("Right", 64));
-    contextual_menu* nested = align.get();
-    arrange->insert_sub_menu(std::move(align));
-    contextual_menu* first = arrange.get();
-    menu->insert_sub_menu(std::move(arrange));
-    menu->insert_sub_menu(std::make_unique<contextual_menu>("Colour", 70, nullptr));
-    go->set_contextual_menu(menu);
-    const auto row = [](const contextual_menu& of, int n) {
-        return of.get_entries_widget()->get_items().at(static_cast<size_t>(n));
-    };
-    std::vector<event> picked;
-    row(*nested, 0)->set_callback([&picked](event& e) { picked.push_back(e); });
-
-    point_at_middle_of(*go);
-    input.click(3);
-    ASSERT_TRUE(pump_until([&] { return ui().get_active_popup() == menu.get(); }));
-    point_at_middle_of(*row(*menu, 1));
-    ASSERT_TRUE(pump_until([&] { return first->is_shown(); }));
-    // Across into the sub-menu, then onto the entry of the next level.
-    point_at_middle_of(*row(*first, 1));
-    ASSERT_TRUE(pump_until([&] { return nested->is_shown(); }));
-    point_at_middle_of(*row(*nested, 0));
-    EXPECT_TRUE(pump_until([&] { return static_cast<menu_button*>(row(*nested, 0))->is_highlighted(); }));
-    EXPECT_TRUE(first->is_shown());
-    EXPECT_EQ(ui().get_active_popup(), menu.get());
-    pump_for(400ms);  // the menus have faded in
-    shoot("right_click_menu_with_nested_sub_menus_open");
-
-    input.click(1);
-    ASSERT_TRUE(pump_until([&] { return !picked.empty(); }));
-    EXPECT_EQ(picked[0].event_type, event_kind::action);
-    EXPECT_EQ(picked[0].id, 63);
-    EXPECT_EQ(picked[0].caller_id, 10);  // the button the menu was opened for
-    EXPECT_TRUE(pump_until([&] { return !menu->is_visible(); }));
-    EXPECT_FALSE(first->is_visible());
-    EXPECT_FALSE(nested->is_visible());
-    EXPECT_EQ(ui().get_active_popup(), nullptr);
-    pump_for(100ms);
-    shoot("right_click_menu_entry_picked");
 }
 
 TEST_F(velg_mouse_gl_test, a_confirming_button_acts_once_ok_is_clicked_in_its_box) {
