@@ -131,16 +131,16 @@ void container::scroll_bar_layout(int menu_h) {
     const auto use_horizontal = [this] {
         create_horizontal_scroll_slider();
         const int room = h_scroll_slider_->get_height() + 2;
-        content_size_.y += room;
-        if (auto_size_) size_.y = std::min(size_.y + room, max_size_.y);
+        content_size_.y = saturating_int(int64_t{content_size_.y} + room);
+        if (auto_size_) size_.y = std::min(saturating_int(int64_t{size_.y} + room), max_size_.y);
         h_scrolling_ = true;
     };
     if (needs_horizontal()) use_horizontal();
     if (v_scroll_policy_ == scroll_always || (v_scroll_policy_ == scroll_when_needed && content_size_.y > size_.y)) {
         create_vertical_scroll_slider();
         const int room = v_scroll_slider_->get_width() + 2;
-        content_size_.x += room;
-        if (auto_size_) size_.x = std::min(size_.x + room, max_size_.x);
+        content_size_.x = saturating_int(int64_t{content_size_.x} + room);
+        if (auto_size_) size_.x = std::min(saturating_int(int64_t{size_.x} + room), max_size_.x);
         v_scrolling_ = true;
     }
     if (!h_scrolling_ && needs_horizontal()) use_horizontal();
