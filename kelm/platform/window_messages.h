@@ -64,6 +64,7 @@ inline constexpr int32_t vk_f1 = 0x70;
 inline constexpr int32_t vk_f2 = 0x71;
 inline constexpr int32_t vk_f3 = 0x72;
 inline constexpr int32_t vk_f4 = 0x73;
+inline constexpr int32_t vk_f5 = 0x74;
 inline constexpr int32_t vk_f9 = 0x78;
 inline constexpr int32_t vk_f10 = 0x79;
 inline constexpr int32_t vk_f11 = 0x7A;

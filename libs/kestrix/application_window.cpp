@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "kelm/platform/window_messages.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/key_binding.h"
@@ -37,10 +38,10 @@ namespace {
 
 using kelm::velg::velg_interface;
 
-constexpr int32_t vk_return = 0x0D;
-constexpr int32_t vk_escape = 0x1B;
-constexpr int32_t vk_f1 = 0x70;
-constexpr int32_t vk_f4 = 0x73;
+using kelm::platform::vk_escape;
+using kelm::platform::vk_f1;
+using kelm::platform::vk_f4;
+using kelm::platform::vk_return;
 constexpr int close_button_skin = 12;
 constexpr int align_start = 1;
 constexpr int bar_size = 20;

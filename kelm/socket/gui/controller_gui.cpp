@@ -8,15 +8,16 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 
 namespace kelm::socket {
 namespace {
 
-constexpr int32_t vk_return = 0x0D;
-constexpr int32_t vk_escape = 0x1B;
-constexpr int32_t vk_f5 = 0x74;
+using platform::vk_escape;
+using platform::vk_f5;
+using platform::vk_return;
 // The panel and its buttons fill a root of this fixed size.
 constexpr int gui_width = 1060;
 constexpr int gui_height = 600;
