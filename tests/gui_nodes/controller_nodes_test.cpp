@@ -1,6 +1,6 @@
 // Two real GUI nodes on one LAN, each with its own X server and simulated machine: the first
-// shows the second in its systems table and reboots it from the panel after the confirmation,
-// and its own machine is left alone. Screenshots land in screenshots/gui_nodes for a look.
+// shows the second in its systems table and reboots and shuts it down from the panel after the
+// confirmations, and its own machine is left alone. Screenshots land in screenshots/gui_nodes for a look.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ bool called(const gui_nodes& nodes, size_t node, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-TEST(controller_nodes_test, a_node_reboots_the_selected_other_node_after_its_confirmation) {
+TEST(controller_nodes_test, reboot_and_shutdown_reach_the_selected_other_node_after_their_confirmations_and_only_it) {
     fs::create_directories(screenshots);
     gui_nodes nodes(2);
     ASSERT_TRUE(nodes.is_ready());
@@ -51,22 +51,25 @@ TEST(controller_nodes_test, a_node_reboots_the_selected_other_node_after_its_con
         60000))
         << nodes.network().file_text(0, "qav_kestrix.config");
 
-    // "Reboot System", third of the four buttons in the bottom right corner.
-    const int reboot_button_x = panel.size().width - 225;
-    const int reboot_button_y = panel.size().height - 24;
-    // Until node 0 has heard node 1, the confirmation names no known system and sends nothing.
-    const bool rebooted = kelm::test::wait_until(
-        [&] {
-            panel.click_at(reboot_button_x, reboot_button_y);
-            EXPECT_GT(panel.screenshot((screenshots / "reboot_confirmation.png").string()), 1000);
-            panel.input().tap(XK_Return);  // Yes
-            return kelm::test::wait_until([&] { return called(nodes, 1, "reboot"); }, 1500);
-        },
-        60000);
-    EXPECT_TRUE(rebooted) << nodes.network().log_text(0) << nodes.network().log_text(1);
+    // Until node 0 has heard node 1, a confirmation names no known system and sends nothing.
+    const auto answered_by_node1 = [&](int button_x, const std::string& call, const std::string& screenshot) {
+        return kelm::test::wait_until(
+            [&] {
+                panel.click_at(button_x, panel.size().height - 24);
+                EXPECT_GT(panel.screenshot((screenshots / screenshot).string()), 1000);
+                panel.input().tap(XK_Return);  // Yes
+                return kelm::test::wait_until([&] { return called(nodes, 1, call); }, 1500);
+            },
+            60000);
+    };
+    // "Reboot System" and "Shutdown System", the last two buttons in the bottom right corner.
+    EXPECT_TRUE(answered_by_node1(panel.size().width - 225, "reboot", "reboot_confirmation.png"))
+        << nodes.network().log_text(0) << nodes.network().log_text(1);
+    EXPECT_TRUE(answered_by_node1(panel.size().width - 80, "shutdown", "shutdown_confirmation.png"))
+        << nodes.network().log_text(0) << nodes.network().log_text(1);
     EXPECT_GT(panel.screenshot((screenshots / "node0_panel.png").string()), 1000);
     EXPECT_GT(nodes.window(1).screenshot((screenshots / "node1_panel.png").string()), 1000);
-    EXPECT_FALSE(called(nodes, 0, "reboot")) << "the node rebooted itself";
+    EXPECT_FALSE(called(nodes, 0, "reboot") || called(nodes, 0, "shutdown")) << "the node acted on its own machine";
 }
 
 }  // namespace
