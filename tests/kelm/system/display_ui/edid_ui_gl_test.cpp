@@ -16,6 +16,7 @@
 #include "kelm/system/display_ui/edid_ui.h"
 #include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 #include "tests/kelm/system/display/edid_samples.h"
+#include "tests/kelm/system/display_ui/reported_display.h"
 #include "tests/support/machine_fixture.h"
 
 namespace kelm::system {
@@ -25,16 +26,7 @@ using velg::vec2i;
 
 constexpr int window_id = 1000 + 3059;
 
-basic_display_data display(uint32_t index, edid_info edid) {
-    basic_display_data made;
-    made.display_idx = index;
-    made.monitor_idx = index;
-    made.x = static_cast<int32_t>(1920 * index);
-    made.w = 1920;
-    made.h = 1080;
-    made.edid = std::move(edid);
-    return made;
-}
+using test::reported_display;
 
 class edid_ui_gl_test : public velg::test::sized_pointer_gl_test<800, 400> {
 protected:
@@ -46,7 +38,7 @@ protected:
         const edid_info edid =
             test::sample_edid({test::sample_cta_block({test::video_data_block({16, 76, 31, 4, 2, 17, 19, 34})})});
         control_.set_remote_displays_callback([edid](const std::string&) {
-            return std::vector<basic_display_data>{display(0, edid), display(1, edid)};
+            return std::vector<basic_display_data>{reported_display(0, edid), reported_display(1, edid)};
         });
         window_ = new edid_ui(&control_, "EDID", window_id);
         ui().add_top_container(window_);

@@ -28,6 +28,7 @@
 #include "kelm/system/display/mosaic_control.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 #include "tests/kelm/system/display/edid_samples.h"
+#include "tests/kelm/system/display_ui/reported_display.h"
 #include "tests/support/file_chooser_stand_in.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
@@ -57,17 +58,7 @@ edid_info first_bytes(size_t count) {
     return edid_info(bytes);
 }
 
-basic_display_data display(uint32_t index, edid_info edid) {
-    basic_display_data made;
-    made.display_idx = index;
-    made.monitor_idx = index;
-    made.gpu_out_idx = index;
-    made.x = static_cast<int32_t>(1920 * index);
-    made.w = 1920;
-    made.h = 1080;
-    made.edid = std::move(edid);
-    return made;
-}
+using test::reported_display;
 
 struct sent_record {
     std::string system;
@@ -84,8 +75,8 @@ protected:
         control_.set_remote_displays_callback([this](const std::string& system) { return reported_[system]; });
         control_.set_remote_edid_callback(
             [this](const std::string& system, const basic_edid_data& record) { sent_.push_back({system, record}); });
-        reported_["node-a"] = {display(0, modes_edid()), display(1, shared_label_edid())};
-        reported_["node-b"] = {display(0, first_bytes(16))};
+        reported_["node-a"] = {reported_display(0, modes_edid()), reported_display(1, shared_label_edid())};
+        reported_["node-b"] = {reported_display(0, first_bytes(16))};
         ui().set_event_callback([this](velg::event& e) {
             if (window_ && window_->owns_event_id(e.id)) window_->handle_event(e);
         });
@@ -379,7 +370,7 @@ TEST_F(edid_ui_test, short_edids_show_what_they_hold_and_take_edits_only_there) 
     };
     open();
     for (const short_case& c : cases) {
-        reported_["node-b"] = {display(0, first_bytes(c.length))};
+        reported_["node-b"] = {reported_display(0, first_bytes(c.length))};
         pick(machines(), edid_ui::machines_list, {1});
         EXPECT_EQ(field(edid_ui::summary_label).get_label(),
                   string_format("EDID v%s - %zuB - ChkSum BAD", c.length > 19 ? "1.4" : "?", c.length));
