@@ -1,5 +1,7 @@
 #include "kelm/system/display_ui/edid_ui.h"
 
+#include <tuple>
+
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
