@@ -20,7 +20,7 @@ constexpr int tool_button_size = 32;
 constexpr int field_width = 200;
 constexpr int align_centre = 0;
 constexpr int align_start = 1;
-// Label looks: a clip frame, and the plain look the filled line takes.
+// Skin elements: the clip frame of the labels, the images of the tool buttons.
 constexpr int skin_frame = 15;
 constexpr int skin_refresh = 32;
 constexpr int skin_open_file = 85;
