@@ -40,7 +40,7 @@ std::string gui_nodes::display(size_t node) const {
     return ours ? ours : "";
 }
 
-bool gui_nodes::start(size_t node, const std::string& configuration) {
+bool gui_nodes::start(size_t node, const std::string& configuration, const std::vector<std::string>& extra) {
     const std::string program = network_.file_path(node, "kestrix");
     const std::string runtime = network_.file_path(node, "runtime");
     std::filesystem::create_directories(runtime);
@@ -63,6 +63,7 @@ bool gui_nodes::start(size_t node, const std::string& configuration) {
         display(node), KESTRIX_SKIN_DIR, runtime, network_.file_path(node, "machine.json"));
     const std::vector<std::string> own = network_.environment(node);
     environment.insert(environment.end(), own.begin(), own.end());
+    environment.insert(environment.end(), extra.begin(), extra.end());
     if (!network_.start_in(node, arguments, environment)) return false;
     if (!windows_[node]->wait_for(window_title)) return false;
     pids_[node] = find_process(program);
