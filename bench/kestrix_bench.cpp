@@ -3,9 +3,9 @@
 // send_command_to_system on one node to its handler on another (p50, p99) beside ping's round
 // trip on the same link, and the CPU that an idle node's agent spends with 16 peers beside what a
 // bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
-// floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine). With an X
-// display (DISPLAY set), the same for an idle GUI node: the real program, agent and window, with
-// no input.
+// floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine); then the
+// same for an idle GUI node: the real program, agent and window on an X server of its own (Xvfb),
+// with no input.
 
 #include <algorithm>
 #include <atomic>
@@ -202,6 +202,6 @@ int main() {
     announcement_bytes();
     command_latency();
     idle_cpu(false);
-    if (std::getenv("DISPLAY")) idle_cpu(true);
+    idle_cpu(true);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "tests/harness/gui_nodes.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -34,18 +33,15 @@ gui_nodes::~gui_nodes() {
     for (size_t node = 0; node < pids_.size(); ++node) stop(node);
 }
 
-std::string gui_nodes::display(size_t node) const {
-    if (servers_[node]) return servers_[node]->name();
-    const char* ours = node == 0 ? std::getenv("DISPLAY") : nullptr;
-    return ours ? ours : "";
-}
+std::string gui_nodes::display(size_t node) const { return servers_[node] ? servers_[node]->name() : ""; }
 
 bool gui_nodes::start(size_t node, const std::string& configuration, const std::vector<std::string>& extra) {
     const std::string program = network_.file_path(node, "kestrix");
     const std::string runtime = network_.file_path(node, "runtime");
     std::filesystem::create_directories(runtime);
     if (!place_program(program)) return false;
-    if (node > 0 && !servers_[node]) servers_[node] = std::make_unique<own_x_server>("1280x1024x24");
+    // A server of its own: the test's may take only clients that know a cookie of its host name.
+    if (!servers_[node]) servers_[node] = std::make_unique<own_x_server>("1280x1024x24");
     if (display(node).empty()) return false;
     windows_[node] = std::make_unique<x11_window>(display(node));
     if (!configuration.empty()) std::ofstream(network_.file_path(node, "qav_kestrix.config")) << configuration;

@@ -1,9 +1,9 @@
 #pragma once
 // Real GUI nodes on one LAN for the tests: node_network's namespaces, each node a copy of the
 // real program with its own computer name ("node<i>", in a UTS namespace of its own), folder,
-// configuration, simulated machine and X server (node 0 on the test's display, every other on a
-// server the object starts for it), and the node's main window as the test drives it. Nodes not
-// started as GUI nodes can run the headless agent through network().
+// configuration, simulated machine and X server (one the object starts for it), and the node's
+// main window as the test drives it. Nodes not started as GUI nodes can run the headless agent
+// through network().
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@ public:
     void stop(size_t node);
     // The node's main window, once started as a GUI node.
     x11_window& window(size_t node) { return *windows_[node]; }
-    // The node's X server; empty before a node other than 0 has started.
+    // The node's X server; empty before the node has started.
     std::string display(size_t node) const;
     // The process of the node's program; 0 when none runs.
     uint32_t pid(size_t node) const { return pids_[node]; }
@@ -48,7 +48,7 @@ private:
     uint32_t find_process(const std::string& program) const;
 
     node_network network_;
-    std::vector<std::unique_ptr<own_x_server>> servers_;  // of GUI nodes 1 and up
+    std::vector<std::unique_ptr<own_x_server>> servers_;  // of the GUI nodes
     std::vector<std::unique_ptr<x11_window>> windows_;
     std::vector<uint32_t> pids_;
 };
