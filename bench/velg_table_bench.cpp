@@ -4,13 +4,21 @@
 // rebuild), in milliseconds. Each runs with a string id on every row header (as the file
 // dialog names its rows) and, as the peer, with int ids only: string ids must not make a large
 // table stall. Fixed font metrics stand in for the font manager.
+//
+// The first table of a process takes its ~280 MB fresh from the kernel, one page fault per page;
+// on a loaded virtual machine that costs more than the build itself. So the builds run in a heap
+// a first table has already grown, and first_build measures a build in a fresh process apart.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
 #include "kelm/gl/ui/velg/slider.h"
@@ -86,12 +94,44 @@ private:
 };
 
 void build(benchmark::State& state, bool string_ids) {
+    std::make_unique<table_window>(string_ids).reset();
     for (auto _ : state) {
         auto made = std::make_unique<table_window>(string_ids);
         benchmark::DoNotOptimize(made->get().get_row_count());
         state.PauseTiming();
         made.reset();
         state.ResumeTiming();
+    }
+}
+
+// One build in a forked child, whose heap has never held a table: seconds, by the child's clock.
+double build_in_fresh_process() {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        auto made = std::make_unique<table_window>(true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool sent = write(pipe_ends[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(sent ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    double seconds = -1;
+    if (child < 0 || read(pipe_ends[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    close(pipe_ends[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return seconds;
+}
+
+void first_build(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = build_in_fresh_process();
+        if (seconds < 0) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -144,6 +184,7 @@ void select_all(benchmark::State& state, bool string_ids) {
     }
 }
 
+BENCHMARK(first_build)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build, string_ids, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build, int_ids, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sort, string_ids, true)->Unit(benchmark::kMillisecond);
