@@ -2,6 +2,7 @@
 // and the display grid, from which it composes configured_mosaic_. Nothing is applied here.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "kelm/gl/ui/velg/label.h"
@@ -217,7 +218,7 @@ velg::widget* mosaic_ui::make_cell(int column, int row, uint32_t display) {
     choice->select_id(static_cast<int>(display));
     inner->insert_item(choice);
     const basic_display_data& shown = displays_[display];
-    auto* info = passing_mouse(new velg::label(string_format("GPU#%d Disp#%d,%d\n%d x %d", shown.gpu_idx,
+    auto* info = passing_mouse(new velg::label(string_format("GPU#%u Disp#%u,%u\n%u x %u", shown.gpu_idx,
                                                              shown.display_idx, shown.monitor_idx, shown.w, shown.h),
                                                cell_id));
     info->set_text_mode(2);
@@ -276,7 +277,9 @@ void mosaic_ui::size_layout_cells() {
 void mosaic_ui::choose_cell_display(const velg::event& e) {
     std::vector<uint32_t>& order = configured_mosaic_.display_order;
     size_t k = 0;
-    if (!string_utils::parse_size(e.string_id, k) || k >= order.size() || e.i_value < 0) return;
+    const char* end = e.string_id.data() + e.string_id.size();
+    const auto [stop, error] = std::from_chars(e.string_id.data(), end, k);
+    if (error != std::errc() || stop != end || k >= order.size() || e.i_value < 0) return;
     const auto chosen = static_cast<uint32_t>(e.i_value);
     const auto found = std::find(order.begin(), order.end(), chosen);
     if (found == order.end()) {

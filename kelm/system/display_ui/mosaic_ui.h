@@ -131,6 +131,8 @@ private:
     velg::widget* build_layout_panel();
     velg::widget* build_controls_panel();
     velg::widget* make_cell(int column, int row, uint32_t display);
+    // The grid cell an item belongs to, or -1.
+    int cell_of(const velg::item* candidate) const;
     bool is_local_system(const std::string& name, const std::string& local) const;
     // Disable or Enable: asks first when the change needs a relaunch.
     void confirm_or_run(int answer_offset, bool enable);
@@ -141,6 +143,7 @@ private:
     basic_mosaic_data current_mosaic_;
     basic_mosaic_data configured_mosaic_;
     bool relaunch_required_ = false;
+    bool sizing_cells_ = false;
 };
 
 }  // namespace kelm::system
