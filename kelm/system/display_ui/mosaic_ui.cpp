@@ -10,6 +10,7 @@
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/list.h"
+#include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/log.h"
 #include "kelm/system/display/mosaic_control.h"
