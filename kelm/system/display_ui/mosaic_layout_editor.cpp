@@ -22,6 +22,9 @@ constexpr const char* default_resolution = "3840 x 2160";
 constexpr int skin_drag_icon = 80;
 constexpr int align_centre = 0;
 constexpr double cell_brightness = 4.0;
+// Room for the two lines of a display's information.
+constexpr int info_width = 160;
+constexpr int info_height = 36;
 
 const char* const resolutions[] = {"4096 x 2160", "3840 x 2160", "2560 x 1440", "1920 x 1200",
                                    "1920 x 1080", "1600 x 1200", "1680 x 1050", "1400 x 1050",
@@ -218,11 +221,12 @@ velg::widget* mosaic_ui::make_cell(int column, int row, uint32_t display) {
     choice->select_id(static_cast<int>(display));
     inner->insert_item(choice);
     const basic_display_data& shown = displays_[display];
-    auto* info = passing_mouse(new velg::label(string_format("GPU#%u Disp#%u,%u\n%u x %u", shown.gpu_idx,
-                                                             shown.display_idx, shown.monitor_idx, shown.w, shown.h),
-                                               cell_id));
+    auto* info = passing_mouse(new velg::label("", cell_id));
     info->set_text_mode(2);
     info->set_alignment(align_centre, align_centre);
+    info->set_size(info_width, info_height);
+    info->set_label(string_format("GPU#%u Disp#%u,%u\n%u x %u", shown.gpu_idx, shown.display_idx, shown.monitor_idx,
+                                  shown.w, shown.h));
     inner->insert_item(info);
     cell->insert_item(inner);
     return cell;
@@ -266,11 +270,16 @@ void mosaic_ui::size_layout_cells() {
     const int height = room(grid->get_height(), grid->is_h_scrolling(), rows);
     const std::vector<velg::item*> cells = grid->get_items();
     for (velg::item* cell : cells) {
+        // Held at that size: a cell would otherwise shrink to its content when it is placed.
+        cell->set_min_size(width, height);
+        cell->set_max_size(width, height);
         cell->set_size(width, height);
         grid->remove_item(cell, false);
     }
     for (velg::item* cell : cells) grid->insert_item(cell);
     grid->unlock_size(true);
+    // Placed anew at their new size, also when the grid's own size stayed.
+    grid->layout_children();
     sizing_cells_ = false;
 }
 

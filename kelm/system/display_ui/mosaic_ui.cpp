@@ -132,8 +132,7 @@ velg::widget* mosaic_ui::build_tools_bar() {
                                       "Recommended when new displays are connected."));
     auto* identify = new velg::toggle("Identify Displays", child_id(mosaic_offset::identify), false);
     if (control_) identify->set_value(control_->is_identification_shown());
-    identify->set_style(velg::toggle_style_frame);
-    identify->set_frame_inset(true);
+    // Drawn as the skin's image of its state.
     identify->set_skin_type(skin_identify_toggle);
     identify->set_size(tool_size, tool_size);
     identify->set_tooltip("Adds a window to every display to help identify them");
