@@ -9,25 +9,15 @@
 #include "kelm/system/display/mosaic_control.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/x11_overlays.h"
 #include "tests/support/x11_screenshot.h"
-
-// Last: X11's macros must not reach the headers above.
-#include <X11/extensions/shape.h>
 
 namespace kelm::system {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An overlay window as the X server sees it.
-struct seen_overlay {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool override_redirect = false;
-    int input_rectangles = -1;
-};
+using test::seen_overlay;
 
 class ident_overlay_window_test : public testing::Test {
 protected:
@@ -57,33 +47,7 @@ protected:
         return pointers;
     }
 
-    // The mapped overlays of the screen, in stacking order.
-    std::vector<seen_overlay> mapped_overlays() {
-        XSync(display_, False);
-        std::vector<seen_overlay> found;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
-        for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            const bool ours = XFetchName(display_, children[i], &name) && name && std::string(name) == "QAV_IdentWindow";
-            if (name) XFree(name);
-            XWindowAttributes attributes{};
-            if (!ours || !XGetWindowAttributes(display_, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            seen_overlay seen{attributes.x, attributes.y, attributes.width, attributes.height,
-                              attributes.override_redirect != 0};
-            int ordering = 0;
-            XRectangle* input = XShapeGetRectangles(display_, children[i], ShapeInput, &seen.input_rectangles, &ordering);
-            if (input) XFree(input);
-            found.push_back(seen);
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    std::vector<seen_overlay> mapped_overlays() { return test::mapped_overlays(display_); }
 
     test::machine_fixture machine_{"one_gpu_two_displays"};
     test::stderr_capture quiet_;
