@@ -140,3 +140,28 @@ TEST_F(ident_overlay_window_test, an_overlay_destroyed_by_another_thread_goes_on
 
 }  // namespace
 }  // namespace kelm::system
+
+namespace kelm::system {
+namespace {
+
+TEST(ident_overlay_window_look_test, empty_texts_and_empty_boxes_are_left_out_of_the_drawing) {
+    main_thread_queue::instance().set_owner_thread();
+    test::stderr_capture quiet;
+    ident_overlay_window overlay;
+    overlay.add_text("flat", {{1, 1, 1, 1}, "Arial", 20, {10, 10, 100, 0}, 0, 1, ident_text_italic});
+    overlay.set_text("flat", "never drawn");
+    overlay.set_text("display name", "");
+    overlay.set_color({0, 0, 1, 1.5});
+    const platform::overlay_look look = overlay.applied().look();
+    ASSERT_EQ(look.texts.size(), 1u);
+    EXPECT_EQ(look.texts[0].text, "( 0 , 0 )");
+    EXPECT_TRUE(look.texts[0].bold);
+    EXPECT_EQ(look.texts[0].box, (platform::window_rect{32, 32, 300, 32}));
+    EXPECT_EQ(look.background.blue, 1.0);
+    EXPECT_EQ(look.opacity, 1.5) << "kept as given; the window clamps it";
+    EXPECT_EQ(overlay.applied().texts.at(2).look.italic, true);
+    EXPECT_EQ(overlay.applied().window, nullptr) << "no window before the first show";
+}
+
+}  // namespace
+}  // namespace kelm::system
