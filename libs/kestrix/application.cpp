@@ -105,6 +105,10 @@ void application::connect_gui_hooks(kelm::socket::kestrix_environment& environme
                 kelm::velg::velg_interface::instance().get_item(window_id, kelm::velg::type_id::widget);
             if (auto* window = dynamic_cast<kelm::system::mosaic_ui*>(found)) window->refresh_systems();
         };
+    if (!environment.ask_use_installed_product)
+        environment.ask_use_installed_product = [this] {
+            if (gui_) gui_->ask_use_installed_product();
+        };
     if (!environment.dispatch_gui_event)
         environment.dispatch_gui_event = [](int32_t id, const std::string& text) {
             kelm::velg::event e(kelm::velg::type_id::button, id);

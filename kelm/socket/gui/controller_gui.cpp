@@ -88,8 +88,12 @@ void controller_gui::update_gui() {
     agent_.systems_changed_ = false;
 }
 
-// The configuration and remote-installation panels join the table here once they exist.
-void controller_gui::refresh_gui(bool force) { refresh_systems_table(force); }
+// The configuration panel joins the others here once it exists.
+void controller_gui::refresh_gui(bool force) {
+    refresh_systems_table(force);
+    remote_.refresh_remote_install_panel();
+    remote_.refresh_target_product_panel();
+}
 
 void controller_gui::confirm_event(int32_t id, const std::string& string_id, const std::string& message,
                                    int32_t confirm_value, int32_t cancel_value, const std::string& confirm_caption,

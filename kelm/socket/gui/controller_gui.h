@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/socket/gui/remote_installation.h"
 
 namespace kelm::velg {
 class container;
@@ -25,7 +26,7 @@ struct system_info;
 
 class controller_gui {
 public:
-    explicit controller_gui(kestrix& agent) : agent_(agent) {}
+    explicit controller_gui(kestrix& agent) : agent_(agent), remote_(agent) {}
 
     // Builds the panel and the global buttons into the root, whose id becomes the agent's GUI
     // id base, and binds F5 to the refresh. Nothing for a null root.
@@ -46,6 +47,8 @@ public:
 
     // Every event the application does not handle itself; ids outside the panel's do nothing.
     void on_gui_event(const velg::event& e);
+    // Whether to take the product that this node's own transfer has just installed as target.
+    void ask_use_installed_product() { remote_.ask_use_installed_product(); }
 
     // A modal, centred "Confirmation Box" whose two buttons send the event `id` back with the
     // confirm or cancel value in its integer and true or false in its flag.
@@ -88,6 +91,9 @@ private:
     // Sends the command to the selected systems when the answer is Yes.
     void send_on_yes(const velg::event& e, int32_t type, const std::string& value);
     void install();
+    void confirm_uninstall();
+    // The display name of the version chosen for uninstallation; empty when none is.
+    std::string uninstall_choice();
     void send_to_selection_or_inform(int32_t type, const std::string& missing_text);
     void show_status_text(const std::string& text);
     // A line break and the name of each selected system the agent still knows.
@@ -96,6 +102,7 @@ private:
     void save();
 
     kestrix& agent_;
+    remote_installation remote_;
 };
 
 }  // namespace kelm::socket
