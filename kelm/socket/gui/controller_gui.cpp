@@ -98,8 +98,11 @@ void controller_gui::update_gui() {
     agent_.systems_changed_ = false;
 }
 
-// The configuration and remote-installation panels join the table here once they exist.
-void controller_gui::refresh_gui(bool force) { refresh_systems_table(force); }
+void controller_gui::refresh_gui(bool force) {
+    std::lock_guard lock(agent_.mutex_);
+    refresh_systems_table(force);
+    refresh_product_panel();
+}
 
 void controller_gui::confirm_event(int32_t id, const std::string& string_id, const std::string& message,
                                    int32_t confirm_value, int32_t cancel_value, const std::string& confirm_caption,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/threading/stoppable_task.h"
 
 namespace kelm::velg {
 class container;
@@ -46,6 +47,18 @@ public:
 
     // Every event the application does not handle itself; ids outside the panel's do nothing.
     void on_gui_event(const velg::event& e);
+
+    // The System Configuration dialog, opened on the tab of that index; when it is open already,
+    // that tab is shown instead: there is never a second one.
+    void show_configuration_dialog(int tab);
+    // Its pages: product, network, start options, software update; the caller owns them.
+    velg::widget* create_configuration_panel(int tab);
+    // Brings the dialog's items up to date from the agent; nothing while it is closed. The
+    // caller holds the agent mutex.
+    void refresh_product_panel();
+    // The Command Line Arguments dialog over the target's argument line.
+    void show_command_line_dialog();
+    velg::widget* create_command_line_panel();
 
     // A modal, centred "Confirmation Box" whose two buttons send the event `id` back with the
     // confirm or cancel value in its integer and true or false in its flag.
@@ -95,7 +108,27 @@ private:
     // Emits the agent's configuration-changed signal: its slot saves and refreshes.
     void save();
 
+    // The dialogs' actions: false for an offset that is none of theirs.
+    bool on_configuration_event(const velg::event& e, int32_t offset);
+    void open_configuration(int tab);
+    void show_update_page();
+    bool edit_local_setting(const velg::event& e, int32_t offset);
+    void choose_project(const velg::event& e);
+    void take_project_folder(const std::string& path);
+    void apply_configuration();
+    bool on_update_event(const velg::event& e, int32_t offset);
+    void check_for_updates_now();
+    void ask_download_update();
+    void ask_install_update();
+    void install_update(const std::string& installer);
+    // The dialog's refresh steps.
+    void refresh_network_items();
+    void refresh_update_items();
+
     kestrix& agent_;
+    // The update check and download started from the dialog, off the GUI thread; one at a
+    // time, a later one waiting for the earlier one's end.
+    threading::stoppable_task update_task_;
 };
 
 }  // namespace kelm::socket
