@@ -45,13 +45,15 @@ protected:
         return text.str();
     }
 
-    // The lines of the configuration file that an edit changed, as they are after it.
+    // The values of the configuration file that an edit changed, as they are after it, each
+    // after the opening tag on the line above it.
     std::vector<std::string> changed_lines(const std::string& before, const std::string& after) {
         std::vector<std::string> old_lines = string_utils::split(before, '\n');
         std::vector<std::string> new_lines = string_utils::split(after, '\n');
         std::vector<std::string> changed;
-        for (size_t k = 0; k < new_lines.size(); ++k)
-            if (k >= old_lines.size() || old_lines[k] != new_lines[k]) changed.push_back(string_utils::trim(new_lines[k]));
+        for (size_t k = 1; k < new_lines.size(); ++k)
+            if (k >= old_lines.size() || old_lines[k] != new_lines[k])
+                changed.push_back(string_utils::trim(new_lines[k - 1]) + " " + string_utils::trim(new_lines[k]));
         return changed;
     }
 
@@ -147,18 +149,18 @@ TEST_F(configuration_dialog_test, every_local_edit_changes_its_own_line_of_the_c
         std::string line;
     };
     const edit_case cases[] = {
-        {gui_offset::startup_delay_slider, value(2.5), "<startup_delay>2500</startup_delay>"},
-        {gui_offset::startup_delay_slider, value(0.0004), "<startup_delay>0</startup_delay>"},
+        {gui_offset::startup_delay_slider, value(2.5), "<startup_delay> 2500"},
+        {gui_offset::startup_delay_slider, value(0.0004), "<startup_delay> 0"},
         {gui_offset::target_start_slider, value(12.3456),
-         "<auto_run_local_target_timeout>12345</auto_run_local_target_timeout>"},
-        {gui_offset::target_quit_slider, value(1.0), "<quit_local_target_timeout>1000</quit_local_target_timeout>"},
-        {gui_offset::node_start_toggle, flag(false), "<auto_run_kx_ui_state>0</auto_run_kx_ui_state>"},
-        {gui_offset::target_start_toggle, flag(false), "<auto_run_target_ui_state>0</auto_run_target_ui_state>"},
-        {gui_offset::arguments_label, text("-no_gui  -x"), "<target_arguments>-no_gui  -x</target_arguments>"},
-        {gui_offset::use_multicast, flag(false), "<kx_use_multicast_ui_state>0</kx_use_multicast_ui_state>"},
-        {gui_offset::multicast_address, text("239.1.2.3"), "<kx_multicast_address>239.1.2.3</kx_multicast_address>"},
+         "<auto_run_local_target_timeout> 12345"},
+        {gui_offset::target_quit_slider, value(1.0), "<quit_local_target_timeout> 1000"},
+        {gui_offset::node_start_toggle, flag(false), "<auto_run_kx_ui_state> 0"},
+        {gui_offset::target_start_toggle, flag(false), "<auto_run_target_ui_state> 0"},
+        {gui_offset::arguments_label, text("-no_gui  -x"), "<target_arguments> -no_gui  -x"},
+        {gui_offset::use_multicast, flag(false), "<kx_use_multicast_ui_state> 0"},
+        {gui_offset::multicast_address, text("239.1.2.3"), "<kx_multicast_address> 239.1.2.3"},
         {gui_offset::adapter_combo, number(static_cast<int32_t>(loopback.network_id)),
-         "<kx_network_id>" + std::to_string(loopback.network_id) + "</kx_network_id>"},
+         "<kx_network_id> " + std::to_string(loopback.network_id)},
     };
     for (const edit_case& entry : cases) {
         SCOPED_TRACE(entry.line);
@@ -325,6 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class update_page_test : public configuration_dialog_test {
 protected:
+    void SetUp() override {
+        configuration_dialog_test::SetUp();
+        system::make_directories(downloads_.path());
+        directory_manager::instance().set_directory(directory_manager::downloads_directory, downloads_.path());
+    }
+
     // A target installed and selected; the upgrade path names the newer build when one is given.
     void set_target(int32_t newer_build, bool runs_latest) {
         std::lock_guard lock(agent_.mutex_);
@@ -344,6 +352,8 @@ protected:
         std::ofstream(path) << "installer";
         return path;
     }
+
+    test::temp_dir downloads_;
 
     bool enabled(int32_t offset) { return find<velg::button>(offset, velg::type_id::button)->is_enabled(); }
     std::string text(int32_t offset) { return find<velg::label>(offset, velg::type_id::label)->get_label(); }
