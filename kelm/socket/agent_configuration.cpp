@@ -62,7 +62,8 @@ void register_legacy_fields(xml_tag_reader& reader, system_info& self, agent_set
     });
     bind_value(reader, "target_soft_version", [&settings](const std::string& text) {
         product_version_info parsed;
-        if (parsed.parse_file_name(text) && parsed.has_version()) push_recent_version(settings.recent_products, parsed);
+        if (parsed.parse_file_name(text) && parsed.has_version())
+            push_recent_product_version(settings.recent_products, parsed);
         return true;
     });
 }
@@ -111,7 +112,7 @@ void register_agent_configuration_fields(xml_tag_reader& reader, system_info& se
     bind_number(reader, record_name, "quit_local_target_timeout", self.quit_target_timeout);
     bind_number(reader, record_name, "startup_delay", self.startup_delay);
     bind_versioned(reader, "target_soft_pvi", [&settings](const product_version_info& version) {
-        push_recent_version(settings.recent_products, version);
+        push_recent_product_version(settings.recent_products, version);
     });
     bind_text(reader, record_name, "target_arguments", settings.target_arguments);
     bind_value(reader, "sys_select_iter", [&settings](const std::string& name) {

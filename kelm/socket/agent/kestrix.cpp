@@ -130,7 +130,7 @@ void kestrix::take_first_installed_version_as_target() {
     if (self_.installed_products.empty()) return;
     const auto& versions = self_.installed_products.begin()->second.versions;
     if (versions.empty() || !versions.front().has_version()) return;
-    push_recent_version(settings_.recent_products, versions.front());
+    push_recent_product_version(settings_.recent_products, versions.front());
     self_.target_pvi = versions.front();
 }
 

@@ -186,8 +186,10 @@ public:
     // start-option check boxes among them. kx_network_id is the configured network, which the
     // adapter in use (adapter_) may stand in for while that network is down.
     agent_settings settings_;
-    // The project the configuration dialog sends with Apply; empty: a new project.
+    // The GUI's choices that are not saved: the project its Apply sends (empty: a new one), and
+    // the versions chosen for uninstallation, the current one at the front.
     std::string target_project_;
+    recent_product_list recent_uninstall_products_;
     // The file the operator chose to send, and the transfers this node masters and receives.
     std::string transfer_file_path_;
     bool transfer_running_ = false;

@@ -19,6 +19,7 @@
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "kelm/socket/gui/controller_gui_items.h"
+#include "kelm/socket/gui/product_choice.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/string_utils.h"
 
@@ -110,11 +111,7 @@ bool controller_gui::edit_local_setting(const velg::event& e, int32_t offset) {
     system_info& self = agent_.self_;
     switch (offset) {
         case gui_offset::product_combo: push_recent_product(settings.recent_products, e.s_value); break;
-        case gui_offset::version_combo: {
-            product_version_info version;
-            if (version.parse_file_name(e.s_value + ".exe")) push_recent_version(settings.recent_products, version);
-            break;
-        }
+        case gui_offset::version_combo: push_recent_version_text(settings.recent_products, e.s_value); break;
         case gui_offset::project_combo:
         case gui_offset::new_project_label: choose_project(e); break;
         case gui_offset::project_folder_chosen:
@@ -149,9 +146,12 @@ bool controller_gui::edit_local_setting(const velg::event& e, int32_t offset) {
     return true;
 }
 
-// "New..." (-1) starts a new project; an entry or the new project's typed name (0) is the project.
+// "New..." starts a new project and "Browse..." asks for a folder; an entry or the new
+// project's typed name (0) is the project.
 void controller_gui::choose_project(const velg::event& e) {
-    if (e.i_value == -1)
+    if (e.i_value == project_entry_browse)
+        show_select_project_dialog(id(gui_offset::project_folder_chosen));
+    else if (e.i_value == project_entry_new)
         agent_.target_project_.clear();
     else
         agent_.target_project_ = e.s_value;
@@ -165,7 +165,7 @@ void controller_gui::take_project_folder(const std::string& path) {
         static_cast<velg::combo*>(velg::velg_interface::instance().get_item(id(gui_offset::project_combo), velg::type_id::combo));
     auto* name = static_cast<velg::label*>(
         velg::velg_interface::instance().get_item(id(gui_offset::new_project_label), velg::type_id::label));
-    if (projects && name && projects->get_current_id() == -1) name->set_label(path);
+    if (projects && name && projects->get_current_id() == project_entry_new) name->set_label(path);
     save();
 }
 

@@ -19,6 +19,7 @@
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "kelm/socket/gui/controller_gui_items.h"
+#include "kelm/socket/gui/product_choice.h"
 
 namespace kelm::socket {
 namespace {
@@ -269,11 +270,18 @@ velg::widget* controller_gui::create_configuration_panel(int tab) {
 
 void controller_gui::refresh_product_panel() {
     std::lock_guard lock(agent_.mutex_);
+    const system_info& self = agent_.self_;
+    agent_settings& settings = agent_.settings_;
+    fill_product_combos(find_item<velg::combo>(id(gui_offset::product_combo), velg::type_id::combo),
+                        find_item<velg::combo>(id(gui_offset::version_combo), velg::type_id::combo),
+                        settings.recent_products, self.installed_products, self.target_pvi,
+                        product_choice_variant::configuration);
+    fill_project_combo(find_item<velg::combo>(id(gui_offset::project_combo), velg::type_id::combo),
+                       find_item<velg::widget>(id(gui_offset::new_project_row), velg::type_id::widget),
+                       settings.recent_products, self.installed_products, agent_.target_project_);
     if (auto* arguments = find_item<velg::label>(id(gui_offset::arguments_label), velg::type_id::label))
         arguments->set_label(agent_.settings_.target_arguments);
     refresh_network_items();
-    const agent_settings& settings = agent_.settings_;
-    const system_info& self = agent_.self_;
     const std::pair<int32_t, bool> toggles[] = {{gui_offset::use_multicast, settings.kx_use_multicast_ui_state},
                                                 {gui_offset::node_start_toggle, settings.auto_run_kx_ui_state},
                                                 {gui_offset::target_start_toggle, settings.auto_run_target_ui_state},

@@ -6,12 +6,18 @@
 #include <sstream>
 
 #include "kelm/directory_manager.h"
+#include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/socket/adapters.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/software_update.h"
+#include "kelm/socket/agent/target_settings.h"
+#include "kelm/socket/recent_products.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/file_operations.h"
 #include "tests/kelm/socket/gui/controller_gui_fixture.h"
@@ -19,12 +25,12 @@
 namespace kelm::socket {
 namespace {
 
-using namespace test_gui;
+using namespace gui_test;
 
-class configuration_dialog_test : public controller_gui_fixture {
+class configuration_dialog_test : public controller_gui_test {
 protected:
     void SetUp() override {
-        controller_gui_fixture::SetUp();
+        controller_gui_test::SetUp();
         create();
         std::lock_guard lock(agent_.mutex_);
         agent_.get_or_add_system(own_name) = agent_.self_;
@@ -253,7 +259,7 @@ TEST_F(configuration_dialog_test, apply_sends_the_target_network_and_start_setti
     EXPECT_EQ(peer.commands(without_product.size()), without_product) << "no product: no command 3";
     {
         std::lock_guard lock(agent_.mutex_);
-        push_recent_version(agent_.settings_.recent_products, version("player", 7));
+        push_recent_product_version(agent_.settings_.recent_products, version("player", 7));
     }
     select({"node-c"});
     send(gui_offset::apply_configuration);

@@ -1,28 +1,21 @@
 #pragma once
-// The controller's panel on a headless toolkit, over an agent without its thread, with peers
-// that are TCP servers of the test on loopback, recording the commands they receive.
+// The controller's panel on a headless toolkit, over an agent without its thread, whose commands
+// reach peers that are TCP servers of the test on loopback, recording what they receive.
 
 #include <gtest/gtest.h>
 
-#include "kelm/socket/gui/controller_gui.h"
-
-#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "kelm/gl/ui/velg/button.h"
-#include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/log_manager.h"
-#include "kelm/log_message.h"
 #include "kelm/platform/clock.h"
 #include "kelm/socket/agent/kestrix.h"
-#include "kelm/socket/agent/kestrix_command_type.h"
-#include "kelm/socket/agent/target_settings.h"
+#include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/tcp_client.h"
@@ -34,16 +27,13 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
-namespace kelm::socket::test_gui {
+namespace kelm::socket::gui_test {
 
-using velg::velg_interface;
 
-constexpr int32_t base = 1000;
-constexpr int vk_return = 0x0D;
-constexpr int vk_escape = 0x1B;
-constexpr const char* own_name = "node-a";
-// A layer no cell is given: it marks a cell that a refresh must keep.
-constexpr int marked = 42;
+inline constexpr int32_t base = 1000;
+inline constexpr int vk_return = 0x0D;
+inline constexpr int vk_escape = 0x1B;
+inline constexpr const char* own_name = "node-a";
 
 struct received {
     int32_t type = -1;
@@ -51,7 +41,9 @@ struct received {
     bool operator==(const received&) const = default;
 };
 
-inline void PrintTo(const received& command, std::ostream* out) { *out << command.type << " \"" << command.value << "\""; }
+inline void PrintTo(const received& command, std::ostream* out) {
+    *out << command.type << " \"" << command.value << "\"";
+}
 
 // A system whose link from the agent ends in the test's server: it records every command.
 class recording_peer {
@@ -93,7 +85,33 @@ inline product_version_info version(const std::string& product, int32_t build) {
     return product_version_info(product, version_number(3, 1, build), 0, timing::date_time(), "");
 }
 
-class controller_gui_fixture : public velg::test::velg_test {
+// A version as the scan of installed products makes it: parsed from its executable's name.
+inline product_version_info parsed_version(const std::string& executable) {
+    product_version_info made;
+    EXPECT_TRUE(made.parse_file_name(executable)) << executable;
+    return made;
+}
+
+// The node: an agent without its thread and its controller, over a simulated machine, with the
+// configuration and registry in a folder of its own.
+struct controller_gui_node {
+    static kestrix_environment environment() {
+        kestrix_environment made;
+        made.ports.command = test::free_port(platform::socket_type::stream);
+        made.ports.discovery = test::free_port(platform::socket_type::datagram);
+        made.computer_name = [] { return own_name; };
+        return made;
+    }
+
+    test::machine_fixture machine{"one_gpu_two_displays"};
+    test::temp_dir home;
+    test::scoped_environment_variable config_home{"XDG_CONFIG_HOME", home.path()};
+    test::scoped_environment_variable registry{"KESTRIX_REGISTRY_DIR", home.file("registry")};
+    kestrix agent{environment()};
+    controller_gui gui{agent};
+};
+
+class controller_gui_test : public velg::test::velg_test {
 protected:
     void SetUp() override {
         velg_test::SetUp();
@@ -104,14 +122,6 @@ protected:
     void TearDown() override {
         saves_.reset();
         velg_test::TearDown();
-    }
-
-    static kestrix_environment environment() {
-        kestrix_environment made;
-        made.ports.command = test::free_port(platform::socket_type::stream);
-        made.ports.discovery = test::free_port(platform::socket_type::datagram);
-        made.computer_name = [] { return own_name; };
-        return made;
     }
 
     // The application's part: a root widget of the base id, the GUI built into it.
@@ -190,15 +200,13 @@ protected:
         ui().process_events();
     }
 
-    test::machine_fixture machine_{"one_gpu_two_displays"};
-    test::temp_dir home_;
-    test::scoped_environment_variable config_home_{"XDG_CONFIG_HOME", home_.path()};
-    test::scoped_environment_variable registry_{"KESTRIX_REGISTRY_DIR", home_.file("registry")};
-    kestrix agent_{environment()};
-    controller_gui gui_{agent_};
+    controller_gui_node node_;
+    test::temp_dir& home_ = node_.home;
+    kestrix& agent_ = node_.agent;
+    controller_gui& gui_ = node_.gui;
     std::vector<std::unique_ptr<recording_peer>> peers_;
     std::unique_ptr<signal<>::token> saves_;
     int save_count_ = 0;
 };
 
-}  // namespace kelm::socket::test_gui
+}  // namespace kelm::socket::gui_test

@@ -1,14 +1,44 @@
-// The controller's panel on a headless toolkit, over an agent without its thread: the systems
-// table built from the agent's records, the selection, and the actions whose commands reach
-// peers that are TCP servers of the test on loopback, recording what they receive.
+// The controller's panel: the systems table built from the agent's records, the selection, and
+// the actions whose commands reach the recording peers.
 
+#include "kelm/socket/gui/controller_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelm/gl/ui/velg/button.h"
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/toggle.h"
+#include "kelm/gl/ui/velg/widget.h"
+#include "kelm/log_manager.h"
+#include "kelm/log_message.h"
+#include "kelm/socket/agent/kestrix.h"
+#include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/agent/target_settings.h"
+#include "kelm/socket/gui/controller_gui_ids.h"
 #include "tests/kelm/socket/gui/controller_gui_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace kelm::socket {
 namespace {
 
-using namespace test_gui;
-using controller_gui_test = controller_gui_fixture;
+using gui_test::base;
+using gui_test::controller_gui_test;
+using gui_test::own_name;
+using gui_test::received;
+using gui_test::recording_peer;
+using gui_test::version;
+using gui_test::vk_escape;
+using gui_test::vk_return;
+
+// A layer no cell is given: it marks a cell that a refresh must keep.
+constexpr int marked = 42;
 
 TEST_F(controller_gui_test, the_root_becomes_the_id_base_and_holds_the_panel_and_the_four_buttons) {
     EXPECT_EQ(agent_.gui_id_, invalid_id);
