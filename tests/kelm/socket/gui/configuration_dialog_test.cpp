@@ -112,6 +112,82 @@ TEST_F(configuration_dialog_test, an_empty_project_is_filled_with_the_local_targ
     EXPECT_EQ(agent_.target_project_, "tour");
 }
 
+// Two installed products: aurora in two versions with two projects, brell in one without.
+TEST_F(configuration_dialog_test, product_version_and_project_choices_are_remembered_and_saved) {
+    const product_version_info aurora_1 = version("aurora", 1);
+    const product_version_info aurora_3 = version("aurora", 3);
+    const product_version_info brell_5 = version("brell", 5);
+    {
+        std::lock_guard lock(agent_.mutex_);
+        agent_.self_.installed_products = {{"aurora", {"aurora", {aurora_3, aurora_1}, {"alpha", "beta"}, "aurora"}},
+                                           {"brell", {"brell", {brell_5}, {}, "brell"}}};
+        agent_.self_.target_pvi = aurora_3;
+        agent_.self_.target_workspace = "beta";
+        push_recent_product_version(agent_.settings_.recent_products, aurora_3);
+    }
+    open_dialog();
+    auto* products = find<velg::combo>(gui_offset::product_combo, velg::type_id::combo);
+    auto* versions = find<velg::combo>(gui_offset::version_combo, velg::type_id::combo);
+    auto* projects = find<velg::combo>(gui_offset::project_combo, velg::type_id::combo);
+    auto* new_row = find<velg::widget>(gui_offset::new_project_row, velg::type_id::widget);
+    ASSERT_TRUE(products && versions && projects && new_row);
+    EXPECT_EQ(products->get_current_text(), "aurora");
+    EXPECT_EQ(versions->get_current_text(), get_product_display_name(aurora_3));
+    EXPECT_EQ(projects->get_current_text(), "beta") << "the local target's project, filled in at opening";
+    EXPECT_FALSE(new_row->is_visible());
+    const auto front = [&] {
+        std::lock_guard lock(agent_.mutex_);
+        return agent_.settings_.recent_products.front();
+    };
+    const auto project = [&] {
+        std::lock_guard lock(agent_.mutex_);
+        return agent_.target_project_;
+    };
+    const auto choose = [&](int32_t offset, int32_t id, const std::string& text) {
+        velg::event e(velg::type_id::combo, base + offset, id);
+        e.event_type = velg::event_kind::selection_changed;
+        e.s_value = text;
+        gui_.on_gui_event(e);
+    };
+    choose(gui_offset::product_combo, 2, "brell");
+    EXPECT_EQ(front(), brell_5) << "the new front is the version the combo shows";
+    EXPECT_EQ(versions->get_current_text(), get_product_display_name(brell_5));
+    EXPECT_EQ(projects->get_current_id(), -1) << "brell has no projects";
+    EXPECT_TRUE(new_row->is_visible());
+    choose(gui_offset::product_combo, 1, "aurora");
+    choose(gui_offset::version_combo, 1, get_product_display_name(aurora_1));
+    EXPECT_EQ(front(), aurora_1);
+    choose(gui_offset::version_combo, 1, "not a version");
+    EXPECT_EQ(front(), aurora_1) << "a text that does not parse changes nothing";
+    choose(gui_offset::project_combo, -1, "New...");
+    EXPECT_EQ(project(), "");
+    choose(gui_offset::new_project_label, 0, "gig");
+    EXPECT_EQ(project(), "gig");
+    choose(gui_offset::project_combo, 1, "alpha");
+    EXPECT_EQ(project(), "alpha");
+    EXPECT_FALSE(new_row->is_visible());
+    const size_t boxes = box_count();
+    choose(gui_offset::project_combo, -2, "Browse...");
+    ASSERT_EQ(box_count(), boxes + 1);
+    EXPECT_EQ(open_box()->get_title(), "Select Project Path");
+    EXPECT_EQ(project(), "alpha") << "unchanged until a folder is chosen";
+    answer(vk_escape);
+    // A folder that is one of the product's projects is chosen in the combo; another one shows
+    // its path as the new project.
+    choose(gui_offset::project_folder_chosen, 0, "/shows/beta");
+    EXPECT_EQ(project(), "beta");
+    EXPECT_EQ(projects->get_current_text(), "beta");
+    choose(gui_offset::project_folder_chosen, 0, "/shows/tour 2/");
+    EXPECT_EQ(project(), "tour 2");
+    EXPECT_EQ(projects->get_current_id(), -1);
+    EXPECT_EQ(find<velg::label>(gui_offset::new_project_label, velg::type_id::label)->get_label(), "/shows/tour 2/");
+    const int saves = save_count_;
+    choose(gui_offset::project_folder_chosen, 0, "");
+    EXPECT_EQ(project(), "tour 2") << "no folder chosen";
+    EXPECT_EQ(save_count_, saves);
+    EXPECT_EQ(save_count_, 10) << "every other choice saved";
+}
+
 TEST_F(configuration_dialog_test, sliders_show_whole_seconds_when_built_and_exact_seconds_after_a_refresh) {
     {
         std::lock_guard lock(agent_.mutex_);
