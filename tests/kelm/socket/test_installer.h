@@ -35,4 +35,14 @@ inline std::string make_installer_program(const std::string& folder) {
     return read_file(program);
 }
 
+// The test CA's root and the maker's code-signing certificate below it.
+struct installer_signer {
+    explicit installer_signer(crypto::test::test_pki& pki)
+        : root(pki.make_root("root", "/CN=Kestrix Test Root")),
+          maker(pki.make_certificate("maker", "/CN=QAV Software", root, code_signing)) {}
+
+    crypto::test::identity root;
+    crypto::test::identity maker;
+};
+
 }  // namespace kelm::test

@@ -81,9 +81,9 @@ protected:
         ASSERT_TRUE(server_->is_running());
         server_->use();
         pki_ = new crypto::test::test_pki;
-        const crypto::test::identity root = pki_->make_root("root", "/CN=Kestrix Test Root");
-        const crypto::test::identity maker =
-            pki_->make_certificate("maker", "/CN=QAV Software", root, test::code_signing);
+        const test::installer_signer signer(*pki_);
+        const crypto::test::identity& root = signer.root;
+        const crypto::test::identity& maker = signer.maker;
         const crypto::test::identity stranger =
             pki_->make_certificate("stranger", "/CN=Somebody Else", root, test::code_signing);
         unsigned_installer_ = new std::string(test::make_installer_program(pki_->file("")));

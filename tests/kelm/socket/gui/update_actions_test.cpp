@@ -29,15 +29,14 @@ product_version_info brell(int32_t build) {
 class update_actions_test : public controller_gui_test {
 protected:
     static void SetUpTestSuite() {
+        pki_ = new crypto::test::test_pki;
+        const test::installer_signer signer(*pki_);
+        installer_ = new std::string(pki_->sign(test::make_installer_program(pki_->file("")), signer.maker));
+        ASSERT_TRUE(pki_->ok());
+        crypto::set_signature_ca_file(signer.root.certificate);
         server_ = new test::update_test_server;
         ASSERT_TRUE(server_->is_running());
         server_->use();
-        pki_ = new crypto::test::test_pki;
-        const crypto::test::identity root = pki_->make_root("root", "/CN=Kestrix Test Root");
-        const crypto::test::identity maker = pki_->make_certificate("maker", "/CN=QAV Software", root, test::code_signing);
-        installer_ = new std::string(pki_->sign(test::make_installer_program(pki_->file("")), maker));
-        ASSERT_TRUE(pki_->ok());
-        crypto::set_signature_ca_file(root.certificate);
     }
     static void TearDownTestSuite() {
         crypto::set_signature_ca_file("");
