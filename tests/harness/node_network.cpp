@@ -195,6 +195,16 @@ int32_t node_network::run_in(size_t node, const std::vector<std::string>& argume
     return status;
 }
 
+bool node_network::start_in(size_t node, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
+    platform::process_start start;
+    start.arguments = {"ip", "netns", "exec", namespace_name(node)};
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    start.working_directory = folder(node);
+    start.environment = environment;
+    return !platform::start_process(start, true);
+}
+
 std::string node_network::node_program() { return KESTRIX_NODE_BINARY; }
 
 std::string node_network::file_text(size_t node, const std::string& name) const {

@@ -71,6 +71,9 @@ public:
     // Runs a program with its arguments in the node's namespace and folder and waits for it;
     // its exit status.
     int32_t run_in(size_t node, const std::vector<std::string>& arguments);
+    // Starts a program with its arguments and environment in the node's namespace and folder,
+    // without waiting for it.
+    bool start_in(size_t node, const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
     // The headless node program, for run_in.
     static std::string node_program();
     // Everything the node has written to its log files.

@@ -1,0 +1,94 @@
+#include "tests/harness/gui_nodes.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "kelm/platform/process.h"
+#include "kelm/platform/simulated_machine.h"
+#include "tests/support/gui_program_environment.h"
+#include "tests/support/test_paths.h"
+
+namespace kelm::test {
+namespace {
+
+constexpr const char* window_title = "QAV Kestrix";
+
+// The program copy beside the node's files: the program works in its own folder.
+bool place_program(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::exists(path)) return true;
+    std::filesystem::create_hard_link(kestrix_binary(), path, error);
+    if (error) std::filesystem::copy_file(kestrix_binary(), path, error);
+    return !error;
+}
+
+}  // namespace
+
+gui_nodes::gui_nodes(size_t count) : network_(count), windows_(count), pids_(count, 0) {
+    for (size_t node = 1; node < count; ++node) servers_.push_back(std::make_unique<own_x_server>("1280x1024x24"));
+    for (size_t node = 0; node < count; ++node) windows_[node] = std::make_unique<x11_window>(display(node));
+}
+
+gui_nodes::~gui_nodes() {
+    for (size_t node = 0; node < pids_.size(); ++node) stop(node);
+}
+
+bool gui_nodes::is_ready() const {
+    if (!network_.is_ready()) return false;
+    for (const auto& server : servers_)
+        if (!server->running()) return false;
+    return true;
+}
+
+std::string gui_nodes::display(size_t node) const {
+    if (node > 0) return servers_[node - 1]->name();
+    const char* ours = std::getenv("DISPLAY");
+    return ours ? ours : "";
+}
+
+bool gui_nodes::start(size_t node, const std::string& configuration) {
+    const std::string program = network_.file_path(node, "kestrix");
+    const std::string runtime = network_.file_path(node, "runtime");
+    std::filesystem::create_directories(runtime);
+    if (!place_program(program)) return false;
+    if (!configuration.empty()) std::ofstream(network_.file_path(node, "qav_kestrix.config")) << configuration;
+    // The computer name is the node's: its announcements and the other nodes' tables carry it.
+    // The node ends with the test, also when the test dies before its destructors run.
+    const std::vector<std::string> arguments = {
+        "setpriv", "--pdeathsig", "KILL", "unshare", "--uts", "sh", "-c", "echo \"$0\" > /proc/sys/kernel/hostname && exec \"$@\"",
+        node_network::name(node), program};
+    const std::vector<std::string> environment = gui_program_environment(
+        display(node), KESTRIX_SKIN_DIR, runtime, network_.file_path(node, "machine.json"));
+    if (!network_.start_in(node, arguments, environment)) return false;
+    if (!windows_[node]->wait_for(window_title)) return false;
+    pids_[node] = find_process(program);
+    return pids_[node] != 0;
+}
+
+void gui_nodes::stop(size_t node) {
+    if (pids_[node] == 0) return;
+    if (const platform::process_handle process = platform::open_process(pids_[node]))
+        if (process.terminate() == std::error_code()) process.wait_for_exit(std::chrono::seconds(30));
+    pids_[node] = 0;
+}
+
+std::vector<std::string> gui_nodes::machine_calls(size_t node) const {
+    return platform::simulated_machine(network_.file_path(node, "machine.json")).call_log();
+}
+
+std::string gui_nodes::selecting(const std::vector<std::string>& systems) {
+    std::string text = "<nm>\n";
+    for (const std::string& system : systems) text += "<sys_select_iter>\n" + system + "\n</sys_select_iter>\n";
+    return text + "</nm>\n";
+}
+
+uint32_t gui_nodes::find_process(const std::string& program) const {
+    for (uint32_t id : platform::list_process_ids())
+        if (platform::process_image_path(id) == program) return id;
+    return 0;
+}
+
+}  // namespace kelm::test

@@ -1,0 +1,116 @@
+#pragma once
+// A program's top-level window on an X server, as a test sees and drives it: found by its
+// title once it has its size, captured to a PNG, clicked at its own pixels and typed into
+// through XTEST. Header-only: only display tests include it; they link kelm_gl and X11::Xtst.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "kelm/gl/picture.h"
+#include "tests/support/x11_input.h"
+
+namespace kelm::test {
+
+class x11_window {
+public:
+    // On the display named, or that of DISPLAY.
+    explicit x11_window(const std::string& display_name = {})
+        : display_name_(display_name), input_(display_name.empty() ? nullptr : display_name.c_str()) {}
+
+    bool is_open() const { return input_.is_open(); }
+    x11_input& input() { return input_; }
+    Window window() const { return window_; }
+
+    // Waits until the window shows and has taken its size from its content (the skin loads
+    // first, which takes a minute or more while every core runs other tests), and gives it the
+    // keyboard focus a window manager would; false after the time given.
+    bool wait_for(const std::string& title, std::chrono::seconds limit = std::chrono::seconds(180)) {
+        using namespace std::chrono_literals;
+        for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(50ms)) {
+            window_ = input_.find_window(title);
+            if (window_ == 0 || size().width <= 1) continue;
+            Display* display = open();
+            XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+            XCloseDisplay(display);
+            return true;
+        }
+        window_ = 0;
+        return false;
+    }
+
+    XWindowAttributes size() const {
+        Display* display = open();
+        XWindowAttributes attributes{};
+        if (display) {
+            XGetWindowAttributes(display, window_, &attributes);
+            XCloseDisplay(display);
+        }
+        return attributes;
+    }
+
+    // What the window shows, after a few frames have been drawn, saved as a PNG; the number of
+    // pixels that are not black.
+    int64_t screenshot(const std::string& png_path) const {
+        using namespace std::chrono_literals;
+        std::this_thread::sleep_for(700ms);
+        Display* display = open();
+        if (!display) return 0;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window_, &attributes);
+        XImage* image = XGetImage(display, window_, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        kelm::gl::picture_rgb picture;
+        int64_t lit = 0;
+        if (image && picture.resize(attributes.width, attributes.height)) {
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x) {
+                    const unsigned long pixel = XGetPixel(image, x, y);
+                    uint8_t* out = picture.pixel(x, attributes.height - 1 - y);  // saved last row first
+                    out[0] = static_cast<uint8_t>(pixel >> 16);
+                    out[1] = static_cast<uint8_t>(pixel >> 8);
+                    out[2] = static_cast<uint8_t>(pixel);
+                    lit += (pixel & 0xFFFFFF) != 0;
+                }
+            if (!kelm::gl::picture::save_png(png_path, picture)) lit = 0;
+        }
+        if (image) XDestroyImage(image);
+        XCloseDisplay(display);
+        return lit;
+    }
+
+    // Clicks at a point of the window, given in the window's pixels.
+    void click_at(int x, int y) {
+        using namespace std::chrono_literals;
+        Display* display = open();
+        int root_x = 0;
+        int root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window_, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XCloseDisplay(display);
+        input_.move_pointer(root_x, root_y);
+        std::this_thread::sleep_for(100ms);
+        input_.click(1);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void press_with(KeySym modifier, KeySym key) {
+        input_.key(modifier, true);
+        input_.tap(key);
+        input_.key(modifier, false);
+    }
+
+private:
+    Display* open() const { return XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str()); }
+
+    std::string display_name_;
+    x11_input input_;
+    Window window_ = 0;
+};
+
+}  // namespace kelm::test
