@@ -95,6 +95,10 @@ void application::request_gui_refresh() {
 
 void application::connect_gui_hooks(kelm::socket::kestrix_environment& environment) {
     if (!environment.refresh_panels) environment.refresh_panels = [this] { request_gui_refresh(); };
+    if (!environment.ask_use_installed_product)
+        environment.ask_use_installed_product = [this] {
+            if (gui_) gui_->ask_use_installed_product();
+        };
     if (!environment.dispatch_gui_event)
         environment.dispatch_gui_event = [](int32_t id, const std::string& text) {
             kelm::velg::event e(kelm::velg::type_id::button, id);

@@ -102,6 +102,8 @@ void controller_gui::refresh_gui(bool force) {
     std::lock_guard lock(agent_.mutex_);
     refresh_systems_table(force);
     refresh_product_panel();
+    remote_.refresh_remote_install_panel();
+    remote_.refresh_target_product_panel();
 }
 
 void controller_gui::confirm_event(int32_t id, const std::string& string_id, const std::string& message,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/event.h"
+#include "kelm/socket/gui/remote_installation.h"
 #include "kelm/threading/stoppable_task.h"
 
 namespace kelm::velg {
@@ -26,7 +27,7 @@ struct system_info;
 
 class controller_gui {
 public:
-    explicit controller_gui(kestrix& agent) : agent_(agent) {}
+    explicit controller_gui(kestrix& agent) : agent_(agent), remote_(agent) {}
 
     // Builds the panel and the global buttons into the root, whose id becomes the agent's GUI
     // id base, and binds F5 to the refresh. Nothing for a null root.
@@ -47,6 +48,8 @@ public:
 
     // Every event the application does not handle itself; ids outside the panel's do nothing.
     void on_gui_event(const velg::event& e);
+    // Whether to take the product that this node's own transfer has just installed as target.
+    void ask_use_installed_product() { remote_.ask_use_installed_product(); }
 
     // The System Configuration dialog, opened on the tab of that index; when it is open already,
     // that tab is shown instead: there is never a second one.
@@ -101,6 +104,9 @@ private:
     // Sends the command to the selected systems when the answer is Yes.
     void send_on_yes(const velg::event& e, int32_t type, const std::string& value);
     void install();
+    void confirm_uninstall();
+    // The display name of the version chosen for uninstallation; empty when none is.
+    std::string uninstall_choice();
     void send_to_selection_or_inform(int32_t type, const std::string& missing_text);
     void show_status_text(const std::string& text);
     // A line break and the name of each selected system the agent still knows.
@@ -126,6 +132,7 @@ private:
     void refresh_update_items();
 
     kestrix& agent_;
+    remote_installation remote_;
     // The update check and download started from the dialog, off the GUI thread; one at a
     // time, a later one waiting for the earlier one's end.
     threading::stoppable_task update_task_;

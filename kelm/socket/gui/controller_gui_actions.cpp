@@ -11,6 +11,7 @@
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/software_update.h"
+#include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "kelm/string_utils.h"
@@ -26,6 +27,7 @@ void controller_gui::on_gui_event(const velg::event& e) {
         base = agent_.gui_id_;
     }
     if (base == invalid_id) return;
+    if (remote_.on_gui_event(e, e.id - base)) return;
     switch (e.id - base) {
         case gui_offset::main_panel: refresh_everything(); return;
         case gui_offset::selection_toggle: toggle_system(e); return;
@@ -57,6 +59,8 @@ void controller_gui::on_gui_event(const velg::event& e) {
         case gui_offset::install_answer:
             if (e.i_value == 1) agent_.start_file_transfer();
             return;
+        case gui_offset::uninstall: confirm_uninstall(); return;
+        case gui_offset::uninstall_answer: send_on_yes(e, command_uninstall_product, uninstall_choice()); return;
         case gui_offset::hide_taskbar:
             send_to_selection_or_inform(command_hide_taskbar, "Please select 1 or more systems to hide taskbar.");
             return;
@@ -132,6 +136,21 @@ void controller_gui::install() {
                       "\"\nwill be installed on the following systems :" + selected_system_lines() +
                       "\n\nDo you want to proceed ?",
                   1, 0, "Yes", "Cancel", true);
+}
+
+void controller_gui::confirm_uninstall() {
+    std::lock_guard lock(agent_.mutex_);
+    if (agent_.recent_uninstall_products_.empty()) return;
+    confirm_event(id(gui_offset::uninstall_answer), "",
+                  "The product \"" + uninstall_choice() + "\"\nwill be uninstalled from the following systems :" +
+                      selected_system_lines() + "\n\nDo you want to proceed ?",
+                  1, 0, "Yes", "Cancel", true);
+}
+
+std::string controller_gui::uninstall_choice() {
+    std::lock_guard lock(agent_.mutex_);
+    const recent_product_list& choice = agent_.recent_uninstall_products_;
+    return choice.empty() ? std::string() : get_product_display_name(choice.front());
 }
 
 void controller_gui::send_to_selection_or_inform(int32_t type, const std::string& missing_text) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "kelm/crypto/file_signature.h"
-#include "kelm/system/system_folders.h"
 #include "kelm/log.h"
 #include "tests/kelm/crypto/test_pki.h"
+#include "tests/kelm/socket/installer_programs.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/child_test_run.h"
 #include "tests/support/scoped_environment.h"
@@ -21,20 +21,8 @@ namespace {
 constexpr const char* code_signing =
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
 
-// Our own executable with version texts changed in place (same lengths): the texts a program
-// file of the maker carries.
-std::string own_executable_with(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::string bytes = test::read_file(system::get_executable_path());
-    for (const auto& [from, to] : changes) {
-        const size_t at = bytes.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        EXPECT_EQ(from.size(), to.size());
-        if (at != std::string::npos) bytes.replace(at, from.size(), to);
-    }
-    return bytes;
-}
-
-std::string text(const std::string& key, const std::string& value) { return key + '\0' + value + '\0'; }
+using test::own_executable_with;
+using test::version_text;
 
 // A root that vouches for the maker and another, a root that vouches for a stranger in the
 // maker's name, and no trust store set when a test ends.
@@ -61,9 +49,9 @@ protected:
 TEST_F(installer_file_test, version_texts_and_the_makers_signature_make_an_installer) {
     crypto::set_signature_ca_file(root.certificate);
 
-    const std::string description = text("FileDescription", "QAV Kestrix");
-    const std::string installer = text("FileDescription", "Installer 1");
-    const std::string copyright = text("LegalCopyright", "Copyright (C) QAV Software");
+    const std::string description = version_text("FileDescription", "QAV Kestrix");
+    const std::string installer = version_text("FileDescription", "Installer 1");
+    const std::string copyright = version_text("LegalCopyright", "Copyright (C) QAV Software");
     const std::string script = "#!/bin/sh\nexit 0\n";
     const std::string installer_program = own_executable_with({{description, installer}});
     struct case_t {
@@ -76,10 +64,11 @@ TEST_F(installer_file_test, version_texts_and_the_makers_signature_make_an_insta
     const case_t cases[] = {
         {"installer texts", installer_program, true, false, false},
         {"no installer in the description", own_executable_with({}), false, false, false},
-        {"upper case", own_executable_with({{description, text("FileDescription", "INSTALLER 2")}}), true, false,
-         false},
+        {"upper case", own_executable_with({{description, version_text("FileDescription", "INSTALLER 2")}}), true,
+         false, false},
         {"another maker's copyright",
-         own_executable_with({{description, installer}, {copyright, text("LegalCopyright", "Copyright (C) XYZ Software")}}),
+         own_executable_with({{description, installer},
+                              {copyright, version_text("LegalCopyright", "Copyright (C) XYZ Software")}}),
          false, false, false},
         {"installer texts signed by the maker", pki.sign(installer_program, maker), true, true, true},
         {"installer texts signed by someone else", pki.sign(installer_program, other), true, false, false},
