@@ -178,6 +178,27 @@ std::string join_numbers(const std::vector<uint32_t>& numbers, char separator) {
     return text;
 }
 
+std::string join(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string text;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) text += separator;
+        text += texts[i];
+    }
+    return text;
+}
+
+std::vector<std::string> split_at(std::string_view text, std::string_view separator) {
+    std::vector<std::string> pieces;
+    if (separator.empty()) return {std::string(text)};
+    size_t from = 0;
+    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, from)) {
+        pieces.emplace_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    if (from < text.size()) pieces.emplace_back(text.substr(from));
+    return pieces;
+}
+
 void split_into(std::string_view text, char delimiter, std::vector<std::string>& pieces, bool keep_delimiter) {
     std::string piece;
     for (char c : text) {

@@ -60,6 +60,13 @@ void split_into(std::string_view text, char delimiter, std::vector<std::string>&
 // The numbers in decimal with the separator between them ("0,2"); empty for no numbers.
 std::string join_numbers(const std::vector<uint32_t>& numbers, char separator = ',');
 
+// The texts with the separator between two of them; empty for none.
+std::string join(const std::vector<std::string>& texts, std::string_view separator);
+// Pieces between occurrences of a non-empty separator (an empty piece where the text starts with
+// it or two meet), then the rest after the last one only when it is not empty: "a @ b" and
+// "a @ b @ " both give "a", "b".
+std::vector<std::string> split_at(std::string_view text, std::string_view separator);
+
 inline constexpr std::string_view white_space = " \n\r\t\f\v";
 
 // Copy without leading and trailing characters of set.

@@ -53,6 +53,29 @@ TEST(join_numbers, separators_only_between_numbers) {
     EXPECT_EQ(string_utils::join_numbers({1, 0}, ' '), "1 0");
 }
 
+TEST(split_at, a_text_separator_and_a_trailing_rest_only_when_not_empty) {
+    struct split_case {
+        std::string text;
+        string_list pieces;
+    };
+    const split_case cases[] = {
+        {"1920 x 1080 @ 60", {"1920 x 1080", "60"}},
+        {"1920 x 1080 @ ", {"1920 x 1080"}},
+        {" @ 60", {"", "60"}},
+        {"a @  @ b", {"a", "", "b"}},
+        {"no separator", {"no separator"}},
+        {"", {}},
+        {"1 @ 2 @ 3", {"1", "2", "3"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(string_utils::split_at(c.text, " @ "), c.pieces) << c.text;
+}
+
+TEST(join, separators_only_between_texts) {
+    EXPECT_EQ(string_utils::join({}, ", "), "");
+    EXPECT_EQ(string_utils::join({"a"}, ", "), "a");
+    EXPECT_EQ(string_utils::join({"a", "", "b"}, "\n> "), "a\n> \n> b");
+}
+
 TEST(trim, white_space_and_custom_sets) {
     EXPECT_EQ(string_utils::trim(" \n\t a  b \r\f\v"), "a  b");
     EXPECT_EQ(string_utils::trim(" \n \n"), "");

@@ -5,7 +5,7 @@
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/key_binding.h"
-#include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/standard_boxes.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/window_messages.h"
@@ -15,9 +15,7 @@
 namespace kelm::socket {
 namespace {
 
-using platform::vk_escape;
 using platform::vk_f5;
-using platform::vk_return;
 // The panel and its buttons fill a root of this fixed size.
 constexpr int gui_width = 1060;
 constexpr int gui_height = 600;
@@ -37,14 +35,6 @@ const global_button global_buttons[] = {
     {"Reboot System", gui_offset::reboot_system, nullptr, 0},
     {"Shutdown System", gui_offset::shutdown_system, nullptr, 0},
 };
-
-velg::event answer_event(int32_t id, const std::string& string_id, int32_t value, bool flag) {
-    velg::event answer(velg::type_id::button, id, value);
-    answer.event_type = velg::event_kind::action;  // a box sends only an event whose kind is set
-    answer.string_id = string_id;
-    answer.b_value = flag;
-    return answer;
-}
 
 }  // namespace
 
@@ -109,25 +99,15 @@ void controller_gui::refresh_gui(bool force) {
 void controller_gui::confirm_event(int32_t id, const std::string& string_id, const std::string& message,
                                    int32_t confirm_value, int32_t cancel_value, const std::string& confirm_caption,
                                    const std::string& cancel_caption, bool fixed) {
-    show_confirmation_box(message, answer_event(id, string_id, confirm_value, true),
-                          answer_event(id, string_id, cancel_value, false), confirm_caption, cancel_caption, fixed);
+    velg::confirm_event(id, string_id, message, confirm_value, cancel_value, confirm_caption, cancel_caption, fixed);
 }
 
 void controller_gui::show_confirmation_box(const std::string& message, const velg::event& confirm,
                                            const velg::event& cancel, const std::string& confirm_caption,
                                            const std::string& cancel_caption, bool fixed) {
-    auto* box = new velg::message_box("Confirmation Box", message, invalid_id, {0, 0}, true,
-                                      velg::message_box_button(confirm_caption, 1, confirm, vk_return),
-                                      velg::message_box_button(cancel_caption, 0, cancel, vk_escape), nullptr);
-    box->set_fixed(fixed);
-    velg::velg_interface::instance().push_message_box(box, true);
+    velg::show_confirmation_box(message, confirm, cancel, confirm_caption, cancel_caption, fixed);
 }
 
-void controller_gui::show_information_box(const std::string& text) {
-    auto* box = new velg::message_box("Information Box", text, invalid_id, {0, 0}, true,
-                                      velg::message_box_button("OK", 1, velg::event(), vk_return), nullptr);
-    box->set_fixed(true);
-    velg::velg_interface::instance().push_message_box(box, true);
-}
+void controller_gui::show_information_box(const std::string& text) { velg::show_information_box(text, true, true); }
 
 }  // namespace kelm::socket

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "kelm/platform/shared_file.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::system {
@@ -83,17 +84,13 @@ bool edid_info::load_file(const std::string& path) {
 bool edid_info::save_file(const std::string& path) const {
     // Saving nothing would only truncate whatever the file held.
     if (bytes_.empty()) return false;
-    if (is_binary_extension(path)) {
-        std::ofstream raw(path, std::ios::binary | std::ios::trunc);
-        if (!raw) return false;
-        raw.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-        raw.close();
-        return !raw.fail();
-    }
-    std::ofstream text(path, std::ios::trunc);
-    if (!write_edid_bytes(*this, text, ' ')) return false;
-    text.close();
-    return !text.fail();
+    std::string content;
+    if (is_binary_extension(path))
+        content.assign(bytes_.begin(), bytes_.end());
+    else if (!to_text(content, ' '))
+        return false;
+    // Through a temporary beside the file: a failed write leaves the old file whole.
+    return !platform::replace_file(path, content);
 }
 
 bool edid_info::to_text(std::string& text, char separator) const {

@@ -102,7 +102,8 @@ public:
     // Files and text forms, defined in edid_file.cpp.
     // Reads a raw EDID (it starts with the header) or a hex text dump (it starts with "00 FF FF").
     bool load_file(const std::string& path);
-    // Raw bytes for ".bin" and ".hex", one line of hex text otherwise. False for an empty EDID,
+    // Raw bytes for ".bin" and ".hex", one line of hex text otherwise, written to a temporary
+    // beside the file and renamed over it. False for an empty EDID or a failed write, either of
     // which leaves any existing file untouched.
     bool save_file(const std::string& path) const;
     // Every byte as two lower-case hex digits joined by the separator.

@@ -229,6 +229,9 @@ public:
     void mark_in_workspace(bool in_workspace) { in_workspace_ = in_workspace; }
     bool get_accept_all_buttons() const { return accept_all_buttons_; }
     bool get_forward_mouse_events() const { return forward_mouse_events_; }
+    // Mouse events the item handled still go on to its parent (a panel that must not swallow
+    // its window's presses).
+    void set_forward_mouse_events(bool forward) { forward_mouse_events_ = forward; }
     vec2i get_alignment() const { return {h_alignment_, v_alignment_}; }
     void set_accept_drop(bool accept) { accept_drop_ = accept; }
     void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }

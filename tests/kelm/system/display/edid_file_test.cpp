@@ -95,6 +95,18 @@ TEST(edid_file, saving_an_empty_edid_keeps_the_file) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.txt")));
 }
 
+TEST(edid_file, a_failed_save_leaves_the_old_file_and_no_temporary) {
+    test::temp_dir dir;
+    const edid_info edid(test::sample_base_block());
+    // A folder where the file would go: the rename over it fails after the temporary was written.
+    std::filesystem::create_directories(dir.file("taken.bin/inside"));
+    EXPECT_FALSE(edid.save_file(dir.file("taken.bin")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.bin/inside")));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST(edid_file, byte_lists_round_trip) {
     for (const char* name : {"dell-3007wfp-dvi.bin", "acer-xv273k-dp.bin"}) {
         const edid_info edid = test::load_edid_fixture(name);

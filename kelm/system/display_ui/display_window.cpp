@@ -1,0 +1,68 @@
+#include "kelm/system/display_ui/display_window.h"
+
+#include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/list.h"
+#include "kelm/gl/ui/velg/list_item.h"
+#include "kelm/log.h"
+#include "kelm/string_utils.h"
+
+namespace kelm::system {
+namespace {
+
+constexpr int system_row_width = 130;
+constexpr int unbounded = 2147483647;
+
+}  // namespace
+
+display_window::display_window(mosaic_control* control, const std::string& name, int id)
+    : velg::widget(name, id, true, false, true, {0, 0}), control_(control) {
+    KELM_ASSERT(control_);
+}
+
+bool display_window::owns_event_id(int event_id) const {
+    return event_id >= get_id() && int64_t{event_id} <= int64_t{get_id()} + display_window_id_span;
+}
+
+bool display_window::fill_systems_list(velg::list& systems, const std::vector<std::string>& names,
+                                       const std::string& local) {
+    systems.clear();
+    bool local_listed = false;
+    for (const std::string& name : names) {
+        auto* row = new velg::list_item(name, -1);
+        const bool is_local = name == local;
+        row->set_tooltip(is_local ? "(LOCAL) " + name : name);
+        row->set_min_size(system_row_width, 0);
+        row->set_max_size(system_row_width, unbounded);
+        systems.append_list_item(row);
+        if (is_local) {
+            systems.add_selection(systems.get_row_count() - 1);
+            local_listed = true;
+        }
+    }
+    return local_listed;
+}
+
+std::vector<std::string> display_window::selected_labels(const velg::list& rows) {
+    std::vector<std::string> labels;
+    for (const velg::list_item* row : rows.get_selected_items()) labels.push_back(row->get_label());
+    return labels;
+}
+
+std::vector<int32_t> display_window::selected_values(const velg::list& rows) {
+    std::vector<int32_t> values;
+    for (const velg::list_item* row : rows.get_selected_items()) values.push_back(row->get_custom_id());
+    return values;
+}
+
+void display_window::show_selected_systems(velg::label& line, const std::vector<std::string>& names) {
+    line.set_skin_type(velg::skin_label);
+    if (names.empty()) {
+        line.set_label("(No system selected)");
+        line.set_tooltip("No system selected");
+        return;
+    }
+    line.set_label(string_utils::join(names, ", "));
+    line.set_tooltip("Selected systems:\n> " + string_utils::join(names, "\n> "));
+}
+
+}  // namespace kelm::system
