@@ -24,6 +24,7 @@ inline constexpr uint32_t display_device_attached_to_desktop = 0x00000001;
 inline constexpr uint32_t display_device_active = 0x00000001;
 inline constexpr uint32_t display_device_attached = 0x00000002;  // a monitor device that is connected
 inline constexpr uint32_t display_device_primary_device = 0x00000004;
+inline constexpr uint32_t display_device_mirroring_driver = 0x00000008;
 
 // MONITORINFO flag of the primary monitor.
 inline constexpr uint32_t monitor_info_primary = 0x00000001;

@@ -14,6 +14,7 @@
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/desktop_tools.h"
+#include "kelm/system/display/ident_overlay_window.h"
 #include "kelm/system/file_operations.h"
 #include "libs/kestrix/main_window.h"
 
@@ -99,6 +100,8 @@ void application::connect_gui_hooks(kelm::socket::kestrix_environment& environme
         environment.ask_use_installed_product = [this] {
             if (gui_) gui_->ask_use_installed_product();
         };
+    if (!environment.make_ident_overlay)
+        environment.make_ident_overlay = [] { return std::make_unique<kelm::system::ident_overlay_window>(); };
     if (!environment.dispatch_gui_event)
         environment.dispatch_gui_event = [](int32_t id, const std::string& text) {
             kelm::velg::event e(kelm::velg::type_id::button, id);

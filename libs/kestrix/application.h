@@ -83,7 +83,7 @@ private:
     // Refreshes the controller's panels on the GUI thread: at once there, at the end of the
     // frame from any other thread; nothing once the application is gone.
     void request_gui_refresh();
-    // The agent's hooks into the GUI, both run on the GUI thread.
+    // The agent's hooks into the GUI, run on the GUI thread, and its identification overlays.
     void connect_gui_hooks(kelm::socket::kestrix_environment& environment);
 
     bool dragging_ = false;
