@@ -21,6 +21,7 @@
 #include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/socket/gui/product_choice.h"
 #include "kelm/socket/recent_products.h"
+#include "kelm/system/display_ui/mosaic_ui.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::socket {
@@ -77,7 +78,28 @@ bool controller_gui::on_configuration_event(const velg::event& e, int32_t offset
         case gui_offset::apply_configuration: apply_configuration(); return true;
         default: break;
     }
-    return edit_local_setting(e, offset) || on_update_event(e, offset);
+    return edit_local_setting(e, offset) || on_update_event(e, offset) || route_to_display_window(e, offset);
+}
+
+// No lock: the windows take the agent mutex where they need it.
+bool controller_gui::route_to_display_window(const velg::event& e, int32_t offset) {
+    int32_t window = 0;
+    if (offset >= gui_offset::edid_window_first && offset <= gui_offset::edid_window_last)
+        window = gui_offset::edid_window_first;
+    else if (offset >= gui_offset::mosaic_window_first && offset <= gui_offset::mosaic_window_last)
+        window = gui_offset::mosaic_window_first;
+    else
+        return false;
+    if (auto* found = static_cast<system::display_window*>(
+            velg::velg_interface::instance().get_item(id(window), velg::type_id::widget)))
+        found->handle_event(e);
+    return true;
+}
+
+void controller_gui::refresh_mosaic_window(int32_t window_id) {
+    if (auto* found = static_cast<system::mosaic_ui*>(
+            velg::velg_interface::instance().get_item(window_id, velg::type_id::widget)))
+        found->refresh_systems();
 }
 
 void controller_gui::open_configuration(int tab) {

@@ -20,6 +20,8 @@
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/socket/gui/product_choice.h"
+#include "kelm/system/display_ui/edid_ui.h"
+#include "kelm/system/display_ui/mosaic_ui.h"
 
 namespace kelm::socket {
 namespace {
@@ -61,6 +63,14 @@ velg::widget* add_widget(velg::tab_widget& tabs, int page_id, const std::string&
     auto* page = new velg::widget(title, page_id, true, false, true, {0, 0});
     tabs.insert_tab(page);
     return page;
+}
+
+// A page holding one of the display windows.
+void add_display_page(velg::tab_widget& tabs, int page_id, const std::string& title, velg::widget* window) {
+    velg::widget* page = add_widget(tabs, page_id, title);
+    page->set_layout_mode(velg::layout_horizontal);
+    style_page(*page);
+    page->insert_item(window);
 }
 
 velg::widget* make_row(std::initializer_list<velg::item*> items) {
@@ -133,6 +143,14 @@ item_type* find_item(int32_t id, int type) {
 }
 
 }  // namespace
+
+controller_gui::~controller_gui() {
+    velg::velg_interface* toolkit = velg::velg_interface::existing();
+    if (!toolkit) return;
+    const int32_t tabs = id(gui_offset::configuration_tabs);
+    for (velg::message_box* box : std::vector<velg::message_box*>(toolkit->get_pop_ups()))
+        if (box->get_item(tabs, velg::type_id::tab_widget)) toolkit->remove_pop_up(box, true);
+}
 
 void controller_gui::show_configuration_dialog(int tab) {
     std::lock_guard lock(agent_.mutex_);
@@ -263,6 +281,11 @@ velg::widget* controller_gui::create_configuration_panel(int tab) {
     status->set_alignment(align_start, align_centre);
     right->insert_item(status);
     columns->insert_item(right);
+
+    system::mosaic_control* control = &agent_.get_mosaic_control();
+    add_display_page(*tabs, 5, "EDID", new system::edid_ui(control, "EDID", id(gui_offset::edid_window_first)));
+    add_display_page(*tabs, 6, "Mosaic",
+                     new system::mosaic_ui(control, "Mosaic", id(gui_offset::mosaic_window_first)));
 
     tabs->set_current_tab(tab);
     return outer;

@@ -28,6 +28,11 @@ struct system_info;
 class controller_gui {
 public:
     explicit controller_gui(kestrix& agent) : agent_(agent), remote_(agent) {}
+    // Closes the System Configuration dialog: its display windows use the agent's display
+    // control, which goes with the agent.
+    ~controller_gui();
+    controller_gui(const controller_gui&) = delete;
+    controller_gui& operator=(const controller_gui&) = delete;
 
     // Builds the panel and the global buttons into the root, whose id becomes the agent's GUI
     // id base, and binds F5 to the refresh. Nothing for a null root.
@@ -54,11 +59,14 @@ public:
     // The System Configuration dialog, opened on the tab of that index; when it is open already,
     // that tab is shown instead: there is never a second one.
     void show_configuration_dialog(int tab);
-    // Its pages: product, network, start options, software update; the caller owns them.
+    // Its pages: product, network, start options, software update, EDID and Mosaic; the
+    // caller owns them.
     velg::widget* create_configuration_panel(int tab);
     // Brings the dialog's items up to date from the agent; nothing while it is closed. The
     // caller holds the agent mutex.
     void refresh_product_panel();
+    // Refills the systems list of the Mosaic window of that id, when it is open.
+    static void refresh_mosaic_window(int32_t window_id);
     // The Command Line Arguments dialog over the target's argument line.
     void show_command_line_dialog();
     velg::widget* create_command_line_panel();
@@ -123,6 +131,8 @@ private:
     void take_project_folder(const std::string& path);
     void apply_configuration();
     bool on_update_event(const velg::event& e, int32_t offset);
+    // Hands the event to the display window whose id range holds the offset; false for others.
+    bool route_to_display_window(const velg::event& e, int32_t offset);
     void check_for_updates_now();
     void ask_download_update();
     void ask_install_update();

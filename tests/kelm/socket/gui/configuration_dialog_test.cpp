@@ -86,7 +86,8 @@ TEST_F(configuration_dialog_test, configure_asks_for_a_selection_then_opens_one_
     EXPECT_EQ(open_box()->get_button(1).caption_, "Cancel");
     ASSERT_NE(tabs(), nullptr);
     EXPECT_EQ(tabs()->get_current_page()->get_label(), "Start Options");
-    const char* titles[] = {"Product Selection", "Network Configuration", "Start Options", "Software Update"};
+    const char* titles[] = {"Product Selection", "Network Configuration", "Start Options", "Software Update",
+                            "EDID", "Mosaic"};
     ASSERT_EQ(tabs()->get_pages().size(), std::size(titles));
     for (size_t k = 0; k < std::size(titles); ++k) EXPECT_EQ(tabs()->get_pages()[k]->get_label(), titles[k]);
     EXPECT_GE(tabs()->get_pages()[0]->get_min_size().x, tabs()->get_pages()[2]->get_width())
@@ -99,6 +100,23 @@ TEST_F(configuration_dialog_test, configure_asks_for_a_selection_then_opens_one_
     // Cancel closes the dialog; it sends nothing the handler knows.
     answer(vk_escape);
     EXPECT_EQ(tabs(), nullptr);
+    EXPECT_EQ(save_count_, 0);
+}
+
+// The display windows of the dialog use the agent's display control: the dialog goes with the
+// controller, before the agent.
+TEST_F(configuration_dialog_test, the_dialog_closes_with_its_controller) {
+    open_dialog(5);
+    ASSERT_NE(find<velg::widget>(gui_offset::edid_window_first, velg::type_id::widget), nullptr);
+    ASSERT_NE(find<velg::widget>(gui_offset::mosaic_window_first, velg::type_id::widget), nullptr);
+    const size_t boxes = box_count();
+    std::make_unique<controller_gui>(agent_).reset();
+    EXPECT_EQ(tabs(), nullptr);
+    EXPECT_EQ(box_count(), boxes - 1);
+    EXPECT_EQ(find<velg::widget>(gui_offset::mosaic_window_first, velg::type_id::widget), nullptr);
+    // With no window, the windows' events go nowhere.
+    send(gui_offset::edid_window_first + 1);
+    send(gui_offset::mosaic_window_last);
     EXPECT_EQ(save_count_, 0);
 }
 

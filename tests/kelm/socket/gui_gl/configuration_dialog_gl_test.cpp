@@ -82,7 +82,8 @@ protected:
 TEST_F(configuration_dialog_gl_test, every_page_and_the_arguments_dialog_are_drawn) {
     send(gui_offset::configure, 0);
     ASSERT_NE(tabs(), nullptr);
-    const char* names[] = {"product_selection", "network_configuration", "start_options", "software_update"};
+    const char* names[] = {"product_selection", "network_configuration", "start_options", "software_update",
+                           "edid", "mosaic"};
     for (int k = 0; k < static_cast<int>(std::size(names)); ++k) {
         tabs()->set_current_tab(k);
         pump_for(std::chrono::milliseconds(200));
