@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/label.h"

@@ -2,7 +2,11 @@
 // arguments, the network adapter and multicast group, the start options and the software update
 // of this node. The refresh finds every item again by id and skips the ones that are gone.
 
+#include <initializer_list>
 #include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/combo.h"

@@ -19,6 +19,7 @@
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/string_utils.h"
+#include "kelm/system/display_ui/mosaic_ui.h"
 #include "kelm/system/file_operations.h"
 #include "tests/kelm/socket/gui/controller_gui_fixture.h"
 
@@ -118,6 +119,17 @@ TEST_F(configuration_dialog_test, the_dialog_closes_with_its_controller) {
     send(gui_offset::edid_window_first + 1);
     send(gui_offset::mosaic_window_last);
     EXPECT_EQ(save_count_, 0);
+}
+
+TEST_F(configuration_dialog_test, the_display_windows_receive_the_events_of_their_ranges) {
+    open_dialog(5);
+    auto* identify = find<velg::toggle>(gui_offset::mosaic_window_first + system::mosaic_offset::identify,
+                                        velg::type_id::toggle);
+    ASSERT_NE(identify, nullptr);
+    identify->set_value(true);
+    const test::log_capture log;
+    send(gui_offset::mosaic_window_first + system::mosaic_offset::identify);
+    EXPECT_TRUE(log.contains(std::string("Showing display idents on: ") + own_name, log_level_info));
 }
 
 TEST_F(configuration_dialog_test, an_empty_project_is_filled_with_the_local_targets_when_the_dialog_opens) {
