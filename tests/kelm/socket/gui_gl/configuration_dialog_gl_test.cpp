@@ -13,56 +13,45 @@
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
 #include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
-#include "tests/kelm/socket/net_test_support.h"
-#include "tests/support/machine_fixture.h"
-#include "tests/support/scoped_environment.h"
-#include "tests/support/test_support.h"
+#include "tests/kelm/socket/gui/controller_gui_fixture.h"
 
 namespace kelm::socket {
 namespace {
 
-constexpr int32_t base = 1000;
+using gui_test::base;
 
 class configuration_dialog_gl_test : public velg::test::sized_pointer_gl_test<900, 700> {
 protected:
     void SetUp() override {
         sized_pointer_gl_test::SetUp();
         if (HasFatalFailure()) return;
-        agent_ = std::make_unique<kestrix>(environment());
-        gui_ = std::make_unique<controller_gui>(*agent_);
-        ui().set_event_callback([this](velg::event& e) { gui_->on_gui_event(e); });
+        node_ = std::make_unique<gui_test::controller_gui_node>();
+        ui().set_event_callback([this](velg::event& e) { node_->gui.on_gui_event(e); });
         auto* root = new velg::widget("", base, true, false, true, {0, 0});
         ui().add_top_container(root);
-        gui_->create_gui(root);
-        std::lock_guard lock(agent_->mutex_);
-        agent_->self_.target_pvi = product_version_info("player", version_number(3, 1, 3), 0, timing::date_time(), "");
-        agent_->self_.target_valid = true;
-        agent_->self_.target_runs_latest_installed = true;
-        agent_->self_.upgrade_path[agent_->self_.target_pvi] =
+        node_->gui.create_gui(root);
+        kestrix& agent = node_->agent;
+        std::lock_guard lock(agent.mutex_);
+        agent.self_.target_pvi = product_version_info("player", version_number(3, 1, 3), 0, timing::date_time(), "");
+        agent.self_.target_valid = true;
+        agent.self_.target_runs_latest_installed = true;
+        agent.self_.upgrade_path[agent.self_.target_pvi] =
             product_version_info("player", version_number(3, 1, 4), 0, timing::date_time(), "");
-        agent_->self_.startup_delay = 2500;
-        agent_->settings_.target_arguments = "-no_splash -subnet 10.1.0.0 -windowed";
-        agent_->get_or_add_system(agent_->self_.name) = agent_->self_;
-        agent_->settings_.selected_systems = {agent_->self_.name};
+        agent.self_.startup_delay = 2500;
+        agent.settings_.target_arguments = "-no_splash -subnet 10.1.0.0 -windowed";
+        agent.get_or_add_system(agent.self_.name) = agent.self_;
+        agent.settings_.selected_systems = {agent.self_.name};
     }
+    // The controller closes its dialog before the agent goes, the toolkit last.
     void TearDown() override {
-        gui_.reset();
-        agent_.reset();
+        node_.reset();
         sized_pointer_gl_test::TearDown();
-    }
-
-    static kestrix_environment environment() {
-        kestrix_environment made;
-        made.ports.command = test::free_port(platform::socket_type::stream);
-        made.ports.discovery = test::free_port(platform::socket_type::datagram);
-        made.computer_name = [] { return "node-a"; };
-        return made;
     }
 
     void send(int32_t offset, int32_t value) {
         velg::event e(velg::type_id::button, base + offset, value);
         e.event_type = velg::event_kind::action;
-        gui_->on_gui_event(e);
+        node_->gui.on_gui_event(e);
         pump_for(std::chrono::milliseconds(200));
     }
 
@@ -71,12 +60,7 @@ protected:
             ui().get_item(base + gui_offset::configuration_tabs, velg::type_id::tab_widget));
     }
 
-    test::machine_fixture machine_{"one_gpu_two_displays"};
-    test::temp_dir home_;
-    test::scoped_environment_variable config_home_{"XDG_CONFIG_HOME", home_.path()};
-    test::scoped_environment_variable registry_{"KESTRIX_REGISTRY_DIR", home_.file("registry")};
-    std::unique_ptr<kestrix> agent_;
-    std::unique_ptr<controller_gui> gui_;
+    std::unique_ptr<gui_test::controller_gui_node> node_;
 };
 
 TEST_F(configuration_dialog_gl_test, every_page_and_the_arguments_dialog_are_drawn) {
