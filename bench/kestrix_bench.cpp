@@ -3,7 +3,9 @@
 // send_command_to_system on one node to its handler on another (p50, p99) beside ping's round
 // trip on the same link, and the CPU that an idle node's agent spends with 16 peers beside what a
 // bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
-// floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine).
+// floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine); then the
+// same for an idle GUI node: the real program, agent and window on an X server of its own (Xvfb),
+// with no input.
 
 #include <algorithm>
 #include <atomic>
@@ -23,11 +25,13 @@
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
+#include "tests/harness/gui_nodes.h"
 #include "tests/harness/node_network.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
+using kelm::test::gui_nodes;
 using kelm::test::node_network;
 
 bool wait_for(const std::function<bool()>& done, int seconds) {
@@ -121,14 +125,14 @@ double cpu_ns(const std::string& task_folder) {
     return (user_ticks + kernel_ticks) * ns_per_tick;
 }
 
-// Run time by thread name of the process's threads other than its main one, which is the
-// harness's own report loop rather than the agent.
-std::map<std::string, double> agent_threads_ns(uint32_t pid) {
+// Run time by thread name of the process's threads; without the main one of the headless node
+// program, which is the harness's own report loop rather than the agent.
+std::map<std::string, double> threads_ns(uint32_t pid, bool with_main) {
     std::map<std::string, double> by_name;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        if (task.path().filename() == std::to_string(pid)) continue;
+        if (!with_main && task.path().filename() == std::to_string(pid)) continue;
         std::string name = kelm::test::read_file(task.path().string() + "/comm");
         if (!name.empty() && name.back() == '\n') name.pop_back();
         by_name[name] += cpu_ns(task.path().string());
@@ -136,20 +140,29 @@ std::map<std::string, double> agent_threads_ns(uint32_t pid) {
     return by_name;
 }
 
-void idle_cpu() {
+// Node 0 idle among 16 headless peers: the headless node program, or the real GUI program.
+void idle_cpu(bool gui_node) {
     const size_t peers = 16;
-    node_network nodes(peers + 1);
-    for (size_t node = 0; node <= peers; ++node)
+    gui_nodes all(peers + 1);
+    node_network& nodes = all.network();
+    for (size_t node = gui_node ? 1 : 0; node <= peers; ++node)
         if (!nodes.is_ready() || !nodes.start_node(node, {"--network", node_network::network})) {
             std::printf("idle CPU: could not start node %zu\n", node);
             return;
         }
-    if (!wait_for([&] { return nodes.status(0).systems.size() == peers + 1; }, 20)) {
-        std::printf("idle CPU: node 0 lists %zu systems\n", nodes.status(0).systems.size());
+    if (gui_node && !all.start(0)) {
+        std::printf("idle CPU: the GUI node did not show its window\n");
         return;
     }
+    // A headless node reports its table; the GUI node's peers report theirs.
+    const size_t observer = gui_node ? 1 : 0;
+    if (!wait_for([&] { return nodes.status(observer).systems.size() == peers + 1; }, 30)) {
+        std::printf("idle CPU: node %zu lists %zu systems\n", observer, nodes.status(observer).systems.size());
+        return;
+    }
+    const uint32_t pid = gui_node ? all.pid(0) : nodes.pid(0);
     const double seconds = 60;
-    const std::string process = "/proc/" + std::to_string(nodes.pid(0));
+    const std::string process = "/proc/" + std::to_string(pid);
     std::atomic<bool> measuring{true};
     std::atomic<pid_t> sleeper_id{0};
     std::thread sleeper([&] {
@@ -160,10 +173,10 @@ void idle_cpu() {
     const std::string sleeper_task = "/proc/self/task/" + std::to_string(sleeper_id);
     const double sleeper_before = cpu_ns(sleeper_task);
     const double before = cpu_ns(process);
-    const auto threads_before = agent_threads_ns(nodes.pid(0));
+    const auto threads_before = threads_ns(pid, gui_node);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double used = cpu_ns(process) - before;
-    const auto threads_after = agent_threads_ns(nodes.pid(0));
+    const auto threads_after = threads_ns(pid, gui_node);
     const double sleeper_used = cpu_ns(sleeper_task) - sleeper_before;
     measuring = false;
     sleeper.join();
@@ -176,10 +189,11 @@ void idle_cpu() {
         agent_ns += spent;
         detail += " " + name + " " + std::to_string(percent(spent)).substr(0, 5) + ";";
     }
-    std::printf("idle node with %zu peers: the agent's threads %.2f %% of one core, the whole headless program "
-                "%.2f %% (over %.0f s)\n  by thread (%%):%s\n"
+    std::printf("idle %s node with %zu peers: %s %.2f %% of one core, the whole program %.2f %% (over %.0f s)\n"
+                "  by thread (%%):%s\n"
                 "a bare thread sleeping 10 ms per turn, in the same minute: %.2f %% of one core\n",
-                peers, percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
+                gui_node ? "GUI" : "headless", peers, gui_node ? "its threads" : "the agent's threads",
+                percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
 }
 
 }  // namespace
@@ -187,6 +201,7 @@ void idle_cpu() {
 int main() {
     announcement_bytes();
     command_latency();
-    idle_cpu();
+    idle_cpu(false);
+    idle_cpu(true);
     return 0;
 }

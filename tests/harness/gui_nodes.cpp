@@ -1,11 +1,11 @@
 #include "tests/harness/gui_nodes.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
 #include "kelm/platform/simulated_machine.h"
 #include "tests/support/gui_program_environment.h"
@@ -27,41 +27,39 @@ bool place_program(const std::string& path) {
 
 }  // namespace
 
-gui_nodes::gui_nodes(size_t count) : network_(count), windows_(count), pids_(count, 0) {
-    for (size_t node = 1; node < count; ++node) servers_.push_back(std::make_unique<own_x_server>("1280x1024x24"));
-    for (size_t node = 0; node < count; ++node) windows_[node] = std::make_unique<x11_window>(display(node));
-}
+gui_nodes::gui_nodes(size_t count) : network_(count), servers_(count), windows_(count), pids_(count, 0) {}
 
 gui_nodes::~gui_nodes() {
     for (size_t node = 0; node < pids_.size(); ++node) stop(node);
 }
 
-bool gui_nodes::is_ready() const {
-    if (!network_.is_ready()) return false;
-    for (const auto& server : servers_)
-        if (!server->running()) return false;
-    return true;
-}
+std::string gui_nodes::display(size_t node) const { return servers_[node] ? servers_[node]->name() : ""; }
 
-std::string gui_nodes::display(size_t node) const {
-    if (node > 0) return servers_[node - 1]->name();
-    const char* ours = std::getenv("DISPLAY");
-    return ours ? ours : "";
-}
-
-bool gui_nodes::start(size_t node, const std::string& configuration) {
+bool gui_nodes::start(size_t node, const std::string& configuration, const std::vector<std::string>& extra) {
     const std::string program = network_.file_path(node, "kestrix");
     const std::string runtime = network_.file_path(node, "runtime");
     std::filesystem::create_directories(runtime);
     if (!place_program(program)) return false;
+    // A server of its own: the test's may take only clients that know a cookie of its host name.
+    if (!servers_[node]) servers_[node] = std::make_unique<own_x_server>("1280x1024x24");
+    if (display(node).empty()) return false;
+    windows_[node] = std::make_unique<x11_window>(display(node));
     if (!configuration.empty()) std::ofstream(network_.file_path(node, "qav_kestrix.config")) << configuration;
     // The computer name is the node's: its announcements and the other nodes' tables carry it.
-    // The node ends with the test, also when the test dies before its destructors run.
-    const std::vector<std::string> arguments = {
-        "setpriv", "--pdeathsig", "KILL", "unshare", "--uts", "sh", "-c", "echo \"$0\" > /proc/sys/kernel/hostname && exec \"$@\"",
-        node_network::name(node), program};
-    const std::vector<std::string> environment = gui_program_environment(
+    // The node ends with the test, also when the test dies before its destructors run (a child
+    // of the test would not do: the program is started through a middle process that ends).
+    const std::string watch =
+        "echo \"$0\" > /proc/sys/kernel/hostname || exit 1\n"
+        "\"$1\" & program=$!\n"
+        "while kill -0 \"$2\" 2>/dev/null && kill -0 $program 2>/dev/null; do sleep 1; done\n"
+        "kill -9 $program 2>/dev/null";
+    const std::vector<std::string> arguments = {"unshare", "--uts", "sh", "-c", watch, node_network::name(node),
+                                                program, std::to_string(platform::process_id())};
+    std::vector<std::string> environment = gui_program_environment(
         display(node), KESTRIX_SKIN_DIR, runtime, network_.file_path(node, "machine.json"));
+    const std::vector<std::string> own = network_.environment(node);
+    environment.insert(environment.end(), own.begin(), own.end());
+    environment.insert(environment.end(), extra.begin(), extra.end());
     if (!network_.start_in(node, arguments, environment)) return false;
     if (!windows_[node]->wait_for(window_title)) return false;
     pids_[node] = find_process(program);

@@ -1,8 +1,9 @@
 #pragma once
 // Real GUI nodes on one LAN for the tests: node_network's namespaces, each node a copy of the
 // real program with its own computer name ("node<i>", in a UTS namespace of its own), folder,
-// configuration, simulated machine and X server (node 0 on the test's display, every other on a
-// server the object starts), and the node's main window as the test drives it.
+// configuration, simulated machine and X server (one the object starts for it), and the node's
+// main window as the test drives it. Nodes not started as GUI nodes can run the headless agent
+// through network().
 
 #include <cstdint>
 #include <memory>
@@ -22,19 +23,22 @@ public:
     gui_nodes(const gui_nodes&) = delete;
     gui_nodes& operator=(const gui_nodes&) = delete;
 
-    // False when a namespace or an X server could not be made.
-    bool is_ready() const;
+    // False when a namespace could not be made.
+    bool is_ready() const { return network_.is_ready(); }
     node_network& network() { return network_; }
 
     // Starts the node's program, with the configuration text given written first (none: the
-    // program's defaults), and waits for its main window; false when it does not show in 180 s.
-    bool start(size_t node, const std::string& configuration = {});
+    // program's defaults) and the environment entries given added, and waits for its main
+    // window; false when it does not show in 180 s or the node has no X server.
+    bool start(size_t node, const std::string& configuration = {}, const std::vector<std::string>& environment = {});
     // Ends the node's program (it is ours) and waits for it.
     void stop(size_t node);
-    // The node's main window, once started.
+    // The node's main window, once started as a GUI node.
     x11_window& window(size_t node) { return *windows_[node]; }
-    // The node's X server.
+    // The node's X server; empty before the node has started.
     std::string display(size_t node) const;
+    // The process of the node's program; 0 when none runs.
+    uint32_t pid(size_t node) const { return pids_[node]; }
     // The calls the node's simulated machine has recorded ("reboot", "shutdown", ...), in order.
     std::vector<std::string> machine_calls(size_t node) const;
     // A configuration text that selects the systems named.
@@ -44,7 +48,7 @@ private:
     uint32_t find_process(const std::string& program) const;
 
     node_network network_;
-    std::vector<std::unique_ptr<own_x_server>> servers_;  // of nodes 1 and up
+    std::vector<std::unique_ptr<own_x_server>> servers_;  // of the GUI nodes
     std::vector<std::unique_ptr<x11_window>> windows_;
     std::vector<uint32_t> pids_;
 };

@@ -113,9 +113,8 @@ bool node_network::start_node(size_t node, const std::vector<std::string>& optio
     start.arguments.insert(start.arguments.end(), options.begin(), options.end());
     start.working_directory = folder(node);
     start.environment = platform::environment_snapshot();
-    start.environment.push_back("KESTRIX_REGISTRY_DIR=" + folder(node) + "/registry");
-    start.environment.push_back("KESTRIX_SIMULATED_MACHINE=" + folder(node) + "/machine.json");
-    start.environment.push_back("XDG_CONFIG_HOME=" + folder(node));
+    const std::vector<std::string> own = environment(node);
+    start.environment.insert(start.environment.end(), own.begin(), own.end());
     if (platform::start_process(start, true)) return false;
     // The node names its process in its first report.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -198,6 +197,11 @@ int32_t node_network::run_in(size_t node, const std::vector<std::string>& argume
     int32_t status = -1;
     if (platform::run_process(start, status)) return -1;
     return status;
+}
+
+std::vector<std::string> node_network::environment(size_t node) const {
+    return {"KESTRIX_REGISTRY_DIR=" + folder(node) + "/registry",
+            "KESTRIX_SIMULATED_MACHINE=" + folder(node) + "/machine.json", "XDG_CONFIG_HOME=" + folder(node)};
 }
 
 bool node_network::start_in(size_t node, const std::vector<std::string>& arguments,

@@ -75,6 +75,9 @@ public:
     // Runs a program with its arguments in the node's namespace and folder and waits for it;
     // its exit status.
     int32_t run_in(size_t node, const std::vector<std::string>& arguments);
+    // What a node's program finds in its environment: its registry folder, simulated machine and
+    // configuration home (its Startup folder), all in the node's folder.
+    std::vector<std::string> environment(size_t node) const;
     // Starts a program with its arguments and environment in the node's namespace and folder,
     // without waiting for it.
     bool start_in(size_t node, const std::vector<std::string>& arguments, const std::vector<std::string>& environment);

@@ -52,22 +52,14 @@ public:
         key(symbol, false);
     }
 
-    // The top-level window with that title, or 0.
+    // The top-level window with that title, or 0. A window that goes while it is looked at (a
+    // program's other windows come and go) is passed over, not an error that ends the test.
     Window find_window(const std::string& title) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) && name) {
-                if (title == name) found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
+        XSync(display_, False);
+        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Window found = find_window_named(title);
+        XSync(display_, False);
+        XSetErrorHandler(before);
         return found;
     }
 
@@ -97,6 +89,24 @@ public:
     }
 
 private:
+    Window find_window_named(const std::string& title) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name) {
+                if (title == name) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
     Display* display_;
 };
 

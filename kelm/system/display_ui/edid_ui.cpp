@@ -1,5 +1,7 @@
 #include "kelm/system/display_ui/edid_ui.h"
 
+#include <tuple>
+
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
@@ -18,7 +20,7 @@ constexpr int tool_button_size = 32;
 constexpr int field_width = 200;
 constexpr int align_centre = 0;
 constexpr int align_start = 1;
-// Label looks: a clip frame, and the plain look the filled line takes.
+// Skin elements: the clip frame of the labels, the images of the tool buttons.
 constexpr int skin_frame = 15;
 constexpr int skin_refresh = 32;
 constexpr int skin_open_file = 85;

@@ -17,10 +17,6 @@
 #include "kelm/system/display/display_records.h"
 #include "kelm/system/display_ui/display_window.h"
 
-namespace kelm::velg {
-class check_box;
-}
-
 namespace kelm::system {
 
 class edid_ui : public display_window {

@@ -16,6 +16,7 @@
 #include "kelm/socket/tcp_client.h"
 #include "kelm/system/recording_process_runner.h"
 #include "kelm/system/system_folders.h"
+#include "tests/kelm/socket/agent/listening_peer.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scoped_environment.h"
@@ -62,40 +63,7 @@ std::string text_of(const record_type& record,
     return stream.str();
 }
 
-// A peer of the table: the agent's link to it ends at a raw listener, which reads the commands.
-class listening_peer {
-public:
-    // Enters the peer into the agent's table with a link of its own.
-    listening_peer(kestrix& agent, const std::string& name) {
-        std::lock_guard lock(agent.mutex_);
-        system_info& record = agent.get_or_add_system(name);
-        record.name = name;
-        record.ip = "127.0.0.1";
-        record.client = new tcp_client("127.0.0.1", listener_.port(), default_delimiter, "");
-        stream_ = listener_.accept();
-    }
-
-    // The next command that arrives, as type and value; type -1 when none came in time.
-    std::pair<int32_t, std::string> next_command(int timeout_ms = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        size_t end = std::string::npos;
-        while ((end = received_.find(default_delimiter)) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            received_ += stream_.read(1, 50);
-        if (end == std::string::npos) return {-1, {}};
-        int32_t type = -1;
-        std::string value;
-        std::string bin;
-        kestrix_command::parse(received_.substr(0, end), type, value, bin);
-        received_.erase(0, end + std::string(default_delimiter).size());
-        return {type, value};
-    }
-
-private:
-    test::raw_listener listener_;
-    test::raw_stream stream_;
-    std::string received_;
-};
+using test::listening_peer;
 
 class kestrix_display_test : public ::testing::Test {
 protected:

@@ -78,12 +78,13 @@ TEST_F(edid_ui_gl_test, a_clicked_display_shows_its_edid_and_a_box_click_hides_u
     EXPECT_EQ(window_->get_edid().displays, std::vector<uint32_t>{1});
     shoot("edid_window_display_picked");
 
-    auto* first = static_cast<velg::check_box*>(child(edid_ui::resolution_box, velg::type_id::check_box));
-    ASSERT_TRUE(click(middle(*first)));
-    EXPECT_TRUE(pump_until([&] { return !first->is_checked(); }));
+    // One of the boxes, whichever the lookup finds.
+    auto* box = static_cast<velg::check_box*>(child(edid_ui::resolution_box, velg::type_id::check_box));
+    ASSERT_TRUE(click(middle(*box)));
+    EXPECT_TRUE(pump_until([&] { return !box->is_checked(); }));
     auto* enabled_only = static_cast<velg::toggle*>(child(edid_ui::show_enabled_only_toggle, velg::type_id::toggle));
     ASSERT_TRUE(click(middle(*enabled_only)));
-    EXPECT_TRUE(pump_until([&] { return !first->is_visible(); }));
+    EXPECT_TRUE(pump_until([&] { return !box->is_visible(); }));
     shoot("edid_window_enabled_only");
 }
 
