@@ -18,9 +18,10 @@ inline std::string version_text(const std::string& key, const std::string& value
     return key + '\0' + value + '\0';
 }
 
-// Each change replaces a text of the same length.
-inline std::string own_executable_with(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::string bytes = read_file(system::get_executable_path());
+// The program file's bytes; each change replaces a text of the same length.
+inline std::string program_with(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::string bytes = read_file(path);
     for (const auto& [from, to] : changes) {
         const size_t at = bytes.find(from);
         EXPECT_NE(at, std::string::npos) << from;
@@ -30,10 +31,14 @@ inline std::string own_executable_with(const std::vector<std::pair<std::string, 
     return bytes;
 }
 
-// The texts of one of the maker's installers.
-inline std::string installer_program() {
-    return own_executable_with(
-        {{version_text("FileDescription", "QAV Kestrix"), version_text("FileDescription", "Installer 1")}});
+inline std::string own_executable_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+    return program_with(system::get_executable_path(), changes);
+}
+
+// The program with the texts of one of the maker's installers.
+inline std::string installer_program(const std::string& path = system::get_executable_path()) {
+    return program_with(
+        path, {{version_text("FileDescription", "QAV Kestrix"), version_text("FileDescription", "Installer 1")}});
 }
 
 }  // namespace kelm::test

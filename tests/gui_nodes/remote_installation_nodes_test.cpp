@@ -1,0 +1,136 @@
+// Remote installation and uninstallation between two real GUI nodes: the first chooses an
+// installer signed by the maker in its Remote Installation dialog and sends it to the second,
+// which runs it; then it uninstalls a product version from the second. Only the keyboard and
+// the pointer drive the first node; screenshots land in screenshots/gui_nodes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/gui_nodes.h"
+#include "tests/kelm/crypto/test_pki.h"
+#include "tests/kelm/socket/installer_programs.h"
+#include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelm::test::gui_nodes;
+using kelm::test::wait_until;
+
+const fs::path screenshots = fs::current_path() / "screenshots" / "gui_nodes";
+constexpr const char* code_signing =
+    "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
+// The selection toggle of the systems table's first row.
+constexpr int own_toggle_x = 81;
+constexpr int own_toggle_y = 115;
+
+// Two nodes sharing one registry of installed products and trusting one signing root; the first
+// shows the second selected and itself not.
+class remote_installation_nodes_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(screenshots);
+        ASSERT_TRUE(pki_.ok());
+        ASSERT_TRUE(nodes_.is_ready());
+    }
+
+    void start_both() {
+        ASSERT_TRUE(nodes_.start(1)) << nodes_.network().log_text(1);
+        ASSERT_TRUE(nodes_.start(0, gui_nodes::selecting({"node1"}))) << nodes_.network().log_text(0);
+        // A node keeps itself selected at start: its own row is unticked by hand, which it saves.
+        const auto unselected_itself = [&] {
+            const std::string saved = nodes_.network().file_text(0, "qav_kestrix.config");
+            return saved.find("<kx_network_id>") != std::string::npos &&
+                   saved.find("<sys_select_iter>\nnode0\n") == std::string::npos;
+        };
+        ASSERT_TRUE(wait_until(
+            [&] {
+                panel().click_at(own_toggle_x, own_toggle_y);
+                return wait_until(unselected_itself, 1500);
+            },
+            60000));
+        // The first node knows the second once it has a link to it.
+        const std::string link = "Starting TCP client (anonymous) [" + kelm::test::node_network::address(1) + ":";
+        ASSERT_TRUE(wait_until([&] { return nodes_.network().log_text(0).find(link) != std::string::npos; }, 60000))
+            << nodes_.network().log_text(0);
+    }
+
+    kelm::test::x11_window& panel() { return nodes_.window(0); }
+    void shoot(const std::string& name) {
+        EXPECT_GT(panel().screenshot((screenshots / (name + ".png")).string()), 1000) << name;
+    }
+
+    kelm::crypto::test::test_pki pki_;
+    const kelm::crypto::test::identity root_ = pki_.make_root("root", "/CN=Kestrix Test Root");
+    const kelm::crypto::test::identity maker_ =
+        pki_.make_certificate("maker", "/CN=QAV Software", root_, code_signing);
+    kelm::test::temp_dir registry_folder_;
+    kelm::test::scoped_environment_variable registry_{"KESTRIX_REGISTRY_DIR", registry_folder_.path()};
+    kelm::test::scoped_environment_variable signature_roots_{"KESTRIX_SIGNATURE_CA_FILE", root_.certificate};
+    gui_nodes nodes_{2};
+};
+
+TEST_F(remote_installation_nodes_test, a_node_installs_a_signed_installer_on_the_selected_node) {
+    // The installer waits in the first node's downloads folder, where its dialog starts.
+    fs::create_directories(nodes_.network().file_path(0, "downloads"));
+    kelm::test::write_file(nodes_.network().file_path(0, "downloads/setup.exe"),
+                           pki_.sign(kelm::test::installer_program(KESTRIX_FAKE_INSTALLER), maker_));
+    start_both();
+
+    panel().press_with(XK_Alt_L, XK_i);
+    shoot("remote_installation_opened");
+    // "..." sits right of the installer's name, just above the dialog's middle.
+    const auto size = panel().size();
+    panel().click_at(size.width / 2 + 121, size.height / 2 - 7);
+    shoot("remote_installation_installer_dialog");
+    // The file dialog opens centred at its first size: the file's row, then "Select Installer".
+    panel().click_at(size.width / 2 - 102, size.height / 2 - 124);
+    panel().click_at(size.width / 2 + 173, size.height / 2 + 178);
+    shoot("remote_installation_installer_chosen");
+    panel().input().tap(XK_Return);  // Install
+    shoot("remote_installation_confirmation");
+    panel().input().tap(XK_Return);  // Yes
+    shoot("remote_installation_transfer");  // the second node's Status shows how the transfer stands
+
+    const std::string ran = nodes_.network().file_path(1, "Imported Files/setup.exe.ran");
+    EXPECT_TRUE(wait_until([&] { return fs::exists(ran); }, 60000)) << nodes_.network().log_text(1);
+    shoot("remote_installation_done");
+    EXPECT_EQ(kelm::test::read_file(ran), "Installer 1\n/S\n") << "run as an installer, silently";
+    EXPECT_FALSE(fs::exists(nodes_.network().file_path(0, "Imported Files/setup.exe.ran"))) << "not selected";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return nodes_.network().log_text(0).find("The file transfer of") != std::string::npos &&
+                   nodes_.network().log_text(0).find("node1 done") != std::string::npos;
+        },
+        30000))
+        << nodes_.network().log_text(0);
+}
+
+TEST_F(remote_installation_nodes_test, a_node_uninstalls_the_chosen_version_from_the_selected_node) {
+    // Both nodes have brell 5.3.4 installed; its uninstaller notes the host it runs on.
+    const std::string install = registry_folder_.file("brell534");
+    const std::string record = registry_folder_.file("uninstalled");
+    const std::string uninstaller = registry_folder_.file("uninstall.sh");
+    fs::create_directories(install + "/bin64");
+    kelm::test::write_file(install + "/bin64/brell_v_5_3_4_show_x64.exe", "x");
+    kelm::test::write_file(uninstaller, "#!/bin/sh\necho \"$(hostname) $*\" >> '" + record + "'\n");
+    fs::permissions(uninstaller, fs::perms::owner_exec, fs::perm_options::add);
+    kelm::test::write_file(registry_folder_.file("HKEY_CURRENT_USER.json"),
+                           "{\"Software\\\\QAV\\\\software\\\\brell\\\\versions\\\\brell_v_5_3_4_show\": "
+                           "{\"InstallDir\": \"" + install + "\", \"UninstallPath\": \"" + uninstaller + "\"}}\n");
+    start_both();
+
+    panel().press_with(XK_Alt_L, XK_u);
+    shoot("remote_uninstallation_opened");
+    panel().input().tap(XK_Return);  // Uninstall
+    shoot("remote_uninstallation_confirmation");
+    panel().input().tap(XK_Return);  // Yes
+    EXPECT_TRUE(wait_until([&] { return fs::exists(record); }, 60000)) << nodes_.network().log_text(1);
+    EXPECT_EQ(kelm::test::read_file(record), "node1 /S\n") << "only the selected node ran it";
+}
+
+}  // namespace
