@@ -15,6 +15,7 @@
 #include "kelm/string_utils.h"
 #include "kelm/system/desktop_tools.h"
 #include "kelm/system/display/ident_overlay_window.h"
+#include "kelm/system/display_ui/mosaic_ui.h"
 #include "kelm/system/file_operations.h"
 #include "libs/kestrix/main_window.h"
 
@@ -104,6 +105,12 @@ void application::connect_gui_hooks(kelm::socket::kestrix_environment& environme
         environment.refresh_mosaic_window = kelm::socket::controller_gui::refresh_mosaic_window;
     if (!environment.make_ident_overlay)
         environment.make_ident_overlay = [] { return std::make_unique<kelm::system::ident_overlay_window>(); };
+    if (!environment.refresh_mosaic_window)
+        environment.refresh_mosaic_window = [](int32_t window_id) {
+            kelm::velg::item* found =
+                kelm::velg::velg_interface::instance().get_item(window_id, kelm::velg::type_id::widget);
+            if (auto* window = dynamic_cast<kelm::system::mosaic_ui*>(found)) window->refresh_systems();
+        };
     if (!environment.dispatch_gui_event)
         environment.dispatch_gui_event = [](int32_t id, const std::string& text) {
             kelm::velg::event e(kelm::velg::type_id::button, id);

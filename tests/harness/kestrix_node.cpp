@@ -5,6 +5,8 @@
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 //   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
 //                                window sends it; the order is comma-separated display indices
+//   identify <system> <0|1>      hides or shows identification overlays on the system's displays
+//                                for the layout it reports, as the Mosaic window asks for them
 //   transfer <path> <system...>  sends the file to the systems
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
@@ -113,6 +115,15 @@ void set_mosaic_on(kestrix& agent, const std::string& system, std::istream& word
     agent.get_mosaic_control().remote_set_mosaic(system, layout);
 }
 
+// The rest of an "identify" line: "<0|1>".
+void identify_on(kestrix& agent, const std::string& system, std::istream& words) {
+    int show = 0;
+    words >> show;
+    kelm::system::mosaic_control& control = agent.get_mosaic_control();
+    control.remote_identify(system, kelm::system::make_displays_ident_data(show != 0, control.get_remote_mosaic(system),
+                                                                           control.get_remote_displays(system)));
+}
+
 // "transfer <path> <system...>"
 void send_file(kestrix& agent, const std::string& line) {
     std::istringstream words(line);
@@ -138,6 +149,10 @@ void send_from_inbox(kestrix& agent) {
         words >> verb >> system;
         if (verb == "set-mosaic") {
             set_mosaic_on(agent, system, words);
+            continue;
+        }
+        if (verb == "identify") {
+            identify_on(agent, system, words);
             continue;
         }
         int32_t number = -1;

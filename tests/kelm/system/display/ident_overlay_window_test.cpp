@@ -9,25 +9,15 @@
 #include "kelm/system/display/mosaic_control.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/x11_overlays.h"
 #include "tests/support/x11_screenshot.h"
-
-// Last: X11's macros must not reach the headers above.
-#include <X11/extensions/shape.h>
 
 namespace kelm::system {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An overlay window as the X server sees it.
-struct seen_overlay {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool override_redirect = false;
-    int input_rectangles = -1;
-};
+using test::seen_overlay;
 
 class ident_overlay_window_test : public testing::Test {
 protected:
@@ -57,33 +47,7 @@ protected:
         return pointers;
     }
 
-    // The mapped overlays of the screen, in stacking order.
-    std::vector<seen_overlay> mapped_overlays() {
-        XSync(display_, False);
-        std::vector<seen_overlay> found;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
-        for (unsigned i = 0; i < count; ++i) {
-            char* name = nullptr;
-            const bool ours = XFetchName(display_, children[i], &name) && name && std::string(name) == "QAV_IdentWindow";
-            if (name) XFree(name);
-            XWindowAttributes attributes{};
-            if (!ours || !XGetWindowAttributes(display_, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            seen_overlay seen{attributes.x, attributes.y, attributes.width, attributes.height,
-                              attributes.override_redirect != 0};
-            int ordering = 0;
-            XRectangle* input = XShapeGetRectangles(display_, children[i], ShapeInput, &seen.input_rectangles, &ordering);
-            if (input) XFree(input);
-            found.push_back(seen);
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    std::vector<seen_overlay> mapped_overlays() { return test::mapped_overlays(display_); }
 
     test::machine_fixture machine_{"one_gpu_two_displays"};
     test::stderr_capture quiet_;
@@ -172,6 +136,31 @@ TEST_F(ident_overlay_window_test, an_overlay_destroyed_by_another_thread_goes_on
     EXPECT_EQ(mapped_overlays().size(), 1u);
     main_thread_queue::instance().run_pending();
     EXPECT_TRUE(mapped_overlays().empty());
+}
+
+}  // namespace
+}  // namespace kelm::system
+
+namespace kelm::system {
+namespace {
+
+TEST(ident_overlay_window_look_test, empty_texts_and_empty_boxes_are_left_out_of_the_drawing) {
+    main_thread_queue::instance().set_owner_thread();
+    test::stderr_capture quiet;
+    ident_overlay_window overlay;
+    overlay.add_text("flat", {{1, 1, 1, 1}, "Arial", 20, {10, 10, 100, 0}, 0, 1, ident_text_italic});
+    overlay.set_text("flat", "never drawn");
+    overlay.set_text("display name", "");
+    overlay.set_color({0, 0, 1, 1.5});
+    const platform::overlay_look look = overlay.applied().look();
+    ASSERT_EQ(look.texts.size(), 1u);
+    EXPECT_EQ(look.texts[0].text, "( 0 , 0 )");
+    EXPECT_TRUE(look.texts[0].bold);
+    EXPECT_EQ(look.texts[0].box, (platform::window_rect{32, 32, 300, 32}));
+    EXPECT_EQ(look.background.blue, 1.0);
+    EXPECT_EQ(look.opacity, 1.5) << "kept as given; the window clamps it";
+    EXPECT_EQ(overlay.applied().texts.at(2).look.italic, true);
+    EXPECT_EQ(overlay.applied().window, nullptr) << "no window before the first show";
 }
 
 }  // namespace
