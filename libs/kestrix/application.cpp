@@ -101,8 +101,6 @@ void application::connect_gui_hooks(kelm::socket::kestrix_environment& environme
         environment.ask_use_installed_product = [this] {
             if (gui_) gui_->ask_use_installed_product();
         };
-    if (!environment.refresh_mosaic_window)
-        environment.refresh_mosaic_window = kelm::socket::controller_gui::refresh_mosaic_window;
     if (!environment.make_ident_overlay)
         environment.make_ident_overlay = [] { return std::make_unique<kelm::system::ident_overlay_window>(); };
     if (!environment.refresh_mosaic_window)

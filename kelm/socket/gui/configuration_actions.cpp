@@ -21,7 +21,7 @@
 #include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/socket/gui/product_choice.h"
 #include "kelm/socket/recent_products.h"
-#include "kelm/system/display_ui/mosaic_ui.h"
+#include "kelm/system/display_ui/display_window.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::socket {
@@ -90,16 +90,10 @@ bool controller_gui::route_to_display_window(const velg::event& e, int32_t offse
         window = gui_offset::mosaic_window_first;
     else
         return false;
-    if (auto* found = static_cast<system::display_window*>(
+    if (auto* found = dynamic_cast<system::display_window*>(
             velg::velg_interface::instance().get_item(id(window), velg::type_id::widget)))
         found->handle_event(e);
     return true;
-}
-
-void controller_gui::refresh_mosaic_window(int32_t window_id) {
-    if (auto* found = static_cast<system::mosaic_ui*>(
-            velg::velg_interface::instance().get_item(window_id, velg::type_id::widget)))
-        found->refresh_systems();
 }
 
 void controller_gui::open_configuration(int tab) {

@@ -65,8 +65,6 @@ public:
     // Brings the dialog's items up to date from the agent; nothing while it is closed. The
     // caller holds the agent mutex.
     void refresh_product_panel();
-    // Refills the systems list of the Mosaic window of that id, when it is open.
-    static void refresh_mosaic_window(int32_t window_id);
     // The Command Line Arguments dialog over the target's argument line.
     void show_command_line_dialog();
     velg::widget* create_command_line_panel();
