@@ -97,6 +97,10 @@ void application::request_gui_refresh() {
 
 void application::connect_gui_hooks(kelm::socket::kestrix_environment& environment) {
     if (!environment.refresh_panels) environment.refresh_panels = [this] { request_gui_refresh(); };
+    if (!environment.ask_use_installed_product)
+        environment.ask_use_installed_product = [this] {
+            if (gui_) gui_->ask_use_installed_product();
+        };
     if (!environment.make_ident_overlay)
         environment.make_ident_overlay = [] { return std::make_unique<kelm::system::ident_overlay_window>(); };
     if (!environment.refresh_mosaic_window)
@@ -104,10 +108,6 @@ void application::connect_gui_hooks(kelm::socket::kestrix_environment& environme
             kelm::velg::item* found =
                 kelm::velg::velg_interface::instance().get_item(window_id, kelm::velg::type_id::widget);
             if (auto* window = dynamic_cast<kelm::system::mosaic_ui*>(found)) window->refresh_systems();
-        };
-    if (!environment.ask_use_installed_product)
-        environment.ask_use_installed_product = [this] {
-            if (gui_) gui_->ask_use_installed_product();
         };
     if (!environment.dispatch_gui_event)
         environment.dispatch_gui_event = [](int32_t id, const std::string& text) {

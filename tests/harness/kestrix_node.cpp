@@ -86,6 +86,9 @@ bool write_status(kestrix& agent) {
         for (const auto& [name, system] : agent.systems_)
             text << "system " << name << " " << system.ip << " " << system.target_args << "\n";
         for (const auto& [name, system] : agent.systems_)
+            text << "target " << name << " " << system.auto_run_target << " " << system.auto_run_target_timeout << " "
+                 << system.quit_target_timeout << "\n";
+        for (const auto& [name, system] : agent.systems_)
             text << "mosaic " << name << " " << system.current_mosaic.topo_cols << "x"
                  << system.current_mosaic.topo_rows << " " << system.current_mosaic.enabled << " "
                  << kelm::string_utils::join_numbers(system.current_mosaic.display_order) << "\n";

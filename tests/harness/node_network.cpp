@@ -153,6 +153,11 @@ node_status node_network::status(size_t node) const {
             words >> system_name >> system.ip >> std::ws;
             std::getline(words, system.target_args);
             result.systems[system_name] = system;
+        } else if (kind == "target") {
+            std::string system_name;
+            words >> system_name;
+            node_system& system = result.systems[system_name];
+            words >> system.auto_run_target >> system.auto_run_target_timeout >> system.quit_target_timeout;
         } else if (kind == "mosaic") {
             std::string system_name;
             words >> system_name >> std::ws;

@@ -20,6 +20,10 @@ struct node_system {
     std::string target_args;
     // The announced Mosaic layout: "<columns>x<rows> <enabled> <display order, comma-separated>".
     std::string mosaic;
+    // The announced target start options.
+    bool auto_run_target = false;
+    int64_t auto_run_target_timeout = 0;
+    int64_t quit_target_timeout = 0;
 };
 
 // What a node last reported.

@@ -171,12 +171,20 @@ bool software_update::is_installer_downloaded(const product_version_info& versio
     return system::file_exists(installer_download_path(version));
 }
 
+bool software_update::check_now() {
+    warn_if_server_unreachable();
+    return check_for_updates(0);
+}
+
+void software_update::warn_if_server_unreachable() {
+    if (is_update_server_reachable(&stopping_) || stopping_.load()) return;
+    const std::string text = "Cannot reach remote site : " + update_server_url() + ". Check your internet connection?";
+    show_status_message("Warning : " + text);
+    log_warning << text;
+}
+
 void software_update::download_update(const product_version_info& version) {
-    if (!is_update_server_reachable(&stopping_) && !stopping_.load()) {
-        const std::string text = "Cannot reach remote site : " + update_server_url() + ". Check your internet connection?";
-        show_status_message("Warning : " + text);
-        log_warning << text;
-    }
+    warn_if_server_unreachable();
     const std::string url = query_download_link(version, &stopping_);
     if (stopping_.load()) return;
     if (url.empty()) {

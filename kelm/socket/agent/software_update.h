@@ -75,6 +75,10 @@ public:
     // the installer's name that fails the installer test is deleted and downloaded anew.
     void on_update_available(const product_version_info& current);
 
+    // The operator's check: warns on the status line when the server cannot be reached, then
+    // checks whatever the preferences say. Blocks for the questions.
+    bool check_now();
+
     bool is_installer_downloaded(const product_version_info& version) const;
 
     // Asks for the version's download link and starts its download into a temporary file of the
@@ -106,6 +110,8 @@ private:
     // a success.
     status_t finish_download();
     void on_download_failed(const status_t& status);
+    // The warning line when the server does not answer; not when stopping.
+    void warn_if_server_unreachable();
     // The "ready to install" line, or with the update action "Download and Install", the
     // installation event to the controller GUI.
     void offer_installer(const std::string& path);

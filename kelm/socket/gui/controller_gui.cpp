@@ -88,9 +88,10 @@ void controller_gui::update_gui() {
     agent_.systems_changed_ = false;
 }
 
-// The configuration panel joins the others here once it exists.
 void controller_gui::refresh_gui(bool force) {
+    std::lock_guard lock(agent_.mutex_);
     refresh_systems_table(force);
+    refresh_product_panel();
     remote_.refresh_remote_install_panel();
     remote_.refresh_target_product_panel();
 }

@@ -13,6 +13,7 @@
 
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/socket/gui/remote_installation.h"
+#include "kelm/threading/stoppable_task.h"
 
 namespace kelm::velg {
 class container;
@@ -27,6 +28,11 @@ struct system_info;
 class controller_gui {
 public:
     explicit controller_gui(kestrix& agent) : agent_(agent), remote_(agent) {}
+    // Closes the System Configuration dialog: its display windows use the agent's display
+    // control, which goes with the agent.
+    ~controller_gui();
+    controller_gui(const controller_gui&) = delete;
+    controller_gui& operator=(const controller_gui&) = delete;
 
     // Builds the panel and the global buttons into the root, whose id becomes the agent's GUI
     // id base, and binds F5 to the refresh. Nothing for a null root.
@@ -49,6 +55,19 @@ public:
     void on_gui_event(const velg::event& e);
     // Whether to take the product that this node's own transfer has just installed as target.
     void ask_use_installed_product() { remote_.ask_use_installed_product(); }
+
+    // The System Configuration dialog, opened on the tab of that index; when it is open already,
+    // that tab is shown instead: there is never a second one.
+    void show_configuration_dialog(int tab);
+    // Its pages: product, network, start options, software update, EDID and Mosaic; the
+    // caller owns them.
+    velg::widget* create_configuration_panel(int tab);
+    // Brings the dialog's items up to date from the agent; nothing while it is closed. The
+    // caller holds the agent mutex.
+    void refresh_product_panel();
+    // The Command Line Arguments dialog over the target's argument line.
+    void show_command_line_dialog();
+    velg::widget* create_command_line_panel();
 
     // A modal, centred "Confirmation Box" whose two buttons send the event `id` back with the
     // confirm or cancel value in its integer and true or false in its flag.
@@ -101,8 +120,30 @@ private:
     // Emits the agent's configuration-changed signal: its slot saves and refreshes.
     void save();
 
+    // The dialogs' actions: false for an offset that is none of theirs.
+    bool on_configuration_event(const velg::event& e, int32_t offset);
+    void open_configuration(int tab);
+    void show_update_page();
+    bool edit_local_setting(const velg::event& e, int32_t offset);
+    void choose_project(const velg::event& e);
+    void take_project_folder(const std::string& path);
+    void apply_configuration();
+    bool on_update_event(const velg::event& e, int32_t offset);
+    // Hands the event to the display window whose id range holds the offset; false for others.
+    bool route_to_display_window(const velg::event& e, int32_t offset);
+    void check_for_updates_now();
+    void ask_download_update();
+    void ask_install_update();
+    void install_update(const std::string& installer);
+    // The dialog's refresh steps.
+    void refresh_network_items();
+    void refresh_update_items();
+
     kestrix& agent_;
     remote_installation remote_;
+    // The update check and download started from the dialog, off the GUI thread; one at a
+    // time, a later one waiting for the earlier one's end.
+    threading::stoppable_task update_task_;
 };
 
 }  // namespace kelm::socket

@@ -68,9 +68,7 @@ void controller_gui::on_gui_event(const velg::event& e) {
             send_to_selection_or_inform(command_show_taskbar, "Please select 1 or more systems to show taskbar.");
             return;
         case gui_offset::status_message: show_status_text(e.s_value); return;
-        // The EDID and Mosaic windows' ids go to those windows once the configuration dialog hosts
-        // them; every other id is none of the panel's.
-        default: return;
+        default: on_configuration_event(e, e.id - base); return;
     }
 }
 

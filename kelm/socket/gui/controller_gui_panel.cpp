@@ -16,30 +16,13 @@
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
+#include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::socket {
 namespace {
 
-constexpr int cell_height = 20;
-constexpr int align_start = 1;
-constexpr int align_centre = 0;
-
-// Skin elements of the table's items.
-enum element : int32_t {
-    element_header = 15,
-    element_warning_line = 16,
-    element_warning = 18,
-    element_plain = 46,
-    element_valid = 69,
-    element_not_valid = 70,
-    element_check = 113,
-    element_node_start = 132,
-    element_target_start = 133,
-    element_download = 134,
-};
-
-const velg::rgba white{1.0, 1.0, 1.0, 1.0};
+using namespace controller_items;
 
 enum class cell_kind { toggle, label, button };
 
@@ -69,16 +52,6 @@ const column columns[] = {
      cell_kind::label, 20},
 };
 
-const std::map<int32_t, std::string>& update_state_tooltips() {
-    static const std::map<int32_t, std::string> tooltips{
-        {element_warning, "A more recent version is installed on the system."},
-        {element_download, "An update is available for download."},
-        {element_plain, "The selected version is not installed on the system."},
-        {element_valid, "The latest available version is selected."},
-    };
-    return tooltips;
-}
-
 const column* find_column(int32_t body_offset) {
     for (const column& entry : columns)
         if (entry.body_offset == body_offset) return &entry;
@@ -92,31 +65,6 @@ int cell_type(cell_kind kind) {
         case cell_kind::label: break;
     }
     return velg::type_id::label;
-}
-
-velg::widget* make_widget(const std::string& name, int32_t id, int layout, int margin, int spacing) {
-    auto* made = new velg::widget(name, id, true, false, true, {0, 0});
-    made->set_layout_mode(layout);
-    made->set_margin(margin);
-    made->set_spacing(spacing);
-    return made;
-}
-
-velg::toggle* make_check(int32_t id, bool value) {
-    auto* made = new velg::toggle("", id, value);
-    made->set_skin_type(element_check);
-    made->set_colors(white, white);
-    made->set_size(cell_height, cell_height);
-    return made;
-}
-
-// Text labels keep their text and size under any look: the look is assigned, not set, since
-// setting a look with an image would size the label to the image and hide the text.
-velg::label* make_label(const std::string& text, int32_t id, int32_t element, int width) {
-    auto* made = new velg::label(text, id);
-    made->assign_skin_type(element);
-    made->set_size(width, cell_height);
-    return made;
 }
 
 // An image cell keeps its size; only a new element resizes it, to the image and back.

@@ -29,6 +29,7 @@
 #include "kelm/system/system_folders.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/net_test_support.h"
+#include "tests/kelm/socket/test_installer.h"
 #include "tests/kelm/socket/update_test_server.h"
 #include "tests/support/installed_products_fixture.h"
 #include "tests/support/machine_fixture.h"
@@ -41,29 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t gui_id = 7000;
-constexpr const char* code_signing =
-    "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
-
-// A small program carrying an installer's version texts, in the note our executables carry them in.
-std::string make_installer_program(const std::string& folder) {
-    static constexpr char pairs[] = "FileDescription\0QAV Brell Installer\0LegalCopyright\0Copyright (C) QAV Software\0";
-    const std::string texts(pairs, sizeof(pairs) - 1);
-    std::string note;
-    const auto add_u32 = [&note](uint32_t value) {
-        for (int i = 0; i < 4; ++i) note += static_cast<char>(value >> (8 * i));
-    };
-    add_u32(8);
-    add_u32(static_cast<uint32_t>(texts.size()));
-    add_u32(1);
-    note += std::string("Kestrix\0", 8) + texts;
-    note.resize((note.size() + 3) / 4 * 4, '\0');
-    test::write_file(folder + "/note.bin", note);
-    const std::string program = folder + "/installer";
-    crypto::test::run({"objcopy", "--add-section", ".note.kestrix.version=" + folder + "/note.bin", "/bin/true",
-                       program});
-    return test::read_file(program);
-}
-
 product_version_info brell(int32_t major, int32_t minor, int32_t build) {
     return product_version_info("brell", version_number(major, minor, build), 0, timing::date_time(2024, 3, 5), "");
 }
@@ -103,12 +81,12 @@ protected:
         ASSERT_TRUE(server_->is_running());
         server_->use();
         pki_ = new crypto::test::test_pki;
-        const crypto::test::identity root = pki_->make_root("root", "/CN=Kestrix Test Root");
-        const crypto::test::identity maker =
-            pki_->make_certificate("maker", "/CN=QAV Software", root, code_signing);
+        const test::installer_signer signer(*pki_);
+        const crypto::test::identity& root = signer.root;
+        const crypto::test::identity& maker = signer.maker;
         const crypto::test::identity stranger =
-            pki_->make_certificate("stranger", "/CN=Somebody Else", root, code_signing);
-        unsigned_installer_ = new std::string(make_installer_program(pki_->file("")));
+            pki_->make_certificate("stranger", "/CN=Somebody Else", root, test::code_signing);
+        unsigned_installer_ = new std::string(test::make_installer_program(pki_->file("")));
         signed_installer_ = new std::string(pki_->sign(*unsigned_installer_, maker));
         stranger_installer_ = new std::string(pki_->sign(*unsigned_installer_, stranger));
         signed_script_ = new std::string(pki_->sign("#!/bin/sh\nexit 0\n", maker));

@@ -100,6 +100,12 @@ struct controller_gui_node {
         made.ports.command = test::free_port(platform::socket_type::stream);
         made.ports.discovery = test::free_port(platform::socket_type::datagram);
         made.computer_name = [] { return own_name; };
+        // As the application does: the update client's events reach the toolkit on the GUI thread.
+        made.dispatch_gui_event = [](int32_t id, const std::string& text) {
+            velg::event e(velg::type_id::button, id);
+            e.s_value = text;
+            velg::velg_interface::instance().dispatch_event(std::move(e));
+        };
         return made;
     }
 

@@ -82,7 +82,7 @@ TEST_F(controller_gui_test, ids_act_only_at_their_offsets_from_the_base) {
     create();
     // Below the panel, between the handled ids, the display windows' ids and the application's
     // own menu ids taken as offsets: nothing opens, nothing is sent, nothing saved.
-    for (const int32_t offset : {0, 999, 1001, 2000, 3010, 3059, 3159, 3160, 3260, 3263, 5000, 3261 + base}) {
+    for (const int32_t offset : {0, 999, 1001, 2000, 3004, 3059, 3159, 3160, 3260, 3263, 5000, 3261 + base}) {
         SCOPED_TRACE(offset);
         send(offset, 1);
         EXPECT_EQ(open_box(), nullptr);
