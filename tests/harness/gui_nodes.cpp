@@ -57,9 +57,9 @@ bool gui_nodes::start(size_t node, const std::string& configuration, const std::
                                                 program, std::to_string(platform::process_id())};
     std::vector<std::string> environment = gui_program_environment(
         display(node), KESTRIX_SKIN_DIR, runtime, network_.file_path(node, "machine.json"));
-    const std::vector<std::string> own = network_.environment(node);
-    environment.insert(environment.end(), own.begin(), own.end());
-    environment.insert(environment.end(), extra.begin(), extra.end());
+    // What the test sets for every node (a shared registry, say) stands; what it gives this node wins.
+    for (const std::string& entry : network_.environment(node)) put_environment_entry(environment, entry, true);
+    for (const std::string& entry : extra) put_environment_entry(environment, entry);
     if (!network_.start_in(node, arguments, environment)) return false;
     if (!windows_[node]->wait_for(window_title)) return false;
     pids_[node] = find_process(program);

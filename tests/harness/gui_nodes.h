@@ -28,7 +28,8 @@ public:
     node_network& network() { return network_; }
 
     // Starts the node's program, with the configuration text given written first (none: the
-    // program's defaults) and the environment entries given added, and waits for its main
+    // program's defaults) and the environment entries given set (over the test's own and the
+    // node's registry, machine and configuration home, which stand otherwise), and waits for its main
     // window; false when it does not show in 180 s or the node has no X server.
     bool start(size_t node, const std::string& configuration = {}, const std::vector<std::string>& environment = {});
     // Ends the node's program (it is ours) and waits for it.

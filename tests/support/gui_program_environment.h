@@ -8,6 +8,19 @@
 
 namespace kelm::test {
 
+// Sets the entry "NAME=value", in place of an entry of that name; with keep_set, an entry of that
+// name already there stays as it is.
+inline void put_environment_entry(std::vector<std::string>& environment, const std::string& entry,
+                                  bool keep_set = false) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (std::string& present : environment)
+        if (present.starts_with(name)) {
+            if (!keep_set) present = entry;
+            return;
+        }
+    environment.push_back(entry);
+}
+
 // Ours without DISPLAY, then: the display named (none when empty), the skins folder, a runtime
 // folder of its own (its instance lock), no elevation (the title of a root run ends in
 // " (admin)") and a simulated machine, which takes the actions of the panel's buttons.
@@ -17,10 +30,9 @@ inline std::vector<std::string> gui_program_environment(const std::string& displ
     for (const std::string& entry : platform::environment_snapshot())
         if (!entry.starts_with("DISPLAY=")) made.push_back(entry);
     if (!display.empty()) made.push_back("DISPLAY=" + display);
-    made.push_back("KELM_SKINS_DIR=" + skins);
-    made.push_back("XDG_RUNTIME_DIR=" + runtime);
-    made.push_back("KESTRIX_ELEVATED=0");
-    made.push_back("KESTRIX_SIMULATED_MACHINE=" + machine);
+    for (const std::string& entry : {"KELM_SKINS_DIR=" + skins, "XDG_RUNTIME_DIR=" + runtime,
+                                     std::string("KESTRIX_ELEVATED=0"), "KESTRIX_SIMULATED_MACHINE=" + machine})
+        put_environment_entry(made, entry);
     return made;
 }
 
