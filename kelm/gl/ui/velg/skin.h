@@ -1,7 +1,7 @@
 #pragma once
 // skin: the toolkit's interface images, one per (skin type, state) of the skin table, loaded
 // from the skin folder and looked up by every drawing step. The core keeps the images behind
-// `skin_image`; the GL half supplies a loader that uploads each file as a texture.
+// `skin_image`; the GL half supplies a loader that uploads each file as a mipmapped texture.
 // Lookups fall back from the hover and selected states to the free image; a missing image and
 // an unknown type are each reported in the log with their own limit. GUI thread only.
 

@@ -255,7 +255,7 @@ void gl_painter::rotate(float degrees) {
 
 void gl_painter::draw_image(const skin_image& image, int x, int y, int width, int height) {
     if (const auto* loaded = dynamic_cast<const gl_skin_image*>(&image))
-        draw_texture(loaded->texture_to_draw(), x, y, width, height);
+        draw_texture(loaded->texture(), x, y, width, height);
 }
 
 void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
@@ -289,10 +289,9 @@ vec2i gl_painter::get_texture_size(const gl::texture* texture) const {
 void gl_painter::draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first,
                                      int count, int primitive) {
     const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
-    if (!loaded) return;
-    gl::texture& texture = loaded->texture_to_draw();
-    if (!texture.is_valid()) return;
+    if (!loaded || !loaded->texture().is_valid()) return;
     sync();
+    gl::texture& texture = loaded->texture();
     texture.enable();
     texture.bind();
     texture.load_texture_matrix(true);
