@@ -21,8 +21,9 @@ private:
     std::unique_ptr<gl::texture_ui> texture_;
 };
 
-// Reads the PNG at `path` as it stands (first row at the top), uploads it as RGBA bytes and makes
-// its mipmaps with trilinear shrinking; null when the file cannot be read or uploaded.
+// Reads the PNG at `path` as it stands (first row at the top), uploads it as RGBA bytes with its
+// mipmaps, each level the mean of the 2 x 2 texels above it, and shrinks it trilinearly; null
+// when the file cannot be read or uploaded.
 std::unique_ptr<skin_image> load_skin_image(const std::string& path, int scale_divisor);
 
 }  // namespace kelm::velg

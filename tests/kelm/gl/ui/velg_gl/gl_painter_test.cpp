@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,28 @@ TEST_F(gl_painter_test, skin_images_load_at_a_quarter_of_their_pixels_and_draw_u
     EXPECT_LT(std::abs(drawn_bottom[0] - bottom[0]), std::abs(drawn_bottom[0] - top[0]) + 8);
     EXPECT_EQ(target.pixel(1, 1), (rgba{0, 0, 0, 0}));
     EXPECT_EQ(target.pixel(size.x + 6, size.y + 6), (rgba{0, 0, 0, 0}));
+}
+
+TEST_F(gl_painter_test, an_image_drawn_at_a_quarter_of_its_size_shows_the_mean_of_its_texels) {
+    // One white column in every four: a lone sample between two texels would fall on black
+    // everywhere, the mean of each four columns is a quarter of white.
+    gl::picture_rgb stripes;
+    ASSERT_TRUE(stripes.resize(64, 64));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) std::fill_n(stripes.pixel(x, y), 3, x % 4 == 0 ? 255 : 0);
+    const std::string path = (std::filesystem::current_path() / "gl_painter_test_stripes.png").string();
+    ASSERT_TRUE(gl::picture::save_png(path, stripes));
+    const std::unique_ptr<skin_image> image = load_skin_image(path, 4);
+    std::filesystem::remove(path);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->size(), (vec2i{16, 16}));
+
+    gl::test::draw_target target(16, 16);
+    ui().enable_fragment_program_for_image(image.get());
+    ui().apply_base_color(colour_mode::texture_only, 1, 1, true);
+    gl().draw_image(*image, 0, 0, 16, 16);
+    ui().disable_fragment_program();
+    for (const int x : {3, 8, 12}) EXPECT_TRUE(near_rgba(target.pixel(x, 8), {64, 64, 64, 255}, 12)) << x;
 }
 
 TEST_F(gl_painter_test, a_missing_or_unreadable_file_gives_no_image) {
