@@ -1,7 +1,7 @@
 #pragma once
 // A program's top-level window on an X server, as a test sees and drives it: found by its
 // title once it has its size, captured to a PNG, clicked at its own pixels and typed into
-// through XTEST. Header-only: only display tests include it; they link kelm_gl and X11::Xtst.
+// through XTEST. Header-only: only display tests include it; they link X11::Xtst and PNG::PNG.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "kelm/gl/picture.h"
 #include "tests/support/x11_input.h"
+#include "tests/support/x11_screenshot.h"
 
 namespace kelm::test {
 
@@ -55,33 +55,18 @@ public:
     }
 
     // What the window shows, after a few frames have been drawn, saved as a PNG; the number of
-    // pixels that are not black.
+    // pixels that are not black (0 when the picture could not be saved).
     int64_t screenshot(const std::string& png_path) const {
         using namespace std::chrono_literals;
         std::this_thread::sleep_for(700ms);
         Display* display = open();
         if (!display) return 0;
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, window_, &attributes);
-        XImage* image = XGetImage(display, window_, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        kelm::gl::picture_rgb picture;
-        int64_t lit = 0;
-        if (image && picture.resize(attributes.width, attributes.height)) {
-            for (int y = 0; y < attributes.height; ++y)
-                for (int x = 0; x < attributes.width; ++x) {
-                    const unsigned long pixel = XGetPixel(image, x, y);
-                    uint8_t* out = picture.pixel(x, attributes.height - 1 - y);  // saved last row first
-                    out[0] = static_cast<uint8_t>(pixel >> 16);
-                    out[1] = static_cast<uint8_t>(pixel >> 8);
-                    out[2] = static_cast<uint8_t>(pixel);
-                    lit += (pixel & 0xFFFFFF) != 0;
-                }
-            if (!kelm::gl::picture::save_png(png_path, picture)) lit = 0;
-        }
-        if (image) XDestroyImage(image);
+        const x11_picture picture = grab_window(display, window_);
         XCloseDisplay(display);
-        return lit;
+        int64_t lit = 0;
+        for (size_t at = 0; at < picture.rgb.size(); at += 3)
+            lit += picture.rgb[at] != 0 || picture.rgb[at + 1] != 0 || picture.rgb[at + 2] != 0;
+        return save_png(png_path, picture) ? lit : 0;
     }
 
     // Clicks at a point of the window, given in the window's pixels.
