@@ -3,22 +3,15 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace kelm::test {
+#include "tests/support/png_writer.h"
 
-// The folder of a test program's saved pictures, made when missing.
-inline std::filesystem::path x11_screenshot_folder(const std::string& test_program) {
-    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / test_program;
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+namespace kelm::test {
 
 struct x11_picture {
     int width = 0;
@@ -52,23 +45,7 @@ inline x11_picture grab_window(Display* display, Window window) {
 }
 
 inline bool save_png(const std::filesystem::path& path, const x11_picture& picture) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = 0; row < picture.height; ++row)
-            png_write_row(png, const_cast<uint8_t*>(picture.pixel(0, row)));
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && written;
+    return write_png(path, picture.width, picture.height, 3, [&picture](int y) { return picture.pixel(0, y); });
 }
 
 }  // namespace kelm::test

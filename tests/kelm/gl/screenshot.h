@@ -2,21 +2,16 @@
 // Reads the current GL context's back buffer and saves it as a PNG for a human look.
 
 #include <GL/glew.h>
-#include <png.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/png_writer.h"
+
 namespace kelm::gl::test {
 
-// The folder of a test program's saved pictures, made when missing.
-inline std::filesystem::path screenshot_folder(const std::string& test_program) {
-    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / test_program;
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using kelm::test::screenshot_folder;
 
 // RGBA rows from the bottom up, as glReadPixels gives them.
 inline std::vector<unsigned char> read_back_buffer(int width, int height) {
@@ -28,23 +23,10 @@ inline std::vector<unsigned char> read_back_buffer(int width, int height) {
 }
 
 inline bool save_png(const std::filesystem::path& path, int width, int height, const std::vector<unsigned char>& rgba) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = height - 1; row >= 0; --row)  // GL's rows go bottom up
-            png_write_row(png, &rgba[static_cast<size_t>(row) * static_cast<size_t>(width) * 4]);
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && written;
+    // GL's rows go bottom up.
+    return kelm::test::write_png(path, width, height, 4, [&](int y) {
+        return &rgba[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4];
+    });
 }
 
 }  // namespace kelm::gl::test

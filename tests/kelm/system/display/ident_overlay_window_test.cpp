@@ -85,7 +85,7 @@ TEST_F(ident_overlay_window_test, identify_shows_click_through_overlays_on_the_s
 
     std::this_thread::sleep_for(200ms);
     const test::x11_picture screen = test::grab_window(display_, DefaultRootWindow(display_));
-    EXPECT_TRUE(test::save_png(test::x11_screenshot_folder("kelm_system_display") / "ident_overlays.png", screen));
+    EXPECT_TRUE(test::save_png(test::screenshot_folder("kelm_system_display") / "ident_overlays.png", screen));
     // Display 0 is red at the hue circle's start; display 1 of 2 is cyan. Corners clear of text.
     const uint8_t* first = screen.pixel(50 + 700, 50 + 20);
     EXPECT_GT(first[0], 200);
