@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 using kelm::test::gui_nodes;
 
 const fs::path screenshots = fs::current_path() / "screenshots" / "gui_nodes";
-// The selection toggle of the systems table's first row.
-constexpr int own_toggle_x = 81;
-constexpr int own_toggle_y = 115;
 
 // The fake target installed on the node as the one product there, which makes it the node's
 // target; its path. It takes the agent's requests on the agent's own ports.
@@ -68,20 +65,7 @@ TEST(controller_nodes_test, the_panels_actions_reach_the_selected_other_node_aft
     ASSERT_TRUE(nodes.start(0, gui_nodes::selecting({"node1"}))) << nodes.network().log_text(0);
     kelm::test::x11_window& panel = nodes.window(0);
 
-    // A node always keeps itself selected at start: its own row (the first) is unticked by hand,
-    // which the node saves at once (a whole configuration, unlike the one written above).
-    const auto unselected_itself = [&] {
-        const std::string saved = nodes.network().file_text(0, "qav_kestrix.config");
-        return saved.find("<kx_network_id>") != std::string::npos &&
-               saved.find("<sys_select_iter>\nnode0\n") == std::string::npos;
-    };
-    ASSERT_TRUE(kelm::test::wait_until(
-        [&] {
-            panel.click_at(own_toggle_x, own_toggle_y);
-            return kelm::test::wait_until(unselected_itself, 1500);
-        },
-        60000))
-        << nodes.network().file_text(0, "qav_kestrix.config");
+    ASSERT_TRUE(nodes.unselect_itself(0)) << nodes.network().file_text(0, "qav_kestrix.config");
 
     // Until node 0 has heard node 1, a confirmation names no known system and sends nothing.
     const auto answered_by_node1 = [&](const std::function<void()>& ask, const std::function<bool()>& done,

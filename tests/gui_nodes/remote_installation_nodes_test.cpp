@@ -24,9 +24,6 @@ using kelm::test::wait_until;
 const fs::path screenshots = fs::current_path() / "screenshots" / "gui_nodes";
 constexpr const char* code_signing =
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
-// The selection toggle of the systems table's first row.
-constexpr int own_toggle_x = 81;
-constexpr int own_toggle_y = 115;
 
 // Two nodes sharing one registry of installed products and trusting one signing root; the first
 // shows the second selected and itself not.
@@ -41,18 +38,7 @@ protected:
     void start_both() {
         ASSERT_TRUE(nodes_.start(1)) << nodes_.network().log_text(1);
         ASSERT_TRUE(nodes_.start(0, gui_nodes::selecting({"node1"}))) << nodes_.network().log_text(0);
-        // A node keeps itself selected at start: its own row is unticked by hand, which it saves.
-        const auto unselected_itself = [&] {
-            const std::string saved = nodes_.network().file_text(0, "qav_kestrix.config");
-            return saved.find("<kx_network_id>") != std::string::npos &&
-                   saved.find("<sys_select_iter>\nnode0\n") == std::string::npos;
-        };
-        ASSERT_TRUE(wait_until(
-            [&] {
-                panel().click_at(own_toggle_x, own_toggle_y);
-                return wait_until(unselected_itself, 1500);
-            },
-            60000));
+        ASSERT_TRUE(nodes_.unselect_itself(0)) << nodes_.network().file_text(0, "qav_kestrix.config");
         // The first node knows the second once it has a link to it.
         const std::string link = "Starting TCP client (anonymous) [" + kelm::test::node_network::address(1) + ":";
         ASSERT_TRUE(wait_until([&] { return nodes_.network().log_text(0).find(link) != std::string::npos; }, 60000))

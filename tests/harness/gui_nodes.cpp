@@ -8,6 +8,7 @@
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
 #include "kelm/platform/simulated_machine.h"
+#include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/gui_program_environment.h"
 #include "tests/support/test_paths.h"
 
@@ -15,6 +16,9 @@ namespace kelm::test {
 namespace {
 
 constexpr const char* window_title = "QAV Kestrix";
+// The selection toggle of the systems table's first row, in the main window's pixels.
+constexpr int own_toggle_x = 81;
+constexpr int own_toggle_y = 115;
 
 // The program copy beside the node's files: the program works in its own folder.
 bool place_program(const std::string& path) {
@@ -64,6 +68,21 @@ bool gui_nodes::start(size_t node, const std::string& configuration, const std::
     if (!windows_[node]->wait_for(window_title)) return false;
     pids_[node] = find_process(program);
     return pids_[node] != 0;
+}
+
+bool gui_nodes::unselect_itself(size_t node) {
+    // The configuration written before the start is no whole one: it has no network setting.
+    const std::string selected = "<sys_select_iter>\n" + node_network::name(node) + "\n";
+    const auto saved_unselected = [&] {
+        const std::string saved = network_.file_text(node, "qav_kestrix.config");
+        return saved.find("<kx_network_id>") != std::string::npos && saved.find(selected) == std::string::npos;
+    };
+    return wait_until(
+        [&] {
+            windows_[node]->click_at(own_toggle_x, own_toggle_y);
+            return wait_until(saved_unselected, 1500);
+        },
+        60000);
 }
 
 void gui_nodes::stop(size_t node) {

@@ -32,6 +32,10 @@ public:
     // node's registry, machine and configuration home, which stand otherwise), and waits for its main
     // window; false when it does not show in 180 s or the node has no X server.
     bool start(size_t node, const std::string& configuration = {}, const std::vector<std::string>& environment = {});
+    // A node always keeps itself selected at start: unticks its own row (the first of its
+    // systems table) until it has saved a whole configuration without itself selected; false
+    // after 60 s.
+    bool unselect_itself(size_t node);
     // Ends the node's program (it is ours) and waits for it.
     void stop(size_t node);
     // The node's main window, once started as a GUI node.
