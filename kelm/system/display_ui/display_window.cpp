@@ -1,10 +1,14 @@
 #include "kelm/system/display_ui/display_window.h"
 
+#include <limits>
+
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/log.h"
 #include "kelm/string_utils.h"
+#include "kelm/system/display_ui/display_window_panels.h"
 
 namespace kelm::system {
 namespace {
@@ -52,6 +56,27 @@ std::vector<int32_t> display_window::selected_values(const velg::list& rows) {
     std::vector<int32_t> values;
     for (const velg::list_item* row : rows.get_selected_items()) values.push_back(row->get_custom_id());
     return values;
+}
+
+velg::widget* display_window::start_layout(int width, int height) {
+    lock_size();
+    set_margin(0);
+    set_spacing(0);
+    set_draw_frame(true);
+    set_layout_mode(velg::layout_vertical);
+    set_child_alignment(0, 0);  // centred both ways
+    set_size(width, height);
+    velg::widget* row = make_panel(velg::layout_horizontal);
+    row->set_margin(0);
+    row->set_min_size(width, 0);
+    row->set_max_size(width, std::numeric_limits<int>::max());
+    return row;
+}
+
+void display_window::end_layout(velg::widget* main_row, int width) {
+    insert_item(main_row);
+    insert_item(make_separator(width));
+    unlock_size(true);
 }
 
 void display_window::show_selected_systems(velg::label& line, const std::vector<std::string>& names) {

@@ -39,6 +39,11 @@ public:
 
 protected:
     int child_id(int offset) const { return get_id() + offset; }
+    // The windows' common frame, with size updates held: a framed vertical stack of the size
+    // given, its children centred; the main row it returns (not yet inserted) spans the width.
+    velg::widget* start_layout(int width, int height);
+    // Inserts the main row and the separator under it, and lays the window out once.
+    void end_layout(velg::widget* main_row, int width);
     // The descendant of id W + offset and the type id, or null.
     template <typename child_type>
     child_type* find_child(int offset, int type) {

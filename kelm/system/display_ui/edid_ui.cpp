@@ -93,18 +93,7 @@ edid_ui::edid_ui(mosaic_control* control, const std::string& name, int id) : dis
 }
 
 void edid_ui::build_layout() {
-    lock_size();
-    set_margin(0);
-    set_spacing(0);
-    set_draw_frame(true);
-    set_layout_mode(velg::layout_vertical);
-    set_child_alignment(align_centre, align_centre);
-    set_size(window_width, window_height);
-
-    velg::widget* main_row = make_panel(velg::layout_horizontal);
-    main_row->set_margin(0);
-    main_row->set_min_size(window_width, 0);
-    main_row->set_max_size(window_width, unbounded);
+    velg::widget* main_row = start_layout(window_width, window_height);
     main_row->insert_item(build_systems_column());
 
     velg::widget* right = make_panel(velg::layout_vertical);
@@ -116,10 +105,7 @@ void edid_ui::build_layout() {
     right->insert_item(build_params_panel());
     right->insert_item(build_controls_row());
     main_row->insert_item(right);
-
-    insert_item(main_row);
-    insert_item(make_separator(window_width));
-    unlock_size(true);
+    end_layout(main_row, window_width);
 }
 
 velg::widget* edid_ui::build_systems_column() {

@@ -4,7 +4,6 @@
 #include "kelm/system/display_ui/mosaic_ui.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
@@ -26,7 +25,6 @@ constexpr int tool_size = 32;
 constexpr int param_width = 100;
 constexpr int grid_height = 248;
 constexpr int controls_spacer = 275;
-constexpr int align_centre = 0;
 
 // Skin elements.
 constexpr int skin_refresh_button = 32;
@@ -90,19 +88,8 @@ mosaic_ui::mosaic_ui(mosaic_control* control, const std::string& name, int id)
 mosaic_ui::~mosaic_ui() { show_display_idents(false, get_all_systems()); }
 
 void mosaic_ui::build_layout() {
-    lock_size();
-    set_margin(0);
-    set_spacing(0);
-    set_draw_frame(true);
-    set_layout_mode(velg::layout_vertical);
-    set_child_alignment(align_centre, align_centre);
-    set_size(window_width, window_height);
+    velg::widget* row = start_layout(window_width, window_height);
     set_drop_acceptance(true, {get_id()}, {});
-
-    velg::widget* row = make_panel(velg::layout_horizontal);
-    row->set_margin(0);
-    row->set_min_size(window_width, 0);
-    row->set_max_size(window_width, INT_MAX);
     velg::widget* left = make_panel(velg::layout_vertical);
     left->set_margin(0);
     left->insert_item(build_tools_bar());
@@ -119,9 +106,7 @@ void mosaic_ui::build_layout() {
     right->insert_item(build_layout_panel());
     right->insert_item(build_controls_panel());
     row->insert_item(right);
-    insert_item(row);
-    insert_item(make_separator(window_width));
-    unlock_size(true);
+    end_layout(row, window_width);
 }
 
 velg::widget* mosaic_ui::build_tools_bar() {
