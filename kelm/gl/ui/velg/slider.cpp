@@ -20,7 +20,10 @@ constexpr double parentless_visible_ratio = 0.2;
 }  // namespace
 
 std::string format_fixed(double value, int decimals) {
-    std::string text = string_format("%.*f", std::max(decimals, 0), value);
+    // A precision read from a state text can be any int: past this many decimals a double shows
+    // nothing more, and printf would take gigabytes for the digits.
+    constexpr int max_decimals = 30;
+    std::string text = string_format("%.*f", std::clamp(decimals, 0, max_decimals), value);
     // A negative value that rounds to zero shows as zero, never as "-0".
     if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
     return text;

@@ -18,7 +18,7 @@ inline constexpr int skin_slider = 4;
 inline constexpr int skin_scroll_bar = 6;
 inline constexpr int skin_value_bar = 15;
 
-// The value in fixed notation with `decimals` decimals (none when negative); a value that rounds
+// The value in fixed notation with `decimals` decimals (none when negative, 30 at most); a value that rounds
 // to zero is written without a minus sign.
 std::string format_fixed(double value, int decimals);
 

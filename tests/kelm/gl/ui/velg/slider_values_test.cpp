@@ -70,6 +70,8 @@ TEST_F(slider_values_test, the_value_text_follows_precision_and_display_label_an
     const text_case cases[] = {
         {"", 0.123, 2, "0.12"},   {"", -0.3, 0, "0"},           {"Gain", -0.3, 0, "Gain: 0"},
         {"", -0.004, 2, "0.00"}, {"Gain", 2.5, 1, "Gain: 2.5"}, {"", -0.6, 0, "-1"},
+        // A loaded precision far past what a double holds stops at 30 decimals.
+        {"", 0.5, 1 << 30, "0.500000000000000000000000000000"},
     };
     for (const text_case& c : cases) {
         slider bar(c.label, 1, c.value, -10, 10);
