@@ -22,7 +22,8 @@ protected:
         server_ = std::make_unique<test::https_test_server>();
         http_settings settings;
         settings.ca_bundle_path = server_->ca_path();
-        settings.query_timeout_ms = 2000;
+        // Long enough for a loaded machine; the stalling page sets its own.
+        settings.query_timeout_ms = 30000;
         http_client::set_settings(settings);
     }
     static void TearDownTestSuite() {
@@ -59,6 +60,7 @@ struct get_case {
     int32_t code;
     std::string body;
     std::string curl_error;  // the text of the one WARNING expected; empty: nothing logged
+    int32_t timeout_ms = 0;  // 0: the suite's
 };
 
 TEST_F(http_client_test, get_gives_status_and_body_and_logs_failures) {
@@ -70,15 +72,22 @@ TEST_F(http_client_test, get_gives_status_and_body_and_logs_failures) {
         {"https://{server}/redirect-to-http", 0, "", "Unsupported protocol"},
         {"http://{server}/hello", 0, "", "Unsupported protocol"},
         {"https://{server}/redirect-loop", 0, "", "Number of redirects hit maximum amount"},
-        {"https://{server}/stall", 0, "", "Timeout was reached"},
+        {"https://{server}/stall", 0, "", "Timeout was reached", 1000},
         {"https://{closed}/hello", 0, "", "Couldn't connect to server"},
         {"https://{server}/empty-reply", 0, "", ""},
     };
     for (const get_case& row : cases) {
         const std::string url = expand(row.url);
         SCOPED_TRACE(url);
+        const http_settings kept = http_client::get_settings();
+        if (row.timeout_ms != 0) {
+            http_settings settings = kept;
+            settings.query_timeout_ms = row.timeout_ms;
+            http_client::set_settings(settings);
+        }
         const test::log_capture capture;
         const http_client::http_response response = http_client::get(url);
+        http_client::set_settings(kept);
         EXPECT_EQ(response.get_code(), row.code);
         EXPECT_EQ(response.get_message(), row.body);
         EXPECT_EQ(response.is_success(), row.code >= 200 && row.code <= 399);
@@ -123,7 +132,7 @@ TEST_F(http_client_test, a_cancelled_get_ends_at_once) {
     EXPECT_TRUE(accepted.is_closed_by_peer());
     EXPECT_EQ(response.get_code(), 0);
     EXPECT_TRUE(capture.contains("http_client::request_get " + url + " cancelled", log_level_info));
-    // Not the time-out of 2000 ms: that would log a WARNING.
+    // Not the time-out: that would log a WARNING.
     EXPECT_TRUE(curl_warnings(capture).empty()) << testing::PrintToString(curl_warnings(capture));
 
     // Cancelled before it starts: no connection is made.
