@@ -319,7 +319,7 @@ void chaos_run::watch() {
     for (size_t node = 0; node < count_; ++node) {
         if (running_[node])
             most_threads_[node] = std::max(most_threads_[node], usage_of(network_.pid(node)).threads);
-        if (running_[node] && !platform::open_process(network_.pid(node))) {
+        if (running_[node] && platform::wait_for_process_exit(network_.pid(node), std::chrono::milliseconds(0))) {
             ++crashes_;
             failures_.push_back(node_network::name(node) + " ended without being killed");
             log(failures_.back());

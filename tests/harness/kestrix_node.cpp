@@ -26,8 +26,11 @@
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,8 +100,14 @@ bool write_status(kestrix& agent) {
         for (const auto& [name, outcome] : agent.transfer_outcomes_) text << "outcome " << name << " " << outcome << "\n";
         text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
-    std::ofstream("status.tmp") << text.str();
-    return kelm::system::move_file("status.tmp", "status");
+    std::ofstream status("status.tmp");
+    status << text.str();
+    status.close();
+    if (status && kelm::system::move_file("status.tmp", "status")) return true;
+    // Said aloud: a chaos run would otherwise see only that the node has gone.
+    std::cerr << "node " << kelm::platform::process_id() << " ends: its status could not be written ("
+              << std::strerror(errno) << ")" << std::endl;
+    return false;
 }
 
 // The rest of a "set-mosaic" line: "<columns>x<rows> <order>".
@@ -169,6 +178,12 @@ void send_from_inbox(kestrix& agent) {
     kelm::system::delete_file("inbox.taken");
 }
 
+// Whether the test that owns the node is still there. A look that fails for want of a descriptor
+// is no end of it.
+bool owner_is_there(const node_options& options) {
+    return options.owner == 0 || !kelm::platform::wait_for_process_exit(options.owner, std::chrono::milliseconds(0));
+}
+
 int run_node(const node_options& options) {
     kelm::socket::kestrix_environment environment;
     environment.computer_name = [name = options.name] { return name; };
@@ -191,7 +206,7 @@ int run_node(const node_options& options) {
     }
     agent.start();
     // Ends when its folder or its owner goes.
-    while (write_status(agent) && (options.owner == 0 || kelm::platform::open_process(options.owner))) {
+    while (write_status(agent) && owner_is_there(options)) {
         send_from_inbox(agent);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -213,8 +228,7 @@ int send_one_command(const std::string& host, int32_t type, const std::string& v
 // Whether the node should go on: its folder and its owner are there.
 bool keeps_running(const node_options& options) {
     std::ofstream("status") << "pid " << kelm::platform::process_id() << "\n";
-    return kelm::system::file_exists("status") &&
-           (options.owner == 0 || kelm::platform::open_process(options.owner));
+    return kelm::system::file_exists("status") && owner_is_there(options);
 }
 
 int run_listener(const node_options& options) {
