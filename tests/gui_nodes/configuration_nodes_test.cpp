@@ -17,12 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using kelm::test::gui_nodes;
+constexpr auto tag = &gui_nodes::entry;
 
 const fs::path screenshots = fs::current_path() / "screenshots" / "gui_nodes";
-
-std::string tag(const std::string& name, const std::string& value) {
-    return "<" + name + ">\n" + value + "\n</" + name + ">\n";
-}
 
 TEST(configuration_nodes_test, a_node_applies_its_project_arguments_and_start_options_to_another) {
     fs::create_directories(screenshots);

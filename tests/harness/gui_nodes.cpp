@@ -98,8 +98,12 @@ std::vector<std::string> gui_nodes::machine_calls(size_t node) const {
 
 std::string gui_nodes::selecting(const std::vector<std::string>& systems) {
     std::string text = "<nm>\n";
-    for (const std::string& system : systems) text += "<sys_select_iter>\n" + system + "\n</sys_select_iter>\n";
+    for (const std::string& system : systems) text += entry("sys_select_iter", system);
     return text + "</nm>\n";
+}
+
+std::string gui_nodes::entry(const std::string& name, const std::string& value) {
+    return "<" + name + ">\n" + value + "\n</" + name + ">\n";
 }
 
 uint32_t gui_nodes::find_process(const std::string& program) const {

@@ -48,6 +48,8 @@ public:
     std::vector<std::string> machine_calls(size_t node) const;
     // A configuration text that selects the systems named.
     static std::string selecting(const std::vector<std::string>& systems);
+    // One element of a configuration text.
+    static std::string entry(const std::string& name, const std::string& value);
 
 private:
     uint32_t find_process(const std::string& program) const;

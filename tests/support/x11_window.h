@@ -59,14 +59,21 @@ public:
     int64_t screenshot(const std::string& png_path) const {
         using namespace std::chrono_literals;
         std::this_thread::sleep_for(700ms);
-        Display* display = open();
-        if (!display) return 0;
-        const x11_picture picture = grab_window(display, window_);
-        XCloseDisplay(display);
+        const x11_picture shown = picture();
+        if (shown.rgb.empty()) return 0;
         int64_t lit = 0;
-        for (size_t at = 0; at < picture.rgb.size(); at += 3)
-            lit += picture.rgb[at] != 0 || picture.rgb[at + 1] != 0 || picture.rgb[at + 2] != 0;
-        return save_png(png_path, picture) ? lit : 0;
+        for (size_t at = 0; at < shown.rgb.size(); at += 3)
+            lit += shown.rgb[at] != 0 || shown.rgb[at + 1] != 0 || shown.rgb[at + 2] != 0;
+        return save_png(png_path, shown) ? lit : 0;
+    }
+
+    // What the window shows now; empty when it could not be read.
+    x11_picture picture() const {
+        Display* display = open();
+        if (!display) return {};
+        x11_picture shown = grab_window(display, window_);
+        XCloseDisplay(display);
+        return shown;
     }
 
     // Clicks at a point of the window, given in the window's pixels.

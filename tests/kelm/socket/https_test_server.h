@@ -2,14 +2,17 @@
 // A local HTTPS server for the HTTP client's tests and benchmark: tests/fixtures/https_test_server.py,
 // started with a certificate authority made on the spot, on an ephemeral loopback port. Its paths
 // are listed in the script. Another script of that folder built on it (the update server) starts
-// the same way. Run it only inside a network namespace.
+// the same way. Run it only inside a network namespace: the test's own, or another one that a
+// launcher given to it starts the script in.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
@@ -19,7 +22,16 @@ namespace kelm::test {
 
 class https_test_server {
 public:
-    explicit https_test_server(const std::string& script = "https_test_server.py") {
+    // Starts a program with its arguments without waiting for it; false when it could not.
+    using launcher = std::function<bool(const std::vector<std::string>&)>;
+
+    static bool start_here(const std::vector<std::string>& arguments) {
+        platform::process_start start;
+        start.arguments = arguments;
+        return !platform::start_process(start, true);
+    }
+
+    explicit https_test_server(const std::string& script = "https_test_server.py", const launcher& start = start_here) {
         static int32_t count = 0;
         folder_ = (std::filesystem::temp_directory_path() /
                    ("kestrix-https-" + std::to_string(platform::process_id()) + "-" + std::to_string(count++)))
@@ -27,10 +39,9 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         std::filesystem::create_directories(folder_, ignored);
-        platform::process_start start;
-        start.arguments = {"python3", kelm::test::fixtures_dir() + "/" + script, folder_,
-                           std::to_string(platform::process_id())};
-        if (platform::start_process(start, true)) return;
+        if (!start({"python3", kelm::test::fixtures_dir() + "/" + script, folder_,
+                    std::to_string(platform::process_id())}))
+            return;
         // Making the certificates takes a moment; the script writes its file once it listens.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(folder_ + "/server") && std::chrono::steady_clock::now() < deadline)

@@ -1,7 +1,7 @@
 #pragma once
 // The update server of the software update tests: tests/fixtures/update_test_server.py with its
 // own CA and RSA key pair, answering from a table the test fills, and the process settings that
-// point the update client at it. Run it only inside a network namespace.
+// point the update client at it. Run it only inside a network namespace (see https_test_server).
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,10 @@ public:
         bool stall;  // headers only, then silence
     };
 
-    update_test_server() : server_("update_test_server.py") { write_file(server_.folder() + "/table.json", "{}"); }
+    explicit update_test_server(const https_test_server::launcher& start = https_test_server::start_here)
+        : server_("update_test_server.py", start) {
+        write_file(server_.folder() + "/table.json", "{}");
+    }
 
     bool is_running() const { return server_.is_running(); }
     std::string base_url() const { return server_.url(""); }
