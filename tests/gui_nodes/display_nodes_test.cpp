@@ -181,10 +181,16 @@ protected:
     }
     // Node 1's simulated machine's EDID overrides.
     nlohmann::json edid_overrides() { return node1_machine()["nvidia"]["edid_overrides"]; }
-    bool logged_by_node1(const std::vector<std::string>& lines) {
-        const std::string log = nodes_.network().log_text(1);
-        return std::all_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return log.find(line) != std::string::npos; });
+    // Whether the node's log files hold every line, which may be written after what they report
+    // is seen; false after 10 s.
+    bool logged(size_t node, const std::vector<std::string>& lines) {
+        return kelm::test::wait_until(
+            [&] {
+                const std::string log = nodes_.network().log_text(node);
+                return std::all_of(lines.begin(), lines.end(),
+                                   [&](const std::string& line) { return log.find(line) != std::string::npos; });
+            },
+            10000);
     }
 };
 
@@ -211,12 +217,12 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     kelm::system::edid_info qavified = edid_of(node1_machine()["display"]["monitor_registry"][1]["edid"]);
     ASSERT_TRUE(qavified.qavify() && qavified.fix_checksums());
     EXPECT_EQ(edid_of(loaded["edid"]), qavified);
-    EXPECT_TRUE(logged_by_node1({"Changing EDID - preparing an admin sub-process.",
-                                 "Trying to load an EDID on displays 1", "EDID command succeeded."}))
+    EXPECT_TRUE(logged(1, {"Changing EDID - preparing an admin sub-process.", "Trying to load an EDID on displays 1",
+                           "EDID command succeeded."}))
         << nodes_.network().log_text(1);
     click_and_confirm(719, 500, "node0_edid_unload_confirmation.png");
     EXPECT_TRUE(kelm::test::wait_until([&] { return edid_overrides().empty(); }, 20000));
-    EXPECT_TRUE(logged_by_node1({"Trying to unload an EDID on displays 1"})) << nodes_.network().log_text(1);
+    EXPECT_TRUE(logged(1, {"Trying to unload an EDID on displays 1"})) << nodes_.network().log_text(1);
     close_dialog();
 
     // Mosaic: the 2 x 1 layout node 0 offers for node 1's two displays, then its overlays.
@@ -242,6 +248,13 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     EXPECT_EQ(shown[1].x, 1970);
     EXPECT_TRUE(first_overlay_drawn("node1_identified_by_node0.png"));
     EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_window.png").string()), 1000);
+    // Ctrl+Alt+Shift+Backspace, the focus on the window's toggle, disables at once.
+    for (const KeySym modifier : {XK_Control_L, XK_Alt_L, XK_Shift_L}) panel().input().key(modifier, true);
+    panel().input().tap(XK_BackSpace);
+    for (const KeySym modifier : {XK_Shift_L, XK_Alt_L, XK_Control_L}) panel().input().key(modifier, false);
+    EXPECT_TRUE(kelm::test::wait_until([&] { return !grid_set(); }, 20000))
+        << node1_machine()["nvidia"].dump() << nodes_.network().log_text(0);
+    EXPECT_TRUE(logged(0, {"Disabling mosaic on 1 machines."})) << nodes_.network().log_text(0);
     // Closing the dialog ends the window, which hides the overlays of every listed system.
     close_dialog();
     EXPECT_TRUE(kelm::test::wait_until([&] { return kelm::test::mapped_overlays(screen_).empty(); }, 10000));

@@ -117,7 +117,7 @@ int text_lines(const test::x11_picture& screen, int left, int right, int top, in
     return lines;
 }
 
-TEST_F(ident_overlay_window_test, a_wrapped_text_breaks_between_words_inside_its_box_and_an_unwrapped_one_stays_one_line) {
+TEST_F(ident_overlay_window_test, word_wrap_breaks_lines_between_words_inside_the_box) {
     ident_overlay_window& overlay = *overlays_[0];
     overlay.set_color({0, 0, 0, 1});
     overlay.set_text("display name", "");
