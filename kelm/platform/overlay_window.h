@@ -31,9 +31,13 @@ struct overlay_text {
     bool italic = false;
     bool underline = false;
     bool strike_out = false;
-    // In window coordinates; a text wider than its box ends in "...".
+    // In window coordinates. Without word wrap a text is one line, ended in "..." where it is
+    // wider than its box; with it, it breaks between words (and at line feeds) into lines as
+    // wide as the box, a longer word standing alone on its line. Nothing is clipped at the box.
     window_rect box;
+    bool word_wrap = false;
     overlay_alignment horizontal = overlay_alignment::start;
+    // Of the whole block of lines.
     overlay_alignment vertical = overlay_alignment::start;
     overlay_color color;
     bool shadow = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <tuple>
+#include <vector>
 
 // Last: X11's macros (None, Bool, Status) must not reach the headers above.
 #include <X11/Xatom.h>
@@ -103,19 +105,51 @@ void draw_string(Display* display, XftDraw* draw, XftFont* font, const overlay_c
     XftColorFree(display, visual, colormap, &xft_color);
 }
 
-void draw_text(Display* display, XftDraw* draw, const overlay_text& text) {
-    if (text.text.empty()) return;
-    XftFont* font = find_font(display, text);
-    if (!font) return;
-    const std::string shown = fitted_text(display, font, text.text, text.box.width);
+// The text broken between words into lines no wider than `width` where the words allow it; a
+// line feed always ends a line.
+std::vector<std::string> wrapped_lines(Display* display, XftFont* font, const std::string& text, int32_t width) {
+    std::vector<std::string> lines;
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;) {
+            std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text_width(display, font, longer) > width) {
+                lines.push_back(std::move(line));
+                line = std::move(word);
+            } else {
+                line = std::move(longer);
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void draw_line(Display* display, XftDraw* draw, XftFont* font, const overlay_text& text, const std::string& shown,
+               int32_t baseline) {
     const int32_t width = text_width(display, font, shown);
     const int32_t x = aligned(text.horizontal, text.box.x, text.box.width, width);
-    const int32_t top = aligned(text.vertical, text.box.y, text.box.height, font->ascent + font->descent);
-    const int32_t baseline = top + font->ascent;
     if (text.shadow)
         draw_string(display, draw, font, text.shadow_color, x + text.shadow_x, baseline + text.shadow_y, width, text,
                     shown);
     draw_string(display, draw, font, text.color, x, baseline, width, text, shown);
+}
+
+void draw_text(Display* display, XftDraw* draw, const overlay_text& text) {
+    if (text.text.empty()) return;
+    XftFont* font = find_font(display, text);
+    if (!font) return;
+    const std::vector<std::string> lines =
+        text.word_wrap ? wrapped_lines(display, font, text.text, text.box.width)
+                       : std::vector<std::string>{fitted_text(display, font, text.text, text.box.width)};
+    const int32_t line_height = font->ascent + font->descent;
+    int32_t top = aligned(text.vertical, text.box.y, text.box.height, line_height * static_cast<int32_t>(lines.size()));
+    for (const std::string& line : lines) {
+        draw_line(display, draw, font, text, line, top + font->ascent);
+        top += line_height;
+    }
 }
 
 }  // namespace

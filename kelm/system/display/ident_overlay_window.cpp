@@ -55,10 +55,10 @@ void ident_overlay_window::state::redraw() {
 }
 
 ident_overlay_window::ident_overlay_window() : state_(std::make_shared<state>()) {
-    add_text("display position", {{text_grey, text_grey, text_grey, 1}, "Arial", 32, {32, 32, 300, 32}, 0, 1,
+    add_text("display position", {{text_grey, text_grey, text_grey, 1}, "Arial", 32, {32, 32, 300, 32}, 0, 1, false,
                                   ident_text_bold});
     set_text("display position", "( 0 , 0 )");
-    add_text("display name", {{text_grey, text_grey, text_grey, 1}, "Arial", 64, {0, 208, 720, 64}, 1, 1,
+    add_text("display name", {{text_grey, text_grey, text_grey, 1}, "Arial", 64, {0, 208, 720, 64}, 1, 1, false,
                               ident_text_bold});
     set_text("display name", "DISPLAY0");
 }
@@ -131,6 +131,7 @@ void ident_overlay_window::add_text(const std::string& key, const ident_text_sty
         look.box = style.box;
         look.horizontal = horizontal_of(style.horizontal_alignment);
         look.vertical = vertical_of(style.vertical_alignment);
+        look.word_wrap = style.word_wrap;
         look.color = color_of(style.color);
         look.shadow = true;
         look.shadow_color = {0, 0, 0};

@@ -41,6 +41,8 @@ struct ident_text_style {
     int32_t horizontal_alignment = 0;
     // 0 bottom, 1 centre, anything else top.
     int32_t vertical_alignment = 1;
+    // Off: one line, ended in "..." where it is too wide.
+    bool word_wrap = false;
     uint32_t style_bits = 0;
 };
 

@@ -17,6 +17,8 @@ namespace kelm::system {
 namespace {
 
 constexpr int key_down = 1;
+// The sender type of the forced disable: a key, not one of the window's items.
+constexpr int forced_disable_event_type = 1;
 
 }  // namespace
 
@@ -135,7 +137,7 @@ bool mosaic_ui::key_event(int virtual_key, int& key_state) {
         if (keys.control && keys.alt && keys.shift) {
             // At once, not queued: the operator's way out of a layout that hides the GUI.
             velg::velg_interface::instance().dispatch_event(
-                velg::event(velg::type_id::button, child_id(mosaic_offset::forced_disable)));
+                velg::event(forced_disable_event_type, child_id(mosaic_offset::forced_disable)));
             return true;
         }
     }

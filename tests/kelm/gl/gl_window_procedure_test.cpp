@@ -7,6 +7,7 @@
 #include "kelm/gl/gl_window.h"
 #include "kelm/platform/desktop.h"
 #include "tests/kelm/gl/recording_toolkit.h"
+#include "tests/support/fake_desktop.h"
 #include "kelm/log.h"
 #include "tests/support/test_support.h"
 
@@ -19,20 +20,6 @@ using test::hover_call;
 using test::key_call;
 using test::mouse_call;
 using test::toolkit_call;
-
-// The keyboard's modifiers as the test sets them; counts the cursor changes.
-class fake_desktop : public desktop_backend {
-public:
-    key_modifiers get_key_modifiers() override { return keys; }
-    int32_t get_horizontal_dpi() override { return 96; }
-    bool is_cursor_showing() override { return true; }
-    int32_t change_cursor_count(bool) override { return 0; }
-    void set_cursor_position(int32_t, int32_t, uint32_t) override {}
-    void set_cursor_shape(int32_t cursor_id) override { shapes.push_back(cursor_id); }
-
-    key_modifiers keys;
-    std::vector<int32_t> shapes;
-};
 
 class window_procedure_test : public ::testing::Test {
 protected:
@@ -50,7 +37,7 @@ protected:
         desktop->keys = {};
     }
 
-    std::shared_ptr<fake_desktop> desktop = std::make_shared<fake_desktop>();
+    std::shared_ptr<kelm::test::fake_desktop> desktop = std::make_shared<kelm::test::fake_desktop>();
     test::recording_toolkit toolkit;
     gl_window window{"headless", 120, 120, 320, 240, ws_popup, true};
 };

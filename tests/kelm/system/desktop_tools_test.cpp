@@ -10,6 +10,7 @@
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/taskbar.h"
 #include "kelm/system/registry.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
@@ -86,33 +87,12 @@ TEST(create_shortcut_test, writes_a_desktop_entry_that_starts_the_target_as_one_
     EXPECT_FALSE(create_shortcut(directory.file("missing/kestrix.desktop"), "/opt/kestrix/kestrix", ""));
 }
 
-// A desktop that a test sets up, and that counts what is asked of it.
-class fake_desktop : public platform::desktop_backend {
-public:
-    platform::key_modifiers get_key_modifiers() override { return keys; }
-    int32_t get_horizontal_dpi() override { return dpi; }
-    bool is_cursor_showing() override { return count >= 0; }
-    int32_t change_cursor_count(bool show) override {
-        ++changes;
-        return count += show ? 1 : -1;
-    }
-    void set_cursor_position(int32_t x, int32_t y, uint32_t window_id) override { position = {x, y, window_id}; }
-    void set_cursor_shape(int32_t cursor_id) override { shape = cursor_id; }
-
-    platform::key_modifiers keys;
-    int32_t dpi = 96;
-    int32_t count = 0;
-    int32_t changes = 0;
-    std::tuple<int32_t, int32_t, uint32_t> position{};
-    int32_t shape = -1;
-};
-
 class desktop_test : public testing::Test {
 protected:
     desktop_test() { platform::set_desktop_backend(desktop_); }
     ~desktop_test() override { platform::set_desktop_backend(nullptr); }
 
-    std::shared_ptr<fake_desktop> desktop_ = std::make_shared<fake_desktop>();
+    std::shared_ptr<test::fake_desktop> desktop_ = std::make_shared<test::fake_desktop>();
 };
 
 TEST_F(desktop_test, scale_is_the_density_over_96) {
@@ -150,7 +130,7 @@ TEST_F(desktop_test, only_system_cursors_are_set) {
     for (const row row : {row{32512, 32512}, row{32644, 32644}, row{32651, 32651}, row{32647, 0}, row{32517, 0},
                           row{101, 0}}) {
         cursor_tools::instance().set_cursor_shape(row.id);
-        EXPECT_EQ(desktop_->shape, row.expected) << row.id;
+        EXPECT_EQ(desktop_->shapes.back(), row.expected) << row.id;
     }
     cursor_tools::instance().set_cursor_position(10, 20, 3);
     EXPECT_EQ(desktop_->position, std::make_tuple(10, 20, 3u));

@@ -104,6 +104,40 @@ TEST_F(ident_overlay_window_test, identify_shows_click_through_overlays_on_the_s
     EXPECT_TRUE(mapped_overlays().empty());
 }
 
+// The runs of rows that hold light pixels between the columns given: one per line of text.
+int text_lines(const test::x11_picture& screen, int left, int right, int top, int bottom) {
+    int lines = 0;
+    bool in_line = false;
+    for (int y = top; y < bottom; ++y) {
+        bool light = false;
+        for (int x = left; x < right && !light; ++x) light = screen.pixel(x, y)[1] > 150;
+        lines += light && !in_line;
+        in_line = light;
+    }
+    return lines;
+}
+
+TEST_F(ident_overlay_window_test, word_wrap_breaks_lines_between_words_inside_the_box) {
+    ident_overlay_window& overlay = *overlays_[0];
+    overlay.set_color({0, 0, 0, 1});
+    overlay.set_text("display name", "");
+    overlay.set_text("display position", "");
+    const std::string words = "NORTH WALL LEFT SIDE";
+    overlay.add_text("wrapped", {{1, 1, 1, 1}, "Arial", 40, {20, 100, 220, 300}, 0, 3, true, ident_text_bold});
+    overlay.set_text("wrapped", words);
+    overlay.add_text("one line", {{1, 1, 1, 1}, "Arial", 40, {400, 100, 220, 300}, 0, 3, false, ident_text_bold});
+    overlay.set_text("one line", words);
+    overlay.show();
+    ASSERT_EQ(mapped_overlays().size(), 1u);
+
+    const test::x11_picture screen = test::grab_window(display_, DefaultRootWindow(display_));
+    EXPECT_TRUE(test::save_png(test::screenshot_folder("kelm_system_display") / "ident_overlay_word_wrap.png", screen));
+    // The overlay sits at 50, 50.
+    EXPECT_GE(text_lines(screen, 70, 290, 50, 530), 3);
+    EXPECT_EQ(text_lines(screen, 290, 450, 50, 530), 0) << "the wrapped lines stay inside their box";
+    EXPECT_EQ(text_lines(screen, 450, 770, 50, 530), 1);
+}
+
 TEST_F(ident_overlay_window_test, calls_from_another_thread_wait_for_the_gui_thread) {
     std::thread agent([this] {
         overlays_[0]->set_position(100, 120);
@@ -148,7 +182,7 @@ TEST(ident_overlay_window_look_test, empty_texts_and_empty_boxes_are_left_out_of
     main_thread_queue::instance().set_owner_thread();
     test::stderr_capture quiet;
     ident_overlay_window overlay;
-    overlay.add_text("flat", {{1, 1, 1, 1}, "Arial", 20, {10, 10, 100, 0}, 0, 1, ident_text_italic});
+    overlay.add_text("flat", {{1, 1, 1, 1}, "Arial", 20, {10, 10, 100, 0}, 0, 1, false, ident_text_italic});
     overlay.set_text("flat", "never drawn");
     overlay.set_text("display name", "");
     overlay.set_color({0, 0, 1, 1.5});

@@ -17,8 +17,10 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/log_manager.h"
+#include "kelm/platform/window_messages.h"
 #include "kelm/system/display/mosaic_control.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
 
@@ -409,6 +411,44 @@ TEST_F(mosaic_ui_test, a_failed_local_enable_shows_the_long_failure_text) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed to enable mosaic."), lines.end());
     ASSERT_EQ(ui().get_pop_ups().size(), 1u);
     EXPECT_EQ(ui().get_pop_ups()[0]->get_text(), enable_failure_text);
+}
+
+TEST_F(mosaic_ui_test, ctrl_alt_shift_backspace_disables_at_once_without_asking_even_for_a_relaunch) {
+    peers_["beta"] = made_up_displays(4, 2);
+    open();
+    select({"beta"});
+    ASSERT_TRUE(window_->is_relaunch_required());
+    std::vector<velg::event> dispatched;
+    ui().set_event_callback([&](velg::event& e) {
+        dispatched.push_back(e);
+        window_->handle_event(e);
+    });
+    auto desktop = std::make_shared<test::fake_desktop>();
+    platform::set_desktop_backend(desktop);
+    struct chord {
+        platform::key_modifiers keys;
+        int virtual_key;
+        int key_state;
+        bool disables;
+    };
+    for (const chord& row : {chord{{true, true, false}, platform::vk_back, 1, false},
+                             chord{{true, true, true}, platform::vk_back, 2, false},
+                             chord{{true, true, true}, platform::vk_delete, 1, false},
+                             chord{{true, true, true}, platform::vk_back, 1, true}}) {
+        desktop->keys = row.keys;
+        sent_.clear();
+        dispatched.clear();
+        int key_state = row.key_state;
+        window_->key_event(row.virtual_key, key_state);
+        EXPECT_EQ(sent_, row.disables ? strings{"unset beta"} : strings{}) << row.virtual_key << row.key_state;
+        if (!row.disables) continue;
+        ASSERT_EQ(dispatched.size(), 1u) << "dispatched at once, not queued";
+        EXPECT_EQ(dispatched[0].type, 1);
+        EXPECT_EQ(dispatched[0].id, id_of(mosaic_offset::forced_disable));
+    }
+    platform::set_desktop_backend(nullptr);
+    ui().set_event_callback({});
+    EXPECT_TRUE(ui().get_pop_ups().empty()) << "neither the relaunch question nor a failure text";
 }
 
 TEST_F(mosaic_ui_test, identify_shows_on_the_selected_systems_and_hides_on_the_others) {
