@@ -15,6 +15,10 @@
 
 #include "kelm/gl/ui/velg/message_box.h"
 
+namespace kelm::gl {
+class texture;
+}
+
 namespace kelm::system {
 class file_structure;
 }
@@ -27,7 +31,6 @@ class label;
 class line;
 class list;
 class list_item;
-class skin_image;
 class table;
 
 // A named set of file name patterns offered by the file-type filter ("*.exe"; ".*" admits all).
@@ -234,8 +237,9 @@ private:
     line* splitter_ = nullptr;
     label* empty_label_ = nullptr;
     table* file_table_ = nullptr;
-    const skin_image* file_icon_ = nullptr;
-    const skin_image* folder_icon_ = nullptr;
+    // The skin's file and folder images, shared by the rows that show them; null without GL.
+    std::shared_ptr<gl::texture> file_icon_;
+    std::shared_ptr<gl::texture> folder_icon_;
     combo* file_name_field_ = nullptr;
     combo* file_type_combo_ = nullptr;
     bool filters_active_;

@@ -257,6 +257,8 @@ void file_dialog::fill_row(const system::file_structure& entry, int row, bool is
         cell->set_tooltip(tooltip);
         cell->set_label(texts[column]);
         cell->set_alignment(1, 0);
+        if (auto* name = dynamic_cast<table_cell*>(cell.get()); name && column == 0)
+            name->set_icon_texture((is_file ? file_icon_ : folder_icon_).get());
         cell->set_needs_redraw(true);
         cell->unlock_size(true);
     }

@@ -101,6 +101,7 @@ list_item* file_dialog::make_tree_item(const system::file_structure& entry) cons
     row->set_accepted_drag_names(get_drag_names());
     row->set_expandable(true);
     row->set_folded(true);
+    if (folder_icon_) row->set_icon(folder_icon_, 1.0);
     return row;
 }
 

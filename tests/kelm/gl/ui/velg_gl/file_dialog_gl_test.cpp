@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "kelm/gl/texture.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
+#include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/table.h"
@@ -88,6 +90,12 @@ protected:
         const auto& chosen = dialog_->get_selection();
         return chosen.size() == 1 && chosen[0] ? chosen[0]->name : "";
     }
+    // The GL texture the name cell of the row shows; 0 without an icon.
+    uint32_t name_icon(const std::string& name) const {
+        auto* cell = dynamic_cast<table_cell*>(dialog_->get_file_table()->get_cell(row_of(name), 0).get());
+        if (!cell || !cell->get_icon()->is_visible() || !cell->get_icon()->get_texture()) return 0;
+        return cell->get_icon()->get_texture()->get_gl_name();
+    }
     // The frame as it stands after the step, saved.
     void take(const std::string& name) {
         settle();
@@ -102,6 +110,16 @@ protected:
 TEST_F(file_dialog_gl_test, clicks_and_keys_open_folders_go_back_select_by_letters_and_confirm) {
     ASSERT_EQ(row_of("alpha"), 0);
     EXPECT_EQ(row_of("cue2.txt"), 3);
+    // Folders and files show the skin's two images; the tree's drive row the folder, its root none.
+    const uint32_t folder = name_icon("alpha");
+    EXPECT_NE(folder, 0u);
+    EXPECT_EQ(name_icon("beta"), folder);
+    EXPECT_NE(name_icon("cue1.txt"), 0u);
+    EXPECT_NE(name_icon("cue1.txt"), folder);
+    list* rows = dialog_->get_folder_tree();
+    EXPECT_EQ(rows->get_list_item(0)->get_icon(), nullptr);
+    ASSERT_NE(rows->get_list_item(1)->get_icon(), nullptr);
+    EXPECT_EQ(rows->get_list_item(1)->get_icon()->get_gl_name(), folder);
     take("file_dialog_opened");
 
     ASSERT_TRUE(click_row("beta"));
