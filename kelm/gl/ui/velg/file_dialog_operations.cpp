@@ -279,7 +279,7 @@ bool file_dialog::paste_folder(const std::string& source, std::string destinatio
         return false;
     }
     destination = create_unique_folder(destination);
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_tree(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
     if (!done) {
         // The source is whole; the half-made copy goes.
         if (!clipboard_cut_ || system::directory_exists(source)) system::delete_directory(destination, true);
@@ -301,7 +301,7 @@ bool file_dialog::paste_file(const system::file_structure& entry, std::string de
         return false;
     }
     const std::string source = entry.get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_file(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
     if (!done) {
         report_transfer_failure(source, destination);
         return false;
@@ -332,7 +332,7 @@ void file_dialog::on_folder_exists_answer(event& e) {
     const bool merge = e.i_value == 0;
     const std::string destination = merge ? pending_paste_path_ : create_unique_folder(pending_paste_path_);
     const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_tree(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
     if (!done) {
         if (!merge && system::directory_exists(source)) system::delete_directory(destination, true);
         report_transfer_failure(source, destination);
@@ -358,7 +358,7 @@ void file_dialog::on_file_exists_answer(event& e) {
     }
     // Replace writes a complete copy beside the old file and renames it over; nothing is deleted first.
     const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_file(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
     if (!done) {
         report_transfer_failure(source, destination);
         return;
