@@ -147,6 +147,15 @@ TEST_F(file_dialog_gl_test, clicks_and_keys_open_folders_go_back_select_by_lette
     take("file_dialog_computer");
     ASSERT_TRUE(click_at(middle_of(*tree->get_list_item(1))));
     EXPECT_TRUE(pump_until([&] { return shown() == root_.string(); }));
+    // A double click unfolds the drive: its folders below it, each with the folder image.
+    ASSERT_TRUE(point_at(middle_of(*tree->get_list_item(1))));
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(pump_until([&] { return tree->get_row_count() == 4; }));
+    EXPECT_EQ(tree->get_list_item(2)->get_label(), "alpha");
+    ASSERT_NE(tree->get_list_item(2)->get_icon(), nullptr);
+    EXPECT_EQ(tree->get_list_item(2)->get_icon()->get_gl_name(), folder);
+    take("file_dialog_tree_unfolded");
 
     ASSERT_TRUE(click_row("cue10.txt"));
     EXPECT_TRUE(pump_until([&] { return selected() == "cue10.txt"; }));
