@@ -155,7 +155,9 @@ bool copy_file(const std::string& source, const std::string& destination) {
     const std::string temporary = temporary_beside(destination);
     std::error_code error;
     if (write_whole_copy(source, temporary)) {
-        fs::rename(temporary, destination, error);
+        // The copy may be run as the source could (installers, scripts).
+        fs::permissions(temporary, fs::status(source, error).permissions(), error);
+        if (!error) fs::rename(temporary, destination, error);
         if (!error) return true;
     }
     fs::remove(temporary, error);

@@ -99,6 +99,10 @@ TEST_F(file_operations_test, copy_file_makes_one_parent_level_and_reports_failur
     write("src.bin", std::string("\0\1\2", 3));
     EXPECT_TRUE(copy_file(path("src.bin"), path("new/dst.bin")));
     EXPECT_EQ(read("new/dst.bin"), std::string("\0\1\2", 3));
+    write("run.sh", "#!/bin/sh\n");
+    fs::permissions(path("run.sh"), fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_TRUE(copy_file(path("run.sh"), path("new/run.sh")));
+    EXPECT_EQ(fs::status(path("new/run.sh")).permissions(), fs::perms::owner_all | fs::perms::group_read);
 
     EXPECT_FALSE(copy_file(path("absent"), path("dst2")));
     EXPECT_FALSE(exists("dst2"));
