@@ -1,13 +1,15 @@
 #include "kelm/system/file_operations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
 #include "kelm/log.h"
+#include "kelm/platform/file_io.h"
 #include "kelm/platform/file_system.h"
+#include "kelm/platform/host.h"
 #include "kelm/string_utils.h"
-#include "kelm/system/folder_chain.h"
 #include "kelm/system/process_tools.h"
 
 namespace kelm::system {
@@ -28,10 +30,60 @@ bool is_same_folder(const platform::file_status& a, const platform::file_status&
     return a.device == b.device && a.inode == b.inode;
 }
 
+// A hidden name beside the destination that no listing shows and no other copy takes.
+std::string temporary_beside(const std::string& destination) {
+    static std::atomic<unsigned> counter{0};
+    return join_path(get_directory_part(destination),
+                     "." + get_file_name(destination, true) + ".partial-" + std::to_string(platform::process_id()) +
+                         "-" + std::to_string(counter++),
+                     "");
+}
+
+// Every byte of the source into a new file, handed to the disk; false at the first failed read
+// or write, or when the copy's size is not the source's.
+bool write_whole_copy(const std::string& source, const std::string& copy) {
+    platform::file_handle in;
+    uint64_t expected = 0;
+    if (platform::file_handle::open(source, platform::file_open_mode::read, false, in) || in.size(expected))
+        return false;
+    platform::file_handle out;
+    if (platform::file_handle::open(copy, platform::file_open_mode::write_truncate, false, out)) return false;
+    std::vector<char> buffer(1 << 16);
+    uint64_t offset = 0;
+    for (;;) {
+        uint64_t got = 0;
+        if (in.read_at(buffer.data(), buffer.size(), offset, got)) return false;
+        if (got == 0) break;
+        uint64_t put = 0;
+        if (out.write_at(buffer.data(), got, offset, put) || put != got) return false;
+        offset += got;
+    }
+    uint64_t written = 0;
+    return offset == expected && !out.size(written) && written == expected && !out.flush() && !out.close();
+}
+
+// The link itself, pointing where it pointed, replacing what the destination held.
+bool copy_link(const std::string& source, const std::string& destination) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(source, error);
+    if (error) return false;
+    const std::string temporary = temporary_beside(destination);
+    fs::create_symlink(target, temporary, error);
+    if (!error) fs::rename(temporary, destination, error);
+    if (!error) return true;
+    fs::remove(temporary, error);
+    return false;
+}
+
+// A folder of the copy: made when missing, merged into when there.
+bool make_or_merge(const std::string& folder) {
+    return make_one_level(folder) || is_real_directory(folder);
+}
+
 // Copies the entries of source into the existing destination; false when the source cannot be
-// read or any copy fails. Folders already on the chain are not entered; the top destination is
-// passed over, so that copying a folder into itself ends.
-bool copy_entries(const std::string& source, const std::string& destination, folder_chain& chain,
+// read or any entry did not arrive. Links are copied as links, so the copy never leaves the
+// source's tree; the top destination is passed over, so that copying a folder into itself ends.
+bool copy_entries(const std::string& source, const std::string& destination,
                   const platform::file_status& top_destination) {
     std::error_code error;
     fs::directory_iterator entries(source, error);
@@ -45,17 +97,14 @@ bool copy_entries(const std::string& source, const std::string& destination, fol
         const std::string from = join_path(source, name, "");
         const std::string to = join_path(destination, name, "");
         platform::file_status status;
-        if (platform::read_file_status(from, status) || status.type != platform::file_type::directory) {
-            result = copy_file(from, to) && result;
-        } else if (is_same_folder(status, top_destination)) {
-            continue;
-        } else if (chain.enter(status)) {
-            const bool created = make_one_level(to);
-            result = copy_entries(from, to, chain, top_destination) && created && result;
-            chain.leave();
+        const bool readable = !platform::read_file_status(from, status);
+        if (readable && (status.is_link || status.type == platform::file_type::dangling_link)) {
+            result = copy_link(from, to) && result;
+        } else if (readable && status.type == platform::file_type::directory) {
+            if (is_same_folder(status, top_destination)) continue;
+            result = make_or_merge(to) && copy_entries(from, to, top_destination) && result;
         } else {
-            log_warning << "copy_directory : " << from << " leads back into the copy; not copied";
-            result = false;
+            result = copy_file(from, to) && result;
         }
     }
     return result && !error;
@@ -94,12 +143,26 @@ bool delete_file(const std::string& path) {
 }
 
 bool copy_file(const std::string& source, const std::string& destination) {
+    platform::file_status status;
+    if (platform::read_file_status(source, status) || status.type != platform::file_type::regular ||
+        is_same_file(source, destination)) {
+        log_warning << "copy_file : " << source << " is no file to copy to " << destination;
+        return false;
+    }
     std::string parent;
     if (get_parent_directory(destination, parent)) make_directories(parent, false);
+    // The destination changes only by the rename of a whole copy: a failure leaves it as it was.
+    const std::string temporary = temporary_beside(destination);
     std::error_code error;
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-    if (error) log_warning << "copy_file : cannot copy " << source << " to " << destination << " : " << error.message();
-    return !error;
+    if (write_whole_copy(source, temporary)) {
+        // The copy may be run as the source could (installers, scripts).
+        fs::permissions(temporary, fs::status(source, error).permissions(), error);
+        if (!error) fs::rename(temporary, destination, error);
+        if (!error) return true;
+    }
+    fs::remove(temporary, error);
+    log_warning << "copy_file : cannot copy " << source << " to " << destination;
+    return false;
 }
 
 bool move_file(const std::string& source, const std::string& destination) {
@@ -113,13 +176,10 @@ bool move_file(const std::string& source, const std::string& destination) {
 }
 
 bool copy_directory(const std::string& source, const std::string& destination) {
-    const bool created = make_one_level(destination);
-    folder_chain chain;
-    platform::file_status status;
-    if (!platform::read_file_status(source, status)) chain.enter(status);
+    if (!directory_exists(source) || !make_or_merge(destination)) return false;
     platform::file_status top_destination;
     platform::read_file_status(destination, top_destination);
-    return copy_entries(source, destination, chain, top_destination) && created;
+    return copy_entries(source, destination, top_destination);
 }
 
 bool delete_directory(const std::string& path, bool recursive) {

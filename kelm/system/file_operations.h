@@ -35,19 +35,22 @@ bool delete_file(const std::string& path);
 // Both paths lead to one existing file (links followed); false when either is missing or empty.
 bool is_same_file(const std::string& first, const std::string& second);
 
-// Creates the destination's parent folder (one level) when missing, then copies the bytes,
-// replacing an existing destination. True only when every byte arrived; a file is never copied
-// onto itself.
+// Creates the destination's parent folder (one level) when missing, then copies the bytes into
+// a hidden temporary beside the destination, every read and write checked and the size compared,
+// and renames it over the destination. True only when the destination holds every byte; a failed
+// copy leaves the destination as it was. A file is never copied onto itself; only files (links
+// to files included) are copied.
 bool copy_file(const std::string& source, const std::string& destination);
 
 // Renames; when that fails (another file system), copies and removes the source only when the
 // copy succeeded. The result is that of the rename or of the copy.
 bool move_file(const std::string& source, const std::string& destination);
 
-// Creates the destination folder (one level) and copies every entry into it, folders
-// recursively. True only when the destination was newly made, the source could be read and
-// every copy succeeded; the copy goes on after a failure. Links are followed, but never into a
-// folder that the copy is already inside, nor into the destination.
+// Copies every entry of the source folder into the destination folder, made (one level) when
+// missing and merged into when there: files of the same name are replaced as by copy_file, other
+// entries of the destination stay. True only when every entry arrived; the copy goes on after a
+// failure. Links are copied as links and never followed, so the copy takes nothing from outside
+// the source's tree; a destination inside the source is passed over.
 bool copy_directory(const std::string& source, const std::string& destination);
 
 // Not recursive: removes an empty folder. Recursive: removes everything below the folder and

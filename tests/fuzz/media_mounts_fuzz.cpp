@@ -1,5 +1,5 @@
-// The file dialog's reading of /proc/self/mounts over any text: nothing throws, and every point
-// found lies below /media or /run/media.
+// The file dialog's reading of /proc/self/mounts over any text: nothing throws, every removable
+// medium found lies below /media or /run/media, and every network share found has a mount point.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& point : kelm::velg::file_dialog::get_media_mount_points(text))
         kelm::fuzz::require(point.starts_with("/media/") || point.starts_with("/run/media/"),
                             "only removable media are drives");
+    for (const kelm::velg::network_share& share : kelm::velg::file_dialog::get_network_shares(text))
+        kelm::fuzz::require(!share.point.empty(), "a share is mounted somewhere");
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "kelm/system/file_operations.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,17 +99,40 @@ TEST_F(file_operations_test, copy_file_makes_one_parent_level_and_reports_failur
     write("src.bin", std::string("\0\1\2", 3));
     EXPECT_TRUE(copy_file(path("src.bin"), path("new/dst.bin")));
     EXPECT_EQ(read("new/dst.bin"), std::string("\0\1\2", 3));
-
-    write("old.bin", "previous content");
-    EXPECT_TRUE(copy_file(path("src.bin"), path("old.bin")));
-    EXPECT_EQ(read("old.bin"), std::string("\0\1\2", 3));
+    write("run.sh", "#!/bin/sh\n");
+    fs::permissions(path("run.sh"), fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_TRUE(copy_file(path("run.sh"), path("new/run.sh")));
+    EXPECT_EQ(fs::status(path("new/run.sh")).permissions(), fs::perms::owner_all | fs::perms::group_read);
 
     EXPECT_FALSE(copy_file(path("absent"), path("dst2")));
     EXPECT_FALSE(exists("dst2"));
     EXPECT_FALSE(copy_file(path("src.bin"), path("two/levels/dst")));
+    EXPECT_FALSE(copy_file(path("new"), path("folder_copy")));  // a folder is no file
+    EXPECT_FALSE(exists("folder_copy"));
     // Onto itself: refused, and the content survives.
     EXPECT_FALSE(copy_file(path("src.bin"), path("src.bin")));
     EXPECT_EQ(read("src.bin"), std::string("\0\1\2", 3));
+}
+
+TEST_F(file_operations_test, copy_file_replaces_by_renaming_a_whole_copy_and_never_empties_first) {
+    write("src.bin", "new content");
+    write("old.bin", "previous content");
+    const auto before = fs::hard_link_count(path("old.bin"));
+    fs::create_hard_link(path("old.bin"), path("old_link.bin"));
+    EXPECT_TRUE(copy_file(path("src.bin"), path("old.bin")));
+    EXPECT_EQ(read("old.bin"), "new content");
+    // A new file took the name: the old one, reached through its other name, was never truncated.
+    EXPECT_EQ(read("old_link.bin"), "previous content");
+    EXPECT_EQ(fs::hard_link_count(path("old.bin")), before);
+
+    // A folder in the way: refused, the folder kept, no temporary left beside it.
+    write("blocked/inside.txt", "i");
+    EXPECT_FALSE(copy_file(path("src.bin"), path("blocked")));
+    EXPECT_EQ(read("blocked/inside.txt"), "i");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"blocked", "old.bin", "old_link.bin", "src.bin"}));
 }
 
 TEST_F(file_operations_test, move_file_keeps_its_source_unless_the_copy_succeeded) {
@@ -141,7 +167,7 @@ TEST_F(file_operations_test, delete_file_removes_files_and_links_never_folders) 
     EXPECT_TRUE(fs::is_directory(path("d")));
 }
 
-TEST_F(file_operations_test, copy_directory_copies_everything_and_tells_a_new_destination) {
+TEST_F(file_operations_test, copy_directory_copies_everything_and_merges_into_an_existing_folder) {
     write("src/a.txt", "a");
     write("src/sub/b.txt", "b");
     fs::create_directory(path("src/empty"));
@@ -150,23 +176,49 @@ TEST_F(file_operations_test, copy_directory_copies_everything_and_tells_a_new_de
     EXPECT_EQ(read("dst/sub/b.txt"), "b");
     EXPECT_TRUE(fs::is_directory(path("dst/empty")));
 
-    // Into an existing folder: everything arrives, the result is false.
+    // Into an existing folder: same names replaced, the rest kept, and that is a success.
     write("existing/keep.txt", "k");
-    EXPECT_FALSE(copy_directory(path("src"), path("existing")));
+    write("existing/a.txt", "old a");
+    write("existing/sub/other.txt", "o");
+    EXPECT_TRUE(copy_directory(path("src"), path("existing")));
+    EXPECT_EQ(read("existing/a.txt"), "a");
     EXPECT_EQ(read("existing/sub/b.txt"), "b");
+    EXPECT_EQ(read("existing/sub/other.txt"), "o");
     EXPECT_EQ(read("existing/keep.txt"), "k");
 
     EXPECT_FALSE(copy_directory(path("absent"), path("dst2")));
+    EXPECT_FALSE(exists("dst2"));
+    write("file", "f");
+    EXPECT_FALSE(copy_directory(path("src"), path("file")));
+    EXPECT_EQ(read("file"), "f");
 }
 
-TEST_F(file_operations_test, copy_directory_ends_on_links_back_and_on_copies_into_the_source) {
+TEST_F(file_operations_test, copy_directory_says_when_an_entry_did_not_arrive_and_copies_the_rest) {
+    write("src/a.txt", "a");
+    write("src/sub/b.txt", "b");
+    write("src/z.txt", "z");
+    write("dst/a.txt/held.txt", "h");  // a folder where the file a.txt goes
+    EXPECT_FALSE(copy_directory(path("src"), path("dst")));
+    EXPECT_EQ(read("dst/a.txt/held.txt"), "h");
+    EXPECT_EQ(read("dst/sub/b.txt"), "b");
+    EXPECT_EQ(read("dst/z.txt"), "z");
+}
+
+TEST_F(file_operations_test, copy_directory_copies_links_as_links_and_passes_over_a_copy_inside_the_source) {
+    write("outside/precious.txt", "p");
     write("src/a.txt", "a");
     fs::create_directory_symlink(path("src"), path("src/back"));
-    EXPECT_FALSE(copy_directory(path("src"), path("dst")));  // the link back is not copied
+    fs::create_directory_symlink(path("outside"), path("src/away"));
+    fs::create_symlink("a.txt", path("src/near"));
+    fs::create_symlink("gone", path("src/dangling"));
+    EXPECT_TRUE(copy_directory(path("src"), path("dst")));
     EXPECT_EQ(read("dst/a.txt"), "a");
-    EXPECT_FALSE(exists("dst/back"));
+    for (const char* link : {"back", "away", "near", "dangling"}) {
+        EXPECT_TRUE(fs::is_symlink(path(std::string("dst/") + link))) << link;
+        EXPECT_EQ(fs::read_symlink(path(std::string("dst/") + link)), fs::read_symlink(path(std::string("src/") + link)));
+    }
+    EXPECT_EQ(read("dst/near"), "a");
 
-    fs::remove(path("src/back"));
     EXPECT_TRUE(copy_directory(path("src"), path("src/copy")));
     EXPECT_EQ(read("src/copy/a.txt"), "a");
     EXPECT_FALSE(exists("src/copy/copy"));

@@ -44,6 +44,12 @@ button* make_icon_button(const std::string& caption, int skin_type, vec2i size, 
     return b;
 }
 
+// A handle of its own on a skin image's texture, so that a reloaded skin leaves the rows theirs.
+std::shared_ptr<gl::texture> skin_texture(skin& images, int skin_type) {
+    const skin_image* image = images.get_texture(skin_type, 1, 0).image;
+    return image ? get_backend().clone_texture(image->get_texture()) : nullptr;
+}
+
 label* make_footer_label(const std::string& text) {
     auto* caption = new label(text, invalid_id);
     caption->set_editable(false);
@@ -84,8 +90,8 @@ file_dialog::file_dialog(const std::string& title, int id, bool modal, const mes
     set_scroll_policy(scroll_never, scroll_never);
     content->set_scroll_policy(scroll_never, scroll_never);
     skin& images = velg_interface::instance().get_skin();
-    file_icon_ = images.get_texture(skin_file_icon, 1, 0).image;
-    folder_icon_ = images.get_texture(skin_folder_icon, 1, 0).image;
+    file_icon_ = skin_texture(images, skin_file_icon);
+    folder_icon_ = skin_texture(images, skin_folder_icon);
     build_navigation_bar(content);
     build_browser_area(content);
     build_footer(content);
@@ -191,6 +197,7 @@ void file_dialog::build_left_column(widget* row) {
     list_item* root_row = make_tree_item(*computer_root_);
     root_row->set_expandable(false);
     root_row->set_folded(false);
+    root_row->set_icon(nullptr, 1.0);
     folder_tree_->insert_list_item(root_row, 0, 0);
     folder_tree_->set_str_id("Folder tree", true, true);
     tree_pane_->insert_item(folder_tree_);

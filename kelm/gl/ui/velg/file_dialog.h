@@ -15,6 +15,10 @@
 
 #include "kelm/gl/ui/velg/message_box.h"
 
+namespace kelm::gl {
+class texture;
+}
+
 namespace kelm::system {
 class file_structure;
 }
@@ -27,7 +31,6 @@ class label;
 class line;
 class list;
 class list_item;
-class skin_image;
 class table;
 
 // A named set of file name patterns offered by the file-type filter ("*.exe"; ".*" admits all).
@@ -43,6 +46,14 @@ struct place_entry {
     int kind = -1;
 };
 
+// A folder of another computer mounted here: the share as its server names it ("//nas/show",
+// "nas:/export/show") and the folder it is mounted on.
+struct network_share {
+    std::string source;
+    std::string point;
+    bool operator==(const network_share&) const = default;
+};
+
 inline constexpr int mode_open_file = 0;
 inline constexpr int mode_open_files = 1;
 inline constexpr int mode_select_folder = 2;
@@ -54,6 +65,7 @@ public:
     using entry_ptr = std::shared_ptr<system::file_structure>;
     using entries = std::vector<entry_ptr>;
     using drive_source = std::function<std::vector<std::string>()>;
+    using network_source = std::function<std::vector<network_share>()>;
 
     // A start folder that does not exist gives way to the process's current directory.
     file_dialog(const std::string& title, int id, bool modal, const message_box_button& accept,
@@ -77,6 +89,12 @@ public:
     // The removable media among the lines of /proc/self/mounts: what is mounted below /media and
     // /run/media, octal escapes undone.
     static std::vector<std::string> get_media_mount_points(const std::string& mounts);
+    // What the "Network" view lists: the shares of other computers mounted here (CIFS, NFS, SSHFS
+    // and their kin) unless replaced; this system browses no network for computers.
+    static void set_network_source(network_source source);
+    static std::vector<network_share> get_mounted_network_shares();
+    // The network mounts among the lines of /proc/self/mounts, octal escapes undone.
+    static std::vector<network_share> get_network_shares(const std::string& mounts);
 
     static std::vector<std::string> get_drag_names();
     static std::vector<place_entry> get_places();
@@ -87,6 +105,7 @@ public:
     const std::vector<file_type_filter>& get_filters() const { return filters_; }
     entry_ptr get_current_folder() const { return current_folder_; }
     entry_ptr get_computer_root() const { return computer_root_; }
+    entry_ptr get_network_root() const { return network_root_; }
     const entries& get_selection() const { return selection_; }
     const entries& get_clipboard() const { return clipboard_; }
     bool is_clipboard_cut() const { return clipboard_cut_; }
@@ -185,6 +204,8 @@ private:
     // Listing.
     void list_real_folder(const std::string& path);
     void show_pseudo_folder(const std::string& name);
+    // The network root's children become the shares mounted now.
+    void fill_network_root();
     void fill_folder_rows(entries folders, int& next_row);
     void fill_file_rows(entries files, int& next_row);
     void fill_row(const system::file_structure& entry, int row, bool is_file);
@@ -208,6 +229,8 @@ private:
     void scroll_table_to(int row);
 
     // Operations.
+    // A top entry of the "Computer" or "Network" view: never copied, cut or dragged.
+    bool is_drive_or_share(const entry_ptr& entry) const;
     void press_confirm(const std::string& result);
     void show_not_found(const std::string& lead);
     void show_message(const std::string& text);
@@ -234,8 +257,9 @@ private:
     line* splitter_ = nullptr;
     label* empty_label_ = nullptr;
     table* file_table_ = nullptr;
-    const skin_image* file_icon_ = nullptr;
-    const skin_image* folder_icon_ = nullptr;
+    // The skin's file and folder images, shared by the rows that show them; null without GL.
+    std::shared_ptr<gl::texture> file_icon_;
+    std::shared_ptr<gl::texture> folder_icon_;
     combo* file_name_field_ = nullptr;
     combo* file_type_combo_ = nullptr;
     bool filters_active_;
@@ -255,6 +279,7 @@ private:
     std::deque<entry_ptr> back_history_;
     std::deque<entry_ptr> forward_history_;
     entry_ptr computer_root_;
+    entry_ptr network_root_;
     entry_ptr current_folder_;
 
     static vec2i default_dialog_size_;
@@ -264,6 +289,7 @@ private:
     static std::vector<place_entry> bookmarks_;
     static vec2i dialog_position_;
     static drive_source drive_source_;
+    static network_source network_source_;
 };
 
 }  // namespace kelm::velg

@@ -120,16 +120,36 @@ void file_dialog::list_real_folder(const std::string& path) {
 }
 
 void file_dialog::show_pseudo_folder(const std::string& name) {
-    // The network view is never built: there is nothing to show for it.
-    const entry_ptr root = name == "Computer" ? computer_root_ : nullptr;
+    if (name == "Network") fill_network_root();
+    const entry_ptr root = name == "Computer" ? computer_root_ : network_root_;
     if (!root) return;
-    if (current_folder_ && same_children(*current_folder_, *root)) return;
+    // Only the view already shown is unchanged: an empty folder is not an empty "Network".
+    if (current_folder_ && current_folder_->get_location() == name && same_children(*current_folder_, *root)) return;
     current_folder_ = std::make_shared<system::file_structure>("", name, true, 0, 0, "", 0, 0);
     current_folder_->children = root->children;
     update_navigation();
     fill_file_table();
     fill_file_name_combo();
     selection_.clear();
+}
+
+void file_dialog::fill_network_root() {
+    if (!network_root_)
+        network_root_ = std::make_shared<system::file_structure>("Network", "Network", true, 0, 0, "", 0, 0);
+    entries shares;
+    for (const network_share& share : network_source_ ? network_source_() : get_mounted_network_shares()) {
+        const std::string name = share.source + " ( " + share.point + " )";
+        // A share still mounted keeps its entry, so that the rows and the selection showing it
+        // still know it for a share.
+        const auto kept = std::ranges::find_if(network_root_->children, [&](const entry_ptr& entry) {
+            return entry->name == name && entry->get_location() == share.point;
+        });
+        shares.push_back(kept != network_root_->children.end()
+                             ? *kept
+                             : std::make_shared<system::file_structure>(name, share.point, true, 0, 0, "Shared folder",
+                                                                        0, 0));
+    }
+    network_root_->children = std::move(shares);
 }
 
 void file_dialog::check_for_changes() {
@@ -257,6 +277,8 @@ void file_dialog::fill_row(const system::file_structure& entry, int row, bool is
         cell->set_tooltip(tooltip);
         cell->set_label(texts[column]);
         cell->set_alignment(1, 0);
+        if (auto* name = dynamic_cast<table_cell*>(cell.get()); name && column == 0)
+            name->set_icon_texture((is_file ? file_icon_ : folder_icon_).get());
         cell->set_needs_redraw(true);
         cell->unlock_size(true);
     }

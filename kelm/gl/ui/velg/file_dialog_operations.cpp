@@ -217,14 +217,19 @@ void file_dialog::append_filter_extension() {
     file_name_field_->set_label(extended);
 }
 
+bool file_dialog::is_drive_or_share(const entry_ptr& entry) const {
+    const auto is_child_of = [&entry](const entry_ptr& root) {
+        return entry && root && std::ranges::find(root->children, entry) != root->children.end();
+    };
+    return is_child_of(computer_root_) || is_child_of(network_root_);
+}
+
 void file_dialog::copy_selection(bool move) {
     for (const entry_ptr& entry : selection_) {
         const std::string path = entry ? entry->get_full_path() : "";
-        // Drives and the root of the file system cannot be copied or cut.
-        const bool drive = entry && computer_root_ && computer_root_->find_by_id(entry->get_id()) &&
-                           std::ranges::find(computer_root_->children, entry) != computer_root_->children.end();
-        if (path.empty() || path == "/" || find_last_path_separator(path) < 0 || drive ||
-            (current_folder_ && current_folder_->get_location() == "Computer")) {
+        // Drives, mounted shares and the root of the file system cannot be copied or cut.
+        if (path.empty() || path == "/" || find_last_path_separator(path) < 0 || is_drive_or_share(entry) ||
+            (current_folder_ && is_pseudo_folder(current_folder_->get_location()))) {
             show_message("Cannot copy drives or network computers");
             return;
         }
@@ -279,7 +284,7 @@ bool file_dialog::paste_folder(const std::string& source, std::string destinatio
         return false;
     }
     destination = create_unique_folder(destination);
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_tree(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
     if (!done) {
         // The source is whole; the half-made copy goes.
         if (!clipboard_cut_ || system::directory_exists(source)) system::delete_directory(destination, true);
@@ -301,7 +306,7 @@ bool file_dialog::paste_file(const system::file_structure& entry, std::string de
         return false;
     }
     const std::string source = entry.get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_file(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
     if (!done) {
         report_transfer_failure(source, destination);
         return false;
@@ -332,7 +337,7 @@ void file_dialog::on_folder_exists_answer(event& e) {
     const bool merge = e.i_value == 0;
     const std::string destination = merge ? pending_paste_path_ : create_unique_folder(pending_paste_path_);
     const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_tree(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
     if (!done) {
         if (!merge && system::directory_exists(source)) system::delete_directory(destination, true);
         report_transfer_failure(source, destination);
@@ -358,7 +363,7 @@ void file_dialog::on_file_exists_answer(event& e) {
     }
     // Replace writes a complete copy beside the old file and renames it over; nothing is deleted first.
     const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy_file(source, destination);
+    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
     if (!done) {
         report_transfer_failure(source, destination);
         return;
@@ -372,9 +377,7 @@ void file_dialog::move_selection_into(const entry_ptr& target) {
     const std::string destination = normalize_path(target->get_full_path());
     for (const entry_ptr& entry : selection_) {
         const std::string location = entry ? entry->get_location() : "";
-        const bool drive = entry && computer_root_ &&
-                           std::ranges::find(computer_root_->children, entry) != computer_root_->children.end();
-        if (location.empty() || location == "/" || find_last_path_separator(location) < 0 || drive) {
+        if (location.empty() || location == "/" || find_last_path_separator(location) < 0 || is_drive_or_share(entry)) {
             show_message("Cannot drag drives or network computers");
             return;
         }

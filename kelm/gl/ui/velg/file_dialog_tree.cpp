@@ -2,8 +2,6 @@
 // expanded rows, and the resync after the dialog's own file operations.
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/list.h"
@@ -33,65 +31,12 @@ file_dialog::entries sorted_folders(const system::file_structure& folder) {
     return folders;
 }
 
-// "\040" and its kin in /proc/self/mounts stand for a space and the other bytes that would break
-// the line into fields; a backslash not followed by three octal digits stands for itself.
-std::string unescape_mount_point(const std::string& text) {
-    const auto is_octal = [](char c) { return c >= '0' && c <= '7'; };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && is_octal(text[i + 1]) && is_octal(text[i + 2]) &&
-            is_octal(text[i + 3])) {
-            out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 void list_sub_folders(const entry_ptr& entry) {
     entry->children.clear();
     system::list_directory(entry, entry->get_location(), 1, system::file_kind::directory, false, false);
 }
 
 }  // namespace
-
-file_dialog::drive_source file_dialog::drive_source_;
-
-// The file dialog's drives: "/", the home folder, and what is mounted under /media and
-// /run/media (removable media), in byte order.
-std::vector<std::string> file_dialog::get_mounted_drives() {
-    std::vector<std::string> drives{"/"};
-    const std::string home = system::get_environment_variable("HOME");
-    if (!home.empty() && home != "/" && system::directory_exists(home)) drives.push_back(home);
-    std::ifstream mounts("/proc/self/mounts");
-    std::ostringstream text;
-    text << mounts.rdbuf();
-    for (std::string& point : get_media_mount_points(text.str())) drives.push_back(std::move(point));
-    std::ranges::sort(drives);
-    drives.erase(std::unique(drives.begin(), drives.end()), drives.end());
-    return drives;
-}
-
-std::vector<std::string> file_dialog::get_media_mount_points(const std::string& mounts) {
-    std::vector<std::string> points;
-    std::istringstream lines(mounts);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string point;
-        fields >> device >> point;
-        point = unescape_mount_point(point);
-        if (point.starts_with("/media/") || point.starts_with("/run/media/")) points.push_back(point);
-    }
-    return points;
-}
-
-void file_dialog::set_drive_source(drive_source source) {
-    drive_source_ = std::move(source);
-}
 
 list_item* file_dialog::make_tree_item(const system::file_structure& entry) const {
     auto* row = new list_item(entry.name, entry.get_id());
@@ -101,6 +46,7 @@ list_item* file_dialog::make_tree_item(const system::file_structure& entry) cons
     row->set_accepted_drag_names(get_drag_names());
     row->set_expandable(true);
     row->set_folded(true);
+    if (folder_icon_) row->set_icon(folder_icon_, 1.0);
     return row;
 }
 

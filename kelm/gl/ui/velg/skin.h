@@ -16,6 +16,10 @@
 #include "kelm/gl/ui/velg/skin_table.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 
+namespace kelm::gl {
+class texture;
+}
+
 namespace kelm::velg {
 
 // One loaded image, as the drawing half holds it.
@@ -24,6 +28,9 @@ public:
     virtual ~skin_image() = default;
     // The size items draw it at: its pixel size over the scale divisor it was loaded with.
     virtual vec2i size() const = 0;
+    // The texture behind the image, for items that show a texture of their own (row and cell
+    // icons); null where the image has none.
+    virtual const gl::texture* get_texture() const { return nullptr; }
 };
 
 // Reads the file at `path` into an image reporting its size over `scale_divisor`; null when the

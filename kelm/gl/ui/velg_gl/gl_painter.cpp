@@ -269,6 +269,7 @@ void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int widt
 void gl_painter::draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
                                  bool flipped) {
     if (!texture.is_valid()) return;
+    sync();
     // The flip is the handle's own state: drawing puts it back as it found it.
     auto& drawn = const_cast<gl::texture&>(texture);
     const bool was_flipped = drawn.flipped();

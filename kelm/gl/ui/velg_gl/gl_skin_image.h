@@ -16,6 +16,7 @@ public:
 
     vec2i size() const override { return {texture_->width(), texture_->height()}; }
     gl::texture_ui& texture() const { return *texture_; }
+    const gl::texture* get_texture() const override { return texture_.get(); }
 
 private:
     std::unique_ptr<gl::texture_ui> texture_;

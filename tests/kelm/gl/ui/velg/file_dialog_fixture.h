@@ -1,6 +1,6 @@
 #pragma once
-// A file dialog over a temporary folder tree of its own, with the drives it sees given by the
-// test, the toolkit's queued events caught, and the process-wide dialog values reset.
+// A file dialog over a temporary folder tree of its own, with the drives and network shares it
+// sees given by the test, the toolkit's queued events caught, and the process-wide dialog values reset.
 
 #include <filesystem>
 #include <string>
@@ -41,11 +41,13 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_);
         file_dialog::set_drive_source([this] { return drives_; });
+        file_dialog::set_network_source([this] { return shares_; });
     }
     void TearDown() override {
         delete dialog_;
         dialog_ = nullptr;
         file_dialog::set_drive_source(nullptr);
+        file_dialog::set_network_source(nullptr);
         std::error_code ignored;
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(root_, ignored);
@@ -123,6 +125,7 @@ protected:
 
     fs::path root_;
     std::vector<std::string> drives_;
+    std::vector<network_share> shares_;
     file_dialog* dialog_ = nullptr;
     std::vector<event> events_;
 };

@@ -156,5 +156,45 @@ TEST_F(file_dialog_listing_test, an_empty_path_opens_the_drives_of_computer) {
     EXPECT_EQ(cell_text(0, 1), "");
 }
 
+TEST_F(file_dialog_listing_test, network_lists_the_shares_mounted_here_and_opens_them) {
+    make_folder("nas/show");
+    make_folder("media");
+    make_folder("empty");
+    shares_ = {{"//nas/show", path("nas/show")}, {"nas:/export/media", path("media")}};
+    open(mode_open_file, path("empty"));
+    dialog_->open_folder("Network", true);
+    EXPECT_EQ(shown_folder(), "Network");
+    EXPECT_EQ(dialog_->get_path_label()->get_label(), "Network");
+    EXPECT_EQ(names(), (std::vector<std::string>{"nas:/export/media ( " + path("media") + " )",
+                                                 "//nas/show ( " + path("nas/show") + " )"}));
+    EXPECT_EQ(cell_text(0, 2), "Shared folder");
+
+    // A share is a top entry like a drive: it is opened, never copied.
+    click_row(names()[0]);
+    dialog_->copy_selection(false);
+    EXPECT_EQ(top_message(), "Cannot copy drives or network computers");
+    answer(0);
+    EXPECT_TRUE(dialog_->get_clipboard().empty());
+    EXPECT_TRUE(dialog_->enter_selected_folder());
+    EXPECT_EQ(shown_folder(), path("media"));
+
+    // An unmounted share leaves the view at the next check.
+    dialog_->open_folder("Network", true);
+    shares_.erase(shares_.begin());
+    dialog_->check_for_changes();
+    EXPECT_EQ(names(), (std::vector<std::string>{"nas:/export/media ( " + path("media") + " )"}));
+}
+
+TEST_F(file_dialog_listing_test, network_without_shares_is_an_empty_view_also_after_an_empty_folder) {
+    make_folder("empty");
+    open(mode_open_file, path("empty"));
+    dialog_->open_folder("Network", true);
+    EXPECT_EQ(shown_folder(), "Network");
+    EXPECT_EQ(dialog_->get_path_label()->get_label(), "Network");
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(dialog_->get_empty_label()->is_visible());
+    EXPECT_EQ(dialog_->get_back_history().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelm::velg::test

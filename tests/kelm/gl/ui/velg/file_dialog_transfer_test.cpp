@@ -1,6 +1,6 @@
-// The file dialog's copies and moves (file_transfer): links copied as links, replacement by
-// rename, refused names, and, on small and read-only file systems mounted in a mount namespace
-// of their own, failed copies that keep every source.
+// The file dialog's moves (file_transfer) and copies (system::copy_file, system::copy_directory):
+// renames on one file system, refused names, and, on small and read-only file systems mounted in
+// a mount namespace of their own, failed copies and moves that keep every source.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "kelm/gl/ui/velg/file_transfer.h"
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
+#include "kelm/system/file_operations.h"
 #include "tests/kelm/gl/ui/velg/file_dialog_fixture.h"
 
 namespace kelm::velg::test {
@@ -28,21 +29,6 @@ ino_t inode(const fs::path& file) {
 
 class file_dialog_transfer_test : public file_dialog_fixture {};
 
-TEST_F(file_dialog_transfer_test, a_copied_tree_holds_its_links_as_links_and_never_what_they_lead_to) {
-    make_file("outside/precious.txt", "keep");
-    make_file("tree/own.txt", "own");
-    fs::create_directory_symlink(root_ / "outside", root_ / "tree/away");
-    fs::create_symlink("own.txt", root_ / "tree/near");
-    ASSERT_TRUE(file_transfer::copy_tree(path("tree"), path("copy")));
-    EXPECT_TRUE(fs::is_symlink(root_ / "copy/away"));
-    EXPECT_EQ(fs::read_symlink(root_ / "copy/away"), root_ / "outside");
-    EXPECT_EQ(fs::read_symlink(root_ / "copy/near"), fs::path("own.txt"));
-    EXPECT_EQ(content(root_ / "copy/own.txt"), "own");
-    // Copying a tree into itself is refused.
-    EXPECT_FALSE(file_transfer::copy_tree(path("tree"), path("tree/again")));
-    EXPECT_FALSE(fs::exists(root_ / "tree/again"));
-}
-
 TEST_F(file_dialog_transfer_test, a_move_on_one_file_system_renames) {
     make_file("a/file.bin", "data");
     make_file("a/folder/inner", "i");
@@ -54,19 +40,10 @@ TEST_F(file_dialog_transfer_test, a_move_on_one_file_system_renames) {
     EXPECT_EQ(inode(root_ / "b/file.bin"), file);
     EXPECT_EQ(inode(root_ / "b/folder"), folder);
     EXPECT_FALSE(fs::exists(root_ / "a/file.bin"));
-}
-
-TEST_F(file_dialog_transfer_test, a_copy_replaces_its_destination_by_renaming_a_whole_copy_over_it) {
-    make_file("new.txt", "new");
-    make_file("old.txt", "old");
-    const ino_t before = inode(root_ / "old.txt");
-    ASSERT_TRUE(file_transfer::copy_file(path("new.txt"), path("old.txt")));
-    EXPECT_EQ(content(root_ / "old.txt"), "new");
-    EXPECT_NE(inode(root_ / "old.txt"), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
-    EXPECT_FALSE(file_transfer::copy_file(path("new.txt"), path("new.txt")));
-    EXPECT_FALSE(file_transfer::copy_file(path("missing"), path("old.txt")));
-    EXPECT_EQ(content(root_ / "old.txt"), "new");
+    // Never into itself: the copy would go with the source.
+    EXPECT_FALSE(file_transfer::move(path("b/folder"), path("b/folder/again")));
+    EXPECT_EQ(content(root_ / "b/folder/inner"), "i");
+    EXPECT_FALSE(fs::exists(root_ / "b/folder/again"));
 }
 
 TEST_F(file_dialog_transfer_test, typed_names_are_refused_when_they_would_leave_the_folder) {
@@ -140,7 +117,7 @@ protected:
 };
 
 TEST_F(file_dialog_small_disk_test, a_file_too_big_for_the_destination_stays_where_it_was) {
-    EXPECT_FALSE(file_transfer::copy_file(path("big.bin"), (small_ / "big.bin").string()));
+    EXPECT_FALSE(system::copy_file(path("big.bin"), (small_ / "big.bin").string()));
     EXPECT_FALSE(file_transfer::move(path("big.bin"), (small_ / "big.bin").string()));
     EXPECT_EQ(content(root_ / "big.bin"), big_);
     EXPECT_TRUE(small_entries().empty());
@@ -150,7 +127,7 @@ TEST_F(file_dialog_small_disk_test, a_file_too_big_for_the_destination_stays_whe
 
 TEST_F(file_dialog_small_disk_test, a_replacement_that_does_not_fit_leaves_the_old_file) {
     kelm::test::write_file((small_ / "big.bin").string(), "old");
-    EXPECT_FALSE(file_transfer::copy_file(path("big.bin"), (small_ / "big.bin").string()));
+    EXPECT_FALSE(system::copy_file(path("big.bin"), (small_ / "big.bin").string()));
     EXPECT_EQ(content(small_ / "big.bin"), "old");
     EXPECT_EQ(small_entries(), (std::vector<std::string>{"big.bin"}));
 }
@@ -173,6 +150,10 @@ TEST_F(file_dialog_small_disk_test, a_folder_that_does_not_fit_stays_whole_and_l
     EXPECT_EQ(content(root_ / "tree/big.bin"), big_);
     EXPECT_EQ(content(root_ / "tree/small.txt"), "s");
     EXPECT_TRUE(small_entries().empty());
+    // A copy that does not fit says so as well.
+    EXPECT_FALSE(system::copy_directory(path("tree"), (small_ / "copy").string()));
+    EXPECT_FALSE(system::copy_directory(path("tree"), (read_only_ / "copy").string()));
+    EXPECT_EQ(content(root_ / "tree/big.bin"), big_);
 }
 
 TEST_F(file_dialog_small_disk_test, the_dialog_says_when_a_move_failed_and_keeps_the_source) {

@@ -122,6 +122,20 @@ TEST_F(file_dialog_tree_test, removable_media_are_read_from_the_mount_table) {
     EXPECT_EQ(drives.front(), "/");
 }
 
+TEST_F(file_dialog_tree_test, network_shares_are_the_network_mounts_of_the_mount_table) {
+    const std::string mounts =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "//nas/show\\040files /mnt/show\\040files cifs rw 0 0\n"
+        "nas:/export/media /mnt/media nfs4 rw 0 0\n"
+        "op@host:/cues /home/op/cues fuse.sshfs rw 0 0\n"
+        "tmpfs /tmp tmpfs rw 0 0\n"
+        "nas:/lonely\n";
+    EXPECT_EQ(file_dialog::get_network_shares(mounts),
+              (std::vector<network_share>{{"//nas/show files", "/mnt/show files"},
+                                          {"nas:/export/media", "/mnt/media"},
+                                          {"op@host:/cues", "/home/op/cues"}}));
+}
+
 TEST_F(file_dialog_tree_test, choosing_a_tree_row_opens_its_folder) {
     make_folder("disk/a");
     expand(disk());

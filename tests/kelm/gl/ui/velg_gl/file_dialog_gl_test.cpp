@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "kelm/gl/texture.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
+#include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/table.h"
@@ -88,6 +90,12 @@ protected:
         const auto& chosen = dialog_->get_selection();
         return chosen.size() == 1 && chosen[0] ? chosen[0]->name : "";
     }
+    // The GL texture the name cell of the row shows; 0 without an icon.
+    uint32_t name_icon(const std::string& name) const {
+        auto* cell = dynamic_cast<table_cell*>(dialog_->get_file_table()->get_cell(row_of(name), 0).get());
+        if (!cell || !cell->get_icon()->is_visible() || !cell->get_icon()->get_texture()) return 0;
+        return cell->get_icon()->get_texture()->get_gl_name();
+    }
     // The frame as it stands after the step, saved.
     void take(const std::string& name) {
         settle();
@@ -102,6 +110,16 @@ protected:
 TEST_F(file_dialog_gl_test, clicks_and_keys_open_folders_go_back_select_by_letters_and_confirm) {
     ASSERT_EQ(row_of("alpha"), 0);
     EXPECT_EQ(row_of("cue2.txt"), 3);
+    // Folders and files show the skin's two images; the tree's drive row the folder, its root none.
+    const uint32_t folder = name_icon("alpha");
+    EXPECT_NE(folder, 0u);
+    EXPECT_EQ(name_icon("beta"), folder);
+    EXPECT_NE(name_icon("cue1.txt"), 0u);
+    EXPECT_NE(name_icon("cue1.txt"), folder);
+    list* rows = dialog_->get_folder_tree();
+    EXPECT_EQ(rows->get_list_item(0)->get_icon(), nullptr);
+    ASSERT_NE(rows->get_list_item(1)->get_icon(), nullptr);
+    EXPECT_EQ(rows->get_list_item(1)->get_icon()->get_gl_name(), folder);
     take("file_dialog_opened");
 
     ASSERT_TRUE(click_row("beta"));
@@ -129,6 +147,15 @@ TEST_F(file_dialog_gl_test, clicks_and_keys_open_folders_go_back_select_by_lette
     take("file_dialog_computer");
     ASSERT_TRUE(click_at(middle_of(*tree->get_list_item(1))));
     EXPECT_TRUE(pump_until([&] { return shown() == root_.string(); }));
+    // A double click unfolds the drive: its folders below it, each with the folder image.
+    ASSERT_TRUE(point_at(middle_of(*tree->get_list_item(1))));
+    input.click(1);
+    input.click(1);
+    ASSERT_TRUE(pump_until([&] { return tree->get_row_count() == 4; }));
+    EXPECT_EQ(tree->get_list_item(2)->get_label(), "alpha");
+    ASSERT_NE(tree->get_list_item(2)->get_icon(), nullptr);
+    EXPECT_EQ(tree->get_list_item(2)->get_icon()->get_gl_name(), folder);
+    take("file_dialog_tree_unfolded");
 
     ASSERT_TRUE(click_row("cue10.txt"));
     EXPECT_TRUE(pump_until([&] { return selected() == "cue10.txt"; }));

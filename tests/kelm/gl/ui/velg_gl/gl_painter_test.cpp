@@ -173,7 +173,7 @@ TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_pro
     const std::array<uint8_t, 4> clear_texel{255, 255, 255, 0};
     clear.upload(1, 1, clear_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
 
-    gl::test::draw_target target(32, 8);
+    gl::test::draw_target target(40, 8);
     blend_as_a_frame();
     const auto draw = [&](gl::texture& texture, int mode, int x) {
         ui().enable_fragment_program_for_texture(&texture);
@@ -184,7 +184,14 @@ TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_pro
     draw(green, colour_mode::texture_only, 8);
     draw(clear, colour_mode::colour_with_texture_alpha, 16);
     draw(clear, colour_mode::pure_colour, 24);
+    // The quad placed in fractions of a pixel (icons) is drawn in the program state asked for,
+    // also in a frame's batch, where the state waits for the next draw.
+    gl().begin_batching();
+    ui().enable_fragment_program_for_texture(&green);
+    ui().apply_color({1, 0, 0, 1}, colour_mode::texture_only, 1, 1, false);
+    gl().draw_texture_at(green, 32, 0, 8, 8, false);
     ui().disable_fragment_program();
+    gl().end_batching();
     gl().set_enabled(capability::blend, false);
     target.save("colour_modes", screenshots);
 
@@ -194,6 +201,7 @@ TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_pro
     // Mode 5 takes the texel's alpha: transparent; mode 4 does not.
     EXPECT_EQ(target.pixel(20, 4), (rgba{0, 0, 0, 0}));
     EXPECT_TRUE(near_rgba(target.pixel(28, 4), {255, 0, 0, 255}));
+    EXPECT_TRUE(near_rgba(target.pixel(36, 4), {0, 255, 0, 255}));
 }
 
 TEST_F(gl_painter_test, switches_blend_function_and_projection_come_back_as_they_were) {
