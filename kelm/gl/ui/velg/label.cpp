@@ -8,8 +8,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_search_field = 185;
-
 bool has_frame(int skin_type) {
     return skin_type == 15 || skin_type == 16 || skin_type == 18;
 }
