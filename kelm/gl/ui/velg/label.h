@@ -40,6 +40,10 @@ public:
     // Lays a new text out (new lines kept); an edit in progress keeps its own text until it ends.
     void set_label(const std::string& text) override;
 
+    // The frames, the plain look and the search field are drawn by the label itself, text
+    // included, at any size; the search field aligns its text left. Other types as for items.
+    void set_skin_type(int skin_type);
+
     bool is_editable() const { return editable_; }
     // Also the hover cursor: the I-beam over an editable label.
     void set_editable(bool editable);

@@ -237,6 +237,32 @@ TEST_F(search_field_test, the_zones_are_the_two_buttons_inside_the_height_and_th
     EXPECT_EQ(target->get_button_zone({180, 10}), zone_field) << "no skin images: no buttons";
 }
 
+TEST_F(search_field_test, a_label_draws_its_own_looks_at_any_size_and_the_search_field_aligns_left) {
+    metrics_->set_skin_image_size(skin_search_field, 1, {50, 50});
+    metrics_->set_skin_image_size(16, 1, {50, 50});
+    metrics_->set_skin_image_size(30, 1, {50, 50});
+    struct look_case {
+        int skin_type;
+        bool plain;
+        vec2i size;
+        int h_alignment;
+    };
+    const look_case cases[] = {
+        {skin_search_field, true, {200, 20}, 1},
+        {16, true, {200, 20}, 0},
+        {30, false, {50, 50}, 0},
+    };
+    for (const look_case& c : cases) {
+        SCOPED_TRACE(c.skin_type);
+        label target("abc", 3);
+        target.set_size(200, 20);
+        target.set_skin_type(c.skin_type);
+        EXPECT_EQ(target.is_plain(), c.plain);
+        EXPECT_EQ(target.get_size(), c.size);
+        EXPECT_EQ(target.get_alignment().x, c.h_alignment);
+    }
+}
+
 TEST_F(search_field_test, the_cursor_follows_the_zone_and_leaving_restores_the_arrow) {
     std::unique_ptr<label> target = search_field("abc");
     target->mouse_in({50, 10});
