@@ -47,13 +47,11 @@ protected:
         const vec2i corner = target.get_absolute_position();
         return {corner.x + offset.x, corner.y + offset.y};
     }
-    // The window point one pixel right of the boundary before the column of the label's text,
-    // its characters measured one by one as the label measures them.
+    // The window point one pixel right of where the caret stands before the column of the
+    // label's text.
     static vec2i column_point(const label& field, int column) {
-        int x = 4 + 1;
-        for (int i = 0; i < column; ++i)
-            x += get_backend().text_width(field.get_label().substr(static_cast<size_t>(i), 1), field.get_font());
-        return inside(field, {x, field.get_size().y / 2});
+        const std::string prefix = field.get_label().substr(0, static_cast<size_t>(column));
+        return inside(field, {4 + get_backend().text_width(prefix, field.get_font()) + 1, field.get_size().y / 2});
     }
     int text_events() {
         ui().process_events();
