@@ -175,7 +175,7 @@ TEST_F(label_mouse_test, a_double_click_selects_the_word_or_on_a_separator_the_w
     }
 }
 
-TEST_F(label_mouse_test, clicks_through_the_interface_start_the_edit_then_place_and_drag_the_caret) {
+TEST_F(label_mouse_test, clicks_through_the_interface_start_the_edit_then_place_drag_and_select_words) {
     ui().set_workspace_size(1920, 1080);
     auto* top = new widget("top", 1, true, false, false, {0, 0});
     top->set_size(400, 300);
@@ -198,6 +198,17 @@ TEST_F(label_mouse_test, clicks_through_the_interface_start_the_edit_then_place_
     EXPECT_EQ(target->get_anchor(), 2);
     EXPECT_EQ(target->get_caret(), 7);
     EXPECT_TRUE(target->is_editing());
+
+    // A double-click on the label after its edit ended: the first press starts it again, the
+    // second selects the word.
+    target->set_edit_mode(false);
+    ui().on_mouse(at(8).x, at(8).y, mouse_button_left, mouse_press);
+    ui().on_mouse(at(8).x, at(8).y, mouse_button_left, mouse_release);
+    ui().on_mouse(at(8).x, at(8).y, mouse_button_left, mouse_double_click);
+    ui().on_mouse(at(8).x, at(8).y, mouse_button_left, mouse_release);
+    EXPECT_TRUE(target->is_editing());
+    EXPECT_EQ(target->get_anchor(), 6);
+    EXPECT_EQ(target->get_caret(), 11);
 }
 
 class search_field_test : public label_mouse_test {
