@@ -15,7 +15,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_search_field = 185;
 constexpr int skin_drop_down_row = 46;
 constexpr int min_row_width = 120;
 

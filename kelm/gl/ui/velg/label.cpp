@@ -8,13 +8,26 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_search_field = 185;
-
 bool has_frame(int skin_type) {
     return skin_type == 15 || skin_type == 16 || skin_type == 18;
 }
 
+// The looks a label draws itself, text included, without a skin image.
+bool draws_own_look(int skin_type) {
+    return has_frame(skin_type) || skin_type == skin_label || skin_type == 95 || skin_type == skin_search_field;
+}
+
 }  // namespace
+
+void label::set_skin_type(int skin_type) {
+    if (!draws_own_look(skin_type)) {
+        item::set_skin_type(skin_type);
+        return;
+    }
+    assign_skin_type(skin_type);
+    plain_ = true;
+    if (skin_type == skin_search_field) set_alignment(1, 0);
+}
 
 label::label(const std::string& text, int id) : item(text, id) {
     set_skin_type(skin_label);

@@ -15,6 +15,17 @@
 namespace kelm::velg {
 
 inline constexpr int skin_label = 46;
+// The search field: a label with a clear button and a search button at its right end, the
+// search image 3 pixels from the edge and the clear image 5 pixels left of it.
+inline constexpr int skin_search_field = 185;
+inline constexpr int skin_clear_search = 183;
+inline constexpr int skin_search = 184;
+inline constexpr int search_icon_gap = 3;
+inline constexpr int clear_icon_gap = 5;
+// Pointer zones of the search field.
+inline constexpr int zone_clear_button = 1;
+inline constexpr int zone_search_button = 2;
+inline constexpr int zone_field = 3;
 
 class label : public item {
 public:
@@ -28,6 +39,10 @@ public:
     void load(std::istream& stream) override;
     // Lays a new text out (new lines kept); an edit in progress keeps its own text until it ends.
     void set_label(const std::string& text) override;
+
+    // The frames, the plain look and the search field are drawn by the label itself, text
+    // included, at any size; the search field aligns its text left. Other types as for items.
+    void set_skin_type(int skin_type);
 
     bool is_editable() const { return editable_; }
     // Also the hover cursor: the I-beam over an editable label.
@@ -48,6 +63,18 @@ public:
     // Caret, selection, deletion, field jumps, clipboard, commit and cancel while editing.
     bool key_event(int virtual_key, int& key_state) override;
     bool char_event(char character) override;
+    // A press starts the edit of an editable label; while editing, presses place the caret,
+    // moves and the release select, a double-click selects a word.
+    bool mouse_event(const mouse_info& info) override;
+    // Over a search field the pointer zone follows the pointer: its two buttons or the field.
+    void mouse_in(vec2i point) override;
+    void mouse_out() override;
+    // The search field's zones: 1 the clear button, 2 the search button, 3 elsewhere (also for a
+    // skin without the two images).
+    int get_button_zone(vec2i point) const;
+    // The clear button empties the field and ends the edit; the field starts the edit; the
+    // search button is not taken.
+    bool on_button_click(const mouse_info& info);
     // Losing the focus commits an edit.
     bool focus_out(item* gaining) override;
     int get_text_mode() const { return text_mode_; }
@@ -99,6 +126,9 @@ private:
     bool run_caret_key_without_selection(int virtual_key, const key_modifier_state& live);
     bool run_caret_key_with_selection(int virtual_key, const key_modifier_state& live);
     void erase(int from, int count);
+    // The pointer steps of mouse_event while editing, on display line `line` at column `column`.
+    void select_word(int line, int column);
+    void drag_caret(int line, int column);
     // The field selections of Tab and Space in the number-pair and time-code modes, from `from`.
     void select_field_for_tab(int from, bool backwards);
     void select_second_number();

@@ -19,19 +19,6 @@ namespace {
 constexpr int skin_black_frame = 15;
 constexpr int skin_error_frame = 16;
 constexpr int skin_warning_frame = 18;
-constexpr int skin_search_field = 185;
-constexpr int skin_clear_search = 183;
-constexpr int skin_search = 184;
-
-
-// Pointer zones of the search field.
-constexpr int zone_clear_button = 1;
-constexpr int zone_field = 3;
-
-// Gaps between the search field's edge, its search icon and its clear icon.
-constexpr int search_icon_gap = 3;
-constexpr int clear_icon_gap = 5;
-
 constexpr int caret_blink_period = 60;
 
 void base_colour_image_step(float alpha) {

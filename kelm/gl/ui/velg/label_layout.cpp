@@ -151,13 +151,15 @@ int get_char_index_at(const std::vector<label_text_line>& lines, int line, int x
     const label_text_line& shown = lines[static_cast<size_t>(line)];
     const float local_x = static_cast<float>(x - text_offset(shown, settings));
     const std::string& text = shown.label_string_;
-    float sum = 0.0f;
+    // Boundaries measured as whole prefixes, where the caret and the selection are drawn; summed
+    // one by one, the truncated character widths would drift left along the line.
+    int boundary = 0;
     size_t at = 0;
     while (at < text.size()) {
         const size_t length = sequence_length(text, at);
-        const auto advance = static_cast<float>(measure(text.substr(at, length), settings.font));
-        if (local_x < sum + advance / 2.0f) break;
-        sum += advance;
+        const int next = measure(text.substr(0, at + length), settings.font);
+        if (local_x < static_cast<float>(boundary) + static_cast<float>(next - boundary) / 2.0f) break;
+        boundary = next;
         at += length;
     }
     return static_cast<int>(at);

@@ -1,5 +1,7 @@
 #include "kelm/gl/ui/velg/widget_gl.h"
 
+#include "kelm/gl/ui/velg/mouse_data.h"
+
 namespace kelm::velg {
 
 widget_gl::widget_gl(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed,
@@ -8,6 +10,20 @@ widget_gl::widget_gl(const std::string& label, int id, bool visible, bool title_
     margin_ = 0;
     fit_min_size_to_title_bar();
     set_size(320, 240);
+}
+
+bool widget_gl::mouse_event(const mouse_info& info) {
+    const bool consumed = container::mouse_event(info);
+    if (consumed) return true;
+    if (info.button != mouse_button_left) return false;
+    if (info.action != mouse_press && info.action != mouse_double_click) return false;
+    send_container_event(info.action == mouse_press ? event_kind::press : event_kind::double_click);
+    return true;
+}
+
+void widget_gl::mouse_out() {
+    hovered_ = false;
+    get_backend().set_cursor_shape(cursor_arrow);
 }
 
 }  // namespace kelm::velg

@@ -21,6 +21,12 @@ public:
     // The image of the application's GL drawing, made by the GL half (a rectangle texture).
     void set_image(std::shared_ptr<gl::texture> image) { image_ = std::move(image); }
 
+    // What the window itself does not take, a left press or double-click on the picture is
+    // announced to the application.
+    bool mouse_event(const mouse_info& info) override;
+    // Shows the arrow on leaving, whatever cursor the picture had.
+    void mouse_out() override;
+
     // The image inside the margins below the title bar, over the content size, in place of any
     // children; nothing while it holds no picture.
     void container_draw_children(vec2i position, float alpha) override;
