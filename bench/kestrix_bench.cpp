@@ -198,10 +198,15 @@ void idle_cpu(bool gui_node) {
 
 }  // namespace
 
-int main() {
-    announcement_bytes();
-    command_latency();
-    idle_cpu(false);
-    idle_cpu(true);
+// With case names given ("announcement", "latency", "idle", "idle_gui"), only those run.
+int main(int argc, char** argv) {
+    const std::vector<std::string> chosen(argv + 1, argv + argc);
+    const auto runs = [&](const std::string& name) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+    };
+    if (runs("announcement")) announcement_bytes();
+    if (runs("latency")) command_latency();
+    if (runs("idle")) idle_cpu(false);
+    if (runs("idle_gui")) idle_cpu(true);
     return 0;
 }
