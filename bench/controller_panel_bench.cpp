@@ -1,6 +1,7 @@
 // One frame of the main window's controller panel with 64 systems in its table, drawn into a
-// framebuffer: an unchanged frame, a frame after the agent marked the panel dirty (every cell
-// rewritten), and one after it marked the systems changed (every cell made again). Reports the
+// framebuffer as the main window draws it (a frame like the last one drawn does not reach GL): an
+// unchanged frame, a frame after the agent marked the panel dirty (every cell rewritten, with the
+// same texts), and one after it marked the systems changed (every cell made again, drawn). Reports the
 // frame time's median and 99th percentile; the budget of a frame while input arrives is 16 ms.
 // Beside them, its peer in the same run: velg's own table of the same 64 rows, unchanged. Needs an
 // X display with GL (xvfb-run).
@@ -73,14 +74,14 @@ template <typename before_frame>
 void time_frames(benchmark::State& state, before_frame&& prepare) {
     offscreen_target target(width, height);
     frame_times times;
-    velg::velg_interface& ui = velg::velg_interface::instance();
+    const auto clear = [] { glClear(GL_COLOR_BUFFER_BIT); };
     prepare();
-    ui.draw();  // the first frame builds the vertex lists and the text caches
+    velg::draw_frame(true, clear);  // the first frame builds the vertex lists and the text caches
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         prepare();
-        glClear(GL_COLOR_BUFFER_BIT);
-        ui.draw();
+        // As the main window draws: a frame like the last one drawn does not reach GL.
+        velg::draw_frame(false, clear);
         glFinish();
         times.add(std::chrono::steady_clock::now() - start);
     }

@@ -5,7 +5,7 @@
 // bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
 // floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine); then the
 // same for an idle GUI node: the real program, agent and window on an X server of its own (Xvfb),
-// with no input.
+// with no input; and how long after a node's start another, idle GUI node's systems table shows it.
 
 #include <algorithm>
 #include <atomic>
@@ -196,12 +196,68 @@ void idle_cpu(bool gui_node) {
                 percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
 }
 
+// From the start of node 1's program until node 0's systems table shows it (its second row is
+// drawn in node 0's window), both real GUI nodes on their own X servers, node 0 idle; a fresh
+// pair each time.
+void table_shows_new_node() {
+    const int repetitions = 7;
+    std::vector<double> seconds;
+    std::vector<double> window_seconds;  // until node 1's own window showed, for comparison
+    for (int run = 0; run < repetitions; ++run) {
+        gui_nodes pair(2);
+        if (!pair.is_ready() || !pair.start(0) || !wait_for([&] { return pair.shown_rows(0) == 1; }, 30)) {
+            std::printf("table shows a new node: node 0 did not show its own row\n");
+            return;
+        }
+        // Idle: no input for more than 2 s.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::atomic<bool> shown{false};
+        std::atomic<bool> giving_up{false};
+        const auto started = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point seen;
+        std::thread watcher([&] {
+            while (!giving_up && pair.shown_rows(0) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = std::chrono::steady_clock::now();
+            shown = !giving_up;
+        });
+        const bool second_started = pair.start(1);
+        window_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        wait_for([&] { return shown.load(); }, 60);
+        giving_up = true;
+        watcher.join();
+        if (!second_started || !shown) {
+            std::printf("table shows a new node: node 1 %s\n", second_started ? "never showed" : "did not start");
+            return;
+        }
+        seconds.push_back(std::chrono::duration<double>(seen - started).count());
+        pair.window(0).screenshot("table_shows_new_node.png");
+    }
+    const auto summary = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        char text[80];
+        std::snprintf(text, sizeof text, "min %.3f s, median %.3f s, max %.3f s", values.front(),
+                      values[values.size() / 2], values.back());
+        return std::string(text);
+    };
+    std::string each;
+    for (const double value : seconds) each += " " + std::to_string(value).substr(0, 5);
+    std::printf("node 0's table shows node 1, from node 1's start, over %zu pairs: %s (each:%s)\n"
+                "  node 1's own window showed, from its start: %s\n",
+                seconds.size(), summary(seconds).c_str(), each.c_str(), summary(window_seconds).c_str());
+}
+
 }  // namespace
 
-int main() {
-    announcement_bytes();
-    command_latency();
-    idle_cpu(false);
-    idle_cpu(true);
+// With case names given ("announcement", "latency", "idle", "idle_gui", "table"), only those run.
+int main(int argc, char** argv) {
+    const std::vector<std::string> chosen(argv + 1, argv + argc);
+    const auto runs = [&](const std::string& name) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+    };
+    if (runs("announcement")) announcement_bytes();
+    if (runs("latency")) command_latency();
+    if (runs("idle")) idle_cpu(false);
+    if (runs("idle_gui")) idle_cpu(true);
+    if (runs("table")) table_shows_new_node();
     return 0;
 }

@@ -69,6 +69,7 @@ public:
     // Where the installed faces are (/usr/share/fonts/truetype; tests point it elsewhere).
     void set_system_font_folder(std::string folder) { system_font_folder_ = std::move(folder); }
     void set_program_switch(text_program_switch program_switch) { program_switch_ = std::move(program_switch); }
+    const text_program_switch& program_switch() const { return program_switch_; }
 
     // The face file that a family resolves to.
     std::string font_path(const std::string& family) const;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "kelm/gl/gl_context.h"
+#include "kelm/gl/texture.h"
 #include "kelm/log.h"
 
 namespace kelm::gl {
@@ -112,6 +113,8 @@ void framebuffer::bind() {
     data->saved_draw_binding = gl_integer(GL_DRAW_FRAMEBUFFER_BINDING);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, data->read_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, data->draw_fbo);
+    // What is drawn now lands in a texture.
+    note_texel_change();
     data->is_bound_ = true;
     if (data->tracked && KELM_ASSERT(data->context)) {
         data->next = data->context->bound_framebuffer();

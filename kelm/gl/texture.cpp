@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "kelm/config_singleton.h"
@@ -18,6 +19,8 @@ namespace kelm::gl {
 namespace {
 
 constexpr int64_t tex_cache_recycler_switch = 31;
+
+std::atomic<uint64_t> texel_changes{0};
 
 void set_linear_clamped(GLenum target) {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -40,6 +43,10 @@ void render_into(texture& target, texture& source, bool keep_handle) {
 }
 
 }  // namespace
+
+uint64_t texel_change_count() { return texel_changes.load(std::memory_order_relaxed); }
+
+void note_texel_change() { texel_changes.fetch_add(1, std::memory_order_relaxed); }
 
 // --- shared_texture ---
 
@@ -134,6 +141,7 @@ bool texture::generate_mipmaps() {
     }
     const uint32_t name = shared_ ? shared_->name_ : 0;
     if (name == 0) return false;
+    note_texel_change();
     glGenerateTextureMipmap(name);
     return true;
 }
@@ -169,6 +177,7 @@ void texture::specify_2d(int32_t width, int32_t height, gl_enum format, gl_enum 
                          gl_enum data_type, const void* data, bool force) {
     if (!KELM_ASSERT(width > 0 && height > 0, "width_p > 0 && height_p > 0") || !shared_) return;
     data_valid_ = true;
+    note_texel_change();
     glEnable(target_);
     const auto same_shape = [&](const shared_texture& shared) {
         return shared.valid_ && shared.width_ == width && shared.height_ == height && shared.depth_ == 1 &&
@@ -201,6 +210,7 @@ void texture::specify_3d(int32_t width, int32_t height, int32_t depth, gl_enum f
     if (!KELM_ASSERT(width > 0 && height > 0 && depth > 0, "width_ > 0 && height_ > 0 && depth_ > 0") || !shared_)
         return;
     data_valid_ = true;
+    note_texel_change();
     glEnable(target_);
     bind();
     set_linear_clamped(target_);

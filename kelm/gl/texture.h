@@ -57,6 +57,12 @@ private:
     int32_t depth_ = 0;
 };
 
+// How many times texels have changed in this process (an upload or copy into a texture, a
+// framebuffer bound to draw into one): a picture that shows textures is the same as an earlier
+// one only while this count stands. GL thread.
+uint64_t texel_change_count();
+void note_texel_change();
+
 // Type ids of the texture classes.
 enum texture_type : int32_t {
     texture_type_2d = 1,

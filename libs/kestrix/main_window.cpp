@@ -44,20 +44,30 @@ void main_window::render() {
     int32_t height = 0;
     get_rect(x, y, width, height);
     context().make_current();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    kelm::velg::velg_interface::instance().draw();
+    // A frame like the last one shown is not drawn again: the window still shows it, unless the
+    // window system lost it.
+    const bool drawn = kelm::velg::draw_frame(picture_lost_, [width, height] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    });
+    if (!drawn) return;
+    picture_lost_ = false;
     context().swap_buffers();
 }
 
 bool main_window::handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam) {
     if (gl_window::handle_window_message(message, wparam, lparam)) return true;
+    if (message == kelm::platform::wm_paint) {
+        picture_lost_ = true;
+        return true;
+    }
     if (message != kelm::platform::wm_size) return false;
+    picture_lost_ = true;
     const int32_t width = std::max(1, kelm::platform::low_word_signed(static_cast<uint64_t>(lparam)));
     const int32_t height = std::max(1, kelm::platform::high_word_signed(static_cast<uint64_t>(lparam)));
     if (has_context()) {

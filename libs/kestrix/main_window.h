@@ -22,13 +22,15 @@ public:
 
     bool has_context() { return context().native_context() != nullptr; }
 
-    // One frame: the workspace drawn and swapped; nothing while the window is minimised.
+    // One frame: the toolkit's frame pass, its drawing shown when it changed or the window lost
+    // its picture (exposed or resized); nothing while the window is minimised.
     void render();
 
     bool handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam) override;
 
 private:
     kelm::velg::velg_toolkit_input input_;
+    bool picture_lost_ = true;
 };
 
 }  // namespace kestrix

@@ -19,6 +19,12 @@ constexpr const char* window_title = "QAV Kestrix";
 // The selection toggle of the systems table's first row, in the main window's pixels.
 constexpr int own_toggle_x = 81;
 constexpr int own_toggle_y = 115;
+// The systems table's rows, one under the other, and the System column's text.
+constexpr int row_pitch = 20;
+constexpr int row_text_height = 12;
+constexpr int system_text_left = 100;
+constexpr int system_text_width = 128;
+constexpr int most_rows = 20;
 
 // The program copy beside the node's files: the program works in its own folder.
 bool place_program(const std::string& path) {
@@ -83,6 +89,26 @@ bool gui_nodes::unselect_itself(size_t node) {
             return wait_until(saved_unselected, 1500);
         },
         60000);
+}
+
+size_t gui_nodes::shown_rows(size_t node) const {
+    if (!windows_[node] || windows_[node]->window() == 0) return 0;
+    Display* connection = XOpenDisplay(display(node).c_str());
+    if (!connection) return 0;
+    const int top = own_toggle_y - row_text_height / 2;
+    const x11_picture cells = grab_area(connection, windows_[node]->window(), system_text_left, top,
+                                        system_text_width, most_rows * row_pitch);
+    XCloseDisplay(connection);
+    // Light text on the table's dark ground.
+    const auto has_text = [&cells](int row) {
+        int lit = 0;
+        for (int y = row * row_pitch; y < row * row_pitch + row_text_height; ++y)
+            for (int x = 0; x < cells.width; ++x) lit += cells.pixel(x, y)[1] > 160;
+        return lit > 10;
+    };
+    size_t rows = 0;
+    while (cells.height > 0 && rows < most_rows && has_text(static_cast<int>(rows))) ++rows;
+    return rows;
 }
 
 void gui_nodes::stop(size_t node) {

@@ -36,6 +36,9 @@ public:
     // systems table) until it has saved a whole configuration without itself selected; false
     // after 60 s.
     bool unselect_itself(size_t node);
+    // The rows the node's systems table shows, read from its window: those from the top whose
+    // System cell holds text. 0 before the window shows.
+    size_t shown_rows(size_t node) const;
     // Ends the node's program (it is ours) and waits for it.
     void stop(size_t node);
     // The node's main window, once started as a GUI node.

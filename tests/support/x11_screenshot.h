@@ -21,27 +21,32 @@ struct x11_picture {
     const uint8_t* pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-// The window's contents as the screen shows them (the root window: the whole screen).
-inline x11_picture grab_window(Display* display, Window window) {
-    XWindowAttributes attributes{};
+// A rectangle of what the window shows, in the window's pixels; empty when it cannot be read.
+inline x11_picture grab_area(Display* display, Window window, int x, int y, int width, int height) {
     x11_picture picture;
-    if (!XGetWindowAttributes(display, window, &attributes)) return picture;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (!image) return picture;
-    picture.width = attributes.width;
-    picture.height = attributes.height;
+    picture.width = width;
+    picture.height = height;
     picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long value = XGetPixel(image, x, y);
-            uint8_t* out = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+    for (int row = 0; row < picture.height; ++row)
+        for (int column = 0; column < picture.width; ++column) {
+            const unsigned long value = XGetPixel(image, column, row);
+            uint8_t* out = &picture.rgb[(static_cast<size_t>(row) * picture.width + column) * 3];
             out[0] = static_cast<uint8_t>(value >> 16);
             out[1] = static_cast<uint8_t>(value >> 8);
             out[2] = static_cast<uint8_t>(value);
         }
     XDestroyImage(image);
     return picture;
+}
+
+// The window's contents as the screen shows them (the root window: the whole screen).
+inline x11_picture grab_window(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return {};
+    return grab_area(display, window, 0, 0, attributes.width, attributes.height);
 }
 
 inline bool save_png(const std::filesystem::path& path, const x11_picture& picture) {

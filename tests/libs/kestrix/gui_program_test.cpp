@@ -1,8 +1,9 @@
 // The real program's GUI under the test's X server, in the suite's network namespace: its
 // window opens, the About box and the quit confirmation show (screenshots saved for a human
 // look in screenshots/gui_program), Cancel keeps it running, Yes to the quit that the close
-// button asks ends it with 0 after saving its configuration; a second copy leaves the first
-// alone; and without a display, or once its display is gone, the GUI ends at once with 1.
+// button asks ends it with 0 after saving its configuration; an idle window that was covered
+// shows its picture again; a second copy leaves the first alone; and without a display, or once
+// its display is gone, the GUI ends at once with 1.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kelm/platform/process.h"
+#include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/gui_program_environment.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/own_x_server.h"
@@ -118,6 +120,56 @@ TEST_F(gui_program_test, shows_its_window_about_box_and_quit_confirmation_and_qu
     EXPECT_EQ(running_.get(), 0) << logs();
     EXPECT_NE(configuration().find("<nm>"), std::string::npos) << "saved at exit: " << configuration();
     EXPECT_FALSE(logged("ERROR : Failed to save")) << logs();
+}
+
+// Pixels that differ between two pictures of one size.
+int64_t differing(const kelm::test::x11_picture& a, const kelm::test::x11_picture& b) {
+    int64_t count = 0;
+    for (size_t at = 0; at + 2 < a.rgb.size() && at + 2 < b.rgb.size(); at += 3)
+        count += a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2];
+    return count;
+}
+
+TEST_F(gui_program_test, an_idle_window_covered_and_uncovered_shows_its_picture_again) {
+    ASSERT_TRUE(main_.is_open());
+    start_gui();
+    const Window window = wait_for_window();
+    ASSERT_NE(window, 0u) << logs();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto picture = [&] { return kelm::test::grab_window(display, window); };
+    // Idle: no input for over 2 s, frames like the last one are no longer drawn.
+    std::this_thread::sleep_for(3500ms);
+    const kelm::test::x11_picture before = picture();
+    ASSERT_GT(before.width, 100);
+
+    // A white window over the whole of it, then gone: the X server keeps no copy of what it hid.
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const unsigned long white = WhitePixel(display, DefaultScreen(display));
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y,
+                                             static_cast<unsigned>(before.width),
+                                             static_cast<unsigned>(before.height), 0, white, white);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    ASSERT_TRUE(kelm::test::wait_until([&] { return differing(picture(), before) > before.width * before.height / 2; }))
+        << "the cover never showed";
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+
+    // The row texts of a running node may change meanwhile: nearly all of it, not every pixel.
+    const int64_t allowed = before.width * before.height / 100;
+    EXPECT_TRUE(kelm::test::wait_until([&] { return differing(picture(), before) < allowed; }, 10000))
+        << differing(picture(), before) << " pixels differ";
+    EXPECT_TRUE(kelm::test::save_png(screenshots_ / "uncovered.png", picture()));
+    XCloseDisplay(display);
+
+    main_.press_with(XK_Control_L, XK_q);
+    std::this_thread::sleep_for(500ms);
+    main_.input().tap(XK_Return);
+    ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
 }
 
 TEST_F(gui_program_test, a_second_copy_ends_with_1_and_leaves_the_first_and_its_configuration_alone) {

@@ -4,14 +4,24 @@
 
 #include "kelm/gl/font_manager.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/gl/ui/velg_gl/frame_recorder.h"
 #include "kelm/gl/ui/velg_gl/gl_backend.h"
 #include "kelm/gl/ui/velg_gl/gl_painter.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
 
 namespace kelm::velg {
+namespace {
+
+std::shared_ptr<frame_recorder>& installed_recorder() {
+    static std::shared_ptr<frame_recorder> recorder;
+    return recorder;
+}
+
+}  // namespace
 
 void install_gl_half() {
-    set_painter(std::make_shared<gl_painter>());
+    installed_recorder() = std::make_shared<frame_recorder>(std::make_shared<gl_painter>());
+    set_painter(installed_recorder());
     set_backend(std::make_shared<gl_backend>());
     velg_interface::instance().get_skin().set_image_loader(load_skin_image);
     gl::font_manager::instance().set_program_switch(
@@ -28,6 +38,17 @@ void uninstall_gl_half() {
     }
     set_painter(nullptr);
     set_backend(nullptr);
+    installed_recorder().reset();
+}
+
+bool draw_frame(bool redraw, const std::function<void()>& set_up) {
+    frame_recorder& recorder = *installed_recorder();
+    recorder.begin_frame();
+    velg_interface::instance().draw();
+    if (!recorder.end_frame() && !redraw) return false;
+    set_up();
+    recorder.replay();
+    return true;
 }
 
 }  // namespace kelm::velg

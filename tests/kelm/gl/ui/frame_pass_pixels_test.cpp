@@ -1,7 +1,8 @@
 // The frame pass on real pixels, with the GL half and the generated skin: children clipped to
 // their containers, the frame of the foreground window, a disabled child at half alpha, a
 // minimised window, a label's text kept inside its container, the layers and the backdrop dimmed
-// under a modal box, and the GL state the pass leaves behind.
+// under a modal box, a frame held by the recorder and replayed looking as drawn straight, and the
+// GL state the pass leaves behind.
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg_gl/frame_recorder.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/gl_painter.h"
 #include "tests/kelm/gl/drawing_fixture.h"
@@ -302,7 +304,8 @@ TEST_F(frame_pass_pixels_test, texts_drawn_together_look_as_drawn_one_by_one_in_
     frame();
     target.save("texts_together", shots);
     const std::vector<pixel> together = all_pixels(target);
-    set_painter(std::make_shared<one_by_one_painter>());
+    // Behind a recorder, as the GL half puts its painter: the labels' texts were prepared by one.
+    set_painter(std::make_shared<frame_recorder>(std::make_shared<one_by_one_painter>()));
     ui().init_fragment_programs();
     frame();
     target.save("texts_one_by_one", shots);
@@ -317,6 +320,38 @@ TEST_F(frame_pass_pixels_test, texts_drawn_together_look_as_drawn_one_by_one_in_
     // Text was drawn, and none of the back window's shows through the front window's panel.
     EXPECT_GT(count_inside_and_outside(target, {5, 5, 125, 65}, [](const pixel& p) { return p[0] > 150; })[0], 50);
     EXPECT_TRUE(is_green(target.pixel(60, 60)));
+}
+
+TEST_F(frame_pass_pixels_test, a_frame_held_and_replayed_shows_what_the_pass_draws_straight) {
+    draw_target target(target_width, target_height);
+    widget* back = window({5, 5}, {120, 60}, true);
+    panel(*back, {0, 0}, {60, 20}, red);
+    auto* text = new label("Held, then drawn", 0);
+    text->set_size(110, 16);
+    text->set_text_color({1, 0.5, 0, 1});
+    back->insert_item(text);
+    text->set_position(4, 24);
+    auto* box = new message_box("modal", 5, {0, 0}, true);
+    box->set_size(60, 40);
+    ui().push_message_box(box, false);
+    box->set_position(90, 50);
+    // The box faded in and the backdrop dimmed: every later frame draws the same.
+    for (int n = 0; n < 12; ++n) frame();
+    frame();
+    target.save("drawn_straight", shots);
+    const std::vector<pixel> straight = all_pixels(target);
+
+    ASSERT_TRUE(draw_frame(true, [] {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }));
+    target.save("held_and_replayed", shots);
+    EXPECT_EQ(all_pixels(target), straight);
+    EXPECT_GT(count_inside_and_outside(target, {5, 5, 125, 65}, [](const pixel& p) { return p[0] > 100; })[0], 50);
+    // Unchanged: nothing reaches GL, the target keeps what it shows.
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_FALSE(draw_frame(false, [] { ADD_FAILURE() << "set up for an unchanged frame"; }));
+    EXPECT_EQ(lit_inside_and_outside(target, {0, 0, target_width, target_height})[0], 0);
 }
 
 // What a frame's caller has set before the pass, and finds after it.
@@ -339,7 +374,7 @@ gl_state read_gl_state() {
     return state;
 }
 
-TEST_F(frame_pass_pixels_test, the_pass_leaves_the_gl_state_as_it_found_it) {
+TEST_F(frame_pass_pixels_test, the_pass_leaves_the_gl_state_as_it_found_it_straight_or_held_and_replayed) {
     draw_target target(target_width, target_height);
     widget* top = window({10, 10}, {100, 60}, true);
     panel(*top, {-5, 5}, {200, 20}, red);
@@ -350,33 +385,36 @@ TEST_F(frame_pass_pixels_test, the_pass_leaves_the_gl_state_as_it_found_it) {
         {false, true, false, {GL_ONE, GL_ZERO}, {0.25f, 0.5f, 0.75f, 1.0f}},
         {true, false, false, {GL_SRC_ALPHA, GL_ONE}, {1.0f, 1.0f, 1.0f, 0.5f}},
     };
-    for (const gl_state& before : cases) {
-        before.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-        before.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-        glBlendFunc(static_cast<GLenum>(before.blend_function[0]), static_cast<GLenum>(before.blend_function[1]));
-        glColor4fv(before.colour.data());
-        GLint projection_depth = 0, modelview_depth = 0;
-        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection_depth);
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelview_depth);
-        while (glGetError() != GL_NO_ERROR) {
+    const std::function<void()> passes[] = {[] { ui().draw(); }, [] { draw_frame(true, [] {}); }};
+    for (const auto& pass : passes) {
+        for (const gl_state& before : cases) {
+            before.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            before.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            glBlendFunc(static_cast<GLenum>(before.blend_function[0]), static_cast<GLenum>(before.blend_function[1]));
+            glColor4fv(before.colour.data());
+            GLint projection_depth = 0, modelview_depth = 0;
+            glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection_depth);
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelview_depth);
+            while (glGetError() != GL_NO_ERROR) {
+            }
+
+            pass();
+
+            const gl_state after = read_gl_state();
+            EXPECT_EQ(after.blend, before.blend);
+            EXPECT_EQ(after.depth_test, before.depth_test);
+            EXPECT_EQ(after.scissor_test, before.scissor_test);
+            EXPECT_EQ(after.blend_function, before.blend_function);
+            EXPECT_EQ(after.colour, before.colour);
+            GLint program = -1, depth = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+            EXPECT_EQ(program, 0);
+            glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, projection_depth);
+            glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, modelview_depth);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         }
-
-        ui().draw();
-
-        const gl_state after = read_gl_state();
-        EXPECT_EQ(after.blend, before.blend);
-        EXPECT_EQ(after.depth_test, before.depth_test);
-        EXPECT_EQ(after.scissor_test, before.scissor_test);
-        EXPECT_EQ(after.blend_function, before.blend_function);
-        EXPECT_EQ(after.colour, before.colour);
-        GLint program = -1, depth = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        EXPECT_EQ(program, 0);
-        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, projection_depth);
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, modelview_depth);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_ONE, GL_ZERO);
