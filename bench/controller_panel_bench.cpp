@@ -8,21 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <GL/glew.h>
-
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "bench/gl_benchmark_main.h"
-#include "bench/gl_frame_timing.h"
+#include "bench/velg_bench_toolkit.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/gui/controller_gui.h"
 
@@ -39,22 +35,6 @@ constexpr int height = 648;
 
 enum class change { none, dirty, rebuild };
 
-// A toolkit with its GL half and skin, over the window's workspace, for one benchmark.
-class toolkit {
-public:
-    toolkit() {
-        velg::install_gl_half();
-        velg::velg_interface::instance().set_workspace_size(width, height);
-        velg::velg_interface::instance().init_skin(KESTRIX_SKIN_DIR);
-    }
-    ~toolkit() {
-        velg::uninstall_gl_half();
-        velg::velg_interface::destroy_instance();
-    }
-    toolkit(const toolkit&) = delete;
-    toolkit& operator=(const toolkit&) = delete;
-};
-
 void add_systems(kelm::socket::kestrix& agent) {
     std::lock_guard lock(agent.mutex_);
     for (int n = 0; n < systems; ++n) {
@@ -69,27 +49,8 @@ void add_systems(kelm::socket::kestrix& agent) {
     }
 }
 
-// Draws frames until the run ends, each after the change, timing the update and the draw.
-template <typename before_frame>
-void time_frames(benchmark::State& state, before_frame&& prepare) {
-    offscreen_target target(width, height);
-    frame_times times;
-    const auto clear = [] { glClear(GL_COLOR_BUFFER_BIT); };
-    prepare();
-    velg::draw_frame(true, clear);  // the first frame builds the vertex lists and the text caches
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        prepare();
-        // As the main window draws: a frame like the last one drawn does not reach GL.
-        velg::draw_frame(false, clear);
-        glFinish();
-        times.add(std::chrono::steady_clock::now() - start);
-    }
-    times.report(state);
-}
-
 void panel_frame(benchmark::State& state, change made) {
-    toolkit gl_toolkit;
+    const velg_bench_toolkit toolkit(width, height);
     kelm::socket::kestrix_environment environment;
     environment.computer_name = [] { return "node-0"; };
     kelm::socket::kestrix agent(environment);
@@ -98,7 +59,7 @@ void panel_frame(benchmark::State& state, change made) {
     auto* root = new velg::widget("", root_id, true, false, true, {0, 0});
     velg::velg_interface::instance().add_top_container(root);
     gui.create_gui(root);
-    time_frames(state, [&] {
+    time_velg_frames(state, width, height, frame_drawing::as_main_window, [&] {
         {
             std::lock_guard lock(agent.mutex_);
             agent.gui_dirty_ = made == change::dirty;
@@ -114,7 +75,7 @@ BENCHMARK_CAPTURE(panel_frame, systems_changed, change::rebuild)->Unit(benchmark
 
 // The peer: velg's table widget holding the same rows, eight cells each.
 void velg_table_frame(benchmark::State& state) {
-    toolkit gl_toolkit;
+    const velg_bench_toolkit toolkit(width, height);
     auto* window = new velg::widget("systems", 1, true, false, true, {0, 0});
     auto* table = new velg::table("table", 2);
     velg::widget* body = table->get_body();
@@ -132,7 +93,7 @@ void velg_table_frame(benchmark::State& state) {
     body->unlock_size(true);
     window->insert_item(table);
     velg::velg_interface::instance().add_top_container(window);
-    time_frames(state, [] {});
+    time_velg_frames(state, width, height, frame_drawing::as_main_window, [] {});
 }
 
 BENCHMARK(velg_table_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

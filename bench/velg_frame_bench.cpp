@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "bench/gl_benchmark_main.h"
-#include "bench/gl_frame_timing.h"
+#include "bench/velg_bench_toolkit.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
-#include "kelm/gl/ui/velg_gl/gl_half.h"
 
 namespace {
 
@@ -68,11 +67,9 @@ constexpr table_frame filling_the_window{width, height, width, height, false};
 // (labels) and its toggles.
 class velg_table_window {
 public:
-    explicit velg_table_window(const table_frame& frame = filling_the_window) {
+    explicit velg_table_window(const table_frame& frame = filling_the_window)
+        : toolkit_(frame.workspace_width, frame.workspace_height) {
         velg::velg_interface& ui = velg::velg_interface::instance();
-        velg::install_gl_half();
-        ui.set_workspace_size(frame.workspace_width, frame.workspace_height);
-        ui.init_skin(KESTRIX_SKIN_DIR);
         window_ = new velg::widget("systems", 1, true, frame.title_bar, !frame.title_bar, {0, 0});
         window_->lock_size();
         window_->set_scroll_policy(velg::scroll_never, velg::scroll_never);
@@ -90,8 +87,6 @@ public:
     }
     ~velg_table_window() {
         velg::velg_interface::instance().remove_top_container(window_, true);
-        velg::uninstall_gl_half();
-        velg::velg_interface::destroy_instance();
     }
     velg_table_window(const velg_table_window&) = delete;
     velg_table_window& operator=(const velg_table_window&) = delete;
@@ -124,6 +119,7 @@ private:
         return cells;
     }
 
+    velg_bench_toolkit toolkit_;
     velg::widget* window_ = nullptr;
     std::vector<velg::label*> cells_;
     int changes_ = 0;
@@ -133,19 +129,9 @@ private:
 // (the change is timed with it).
 void velg_table_frame(benchmark::State& state, bool change_a_cell) {
     velg_table_window table;
-    offscreen_target target(width, height);
-    frame_times times;
-    velg::velg_interface& ui = velg::velg_interface::instance();
-    ui.draw();  // the first frame builds the vertex lists and the text caches
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    time_velg_frames(state, width, height, frame_drawing::in_full, [&] {
         if (change_a_cell) table.change_a_cell();
-        glClear(GL_COLOR_BUFFER_BIT);
-        ui.draw();
-        glFinish();
-        times.add(std::chrono::steady_clock::now() - start);
-    }
-    times.report(state);
+    });
 }
 
 BENCHMARK_CAPTURE(velg_table_frame, unchanged, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,7 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "kelm/config_singleton.h"
@@ -172,6 +176,35 @@ void gl_painter::sync() {
     programs_.apply(wanted_);
 }
 
+void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive) {
+    if (!texts_.empty()) {
+        const draw_placement placement = draw_placement::current();
+        if (!texts_.is_clear_of(placement, placement.reach(low, high, primitive))) draw_held_texts();
+    }
+    programs_.apply(wanted_);
+}
+
+template <typename vertex>
+void gl_painter::sync_for(const vertex_list<vertex>& list, int first, int count, int primitive) {
+    if (texts_.empty() || list.is_mapped() || first < 0 || count <= 0 ||
+        int64_t{first} + count > int64_t{list.count()}) {
+        sync();
+        return;
+    }
+    const vertex* drawn = list.data() + first;
+    std::array<float, 2> low{drawn->x, drawn->y};
+    std::array<float, 2> high = low;
+    for (const vertex& point : std::span(drawn, static_cast<size_t>(count))) {
+        if (std::isnan(point.x) || std::isnan(point.y)) {
+            sync();
+            return;
+        }
+        low = {std::min(low[0], point.x), std::min(low[1], point.y)};
+        high = {std::max(high[0], point.x), std::max(high[1], point.y)};
+    }
+    sync_for(low, high, primitive);
+}
+
 void gl_painter::draw_held_texts() {
     if (texts_.empty()) return;
     programs_.apply(texts_.program());
@@ -189,22 +222,23 @@ void gl_painter::end_batching() {
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
-    sync();
+    sync_for(list, first, count, primitive);
     draw_list<gl::gl_vertex_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
-    sync();
+    sync_for(list, first, count, primitive);
     draw_list<gl::gl_vertex_t2f_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
-    sync();
+    sync_for(list, first, count, primitive);
     draw_list<gl::gl_vertex_c4f_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::fill_rect(float x, float y, float width, float height) {
-    sync();
+    sync_for({std::min(x, x + width), std::min(y, y + height)}, {std::max(x, x + width), std::max(y, y + height)},
+             GL_TRIANGLE_STRIP);
     gl::gl_tools::instance().fill_rect(x, y, width, height);
 }
 
@@ -326,7 +360,7 @@ bool gl_painter::add_to_batch(const gl::font_text& text, float x, float y) {
     if (!batching_ || config_singleton::instance().get_debug_settings().skip_font_pass) return false;
     const uint32_t atlas = text.atlas();
     if (text.empty() || atlas == 0 || !text.vertices || text.vertices->count() < text.characters * 6) return false;
-    const text_placement placement = text_placement::current();
+    const draw_placement placement = draw_placement::current();
     if (!placement.axis_aligned) return false;
     program_settings program;
     gl::font_manager::instance().in_text_program([&] { program = wanted_; });

@@ -4,7 +4,8 @@
 // skin images and textures as quads, texts through the font manager, and keeps the scissor,
 // projection, switches and debug groups in GL. While batching, program bindings and parameters
 // reach GL only before a draw, and texts in one font are gathered and drawn together before
-// anything else is drawn. GUI thread only, with the GL context current from its first call to
+// anything else is drawn over their pixels; vertex lists and rectangles clear of those pixels
+// go first. GUI thread only, with the GL context current from its first call to
 // its destruction.
 
 #include <memory>
@@ -86,6 +87,11 @@ public:
 private:
     // GL made to hold everything asked so far, the gathered texts drawn first.
     void sync();
+    // GL made to hold everything asked so far for a draw over the vertices in [low, high],
+    // the gathered texts drawn first unless the draw is clear of them.
+    void sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive);
+    template <typename vertex>
+    void sync_for(const vertex_list<vertex>& list, int first, int count, int primitive);
     void draw_held_texts();
     void apply_unless_batching();
     // False when the text must be drawn on its own.

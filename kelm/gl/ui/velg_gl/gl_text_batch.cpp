@@ -9,6 +9,10 @@
 namespace kelm::velg {
 namespace {
 
+// llvmpipe drew one client array of some 20,000 glyph vertices at times thirty times slower
+// than the same vertices in arrays of a few thousand.
+constexpr size_t most_vertices = 4096;
+
 // One axis of a glyph quad in window pixels with its texture coordinate at both ends.
 struct span {
     float low, high, low_texel, high_texel;
@@ -33,38 +37,16 @@ bool cut(span& s, float from, float to) {
 
 }  // namespace
 
-text_placement text_placement::current() {
-    std::array<float, 16> projection{};
-    std::array<float, 16> model_view{};
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
-    glGetFloatv(GL_MODELVIEW_MATRIX, model_view.data());
-    // Column-major product projection x model view.
-    std::array<float, 16> m{};
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row)
-            for (int k = 0; k < 4; ++k) m[column * 4 + row] += projection[k * 4 + row] * model_view[column * 4 + k];
-    text_placement placement;
-    glGetIntegerv(GL_VIEWPORT, placement.viewport.data());
-    // Only x to x and y to y, no perspective and depth 0: a glyph stays an upright rectangle.
-    placement.axis_aligned = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0 && m[15] == 1 && m[2] == 0 &&
-                             m[6] == 0 && m[14] == 0;
-    const auto half_width = static_cast<float>(placement.viewport[2]) / 2;
-    const auto half_height = static_cast<float>(placement.viewport[3]) / 2;
-    placement.scale_x = m[0] * half_width;
-    placement.scale_y = m[5] * half_height;
-    placement.offset_x = static_cast<float>(placement.viewport[0]) + (m[12] + 1) * half_width;
-    placement.offset_y = static_cast<float>(placement.viewport[1]) + (m[13] + 1) * half_height;
-    placement.scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-    glGetIntegerv(GL_SCISSOR_BOX, placement.scissor.data());
-    glGetFloatv(GL_CURRENT_COLOR, placement.colour.data());
-    return placement;
+bool gl_text_batch::accepts(uint32_t atlas, const draw_placement& placement, const program_settings& program) const {
+    return empty() || (atlas == atlas_ && placement.viewport == viewport_ && program.draws_like(program_) &&
+                       vertices_.size() < most_vertices);
 }
 
-bool gl_text_batch::accepts(uint32_t atlas, const text_placement& placement, const program_settings& program) const {
-    return empty() || (atlas == atlas_ && placement.viewport == viewport_ && program.draws_like(program_));
+bool gl_text_batch::is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const {
+    return empty() || (reach && placement.viewport == viewport_ && !reach->meets(covered_));
 }
 
-void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, float y, const text_placement& placement,
+void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, float y, const draw_placement& placement,
                         const program_settings& program) {
     if (empty()) {
         atlas_ = atlas;
@@ -78,7 +60,7 @@ void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, floa
 }
 
 void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vertex_t2f_v2f& high,
-                             const text_placement& placement, float x, float y) {
+                             const draw_placement& placement, float x, float y) {
     span across{placement.scale_x * (low.x + x) + placement.offset_x,
                 placement.scale_x * (high.x + x) + placement.offset_x, low.u, high.u};
     span down{placement.scale_y * (low.y + y) + placement.offset_y,
@@ -92,6 +74,8 @@ void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vert
                                                    static_cast<float>(box[1] + box[3])}
                             : std::array<float, 4>{-unlimited, -unlimited, unlimited, unlimited};
     if (!cut(across, bounds[0], bounds[2]) || !cut(down, bounds[1], bounds[3])) return;
+    covered_.add(pixel_box::spanning(std::min(across.low, across.high), std::min(down.low, down.high),
+                                     std::max(across.low, across.high), std::max(down.low, down.high)));
     const vertex corners[4] = {{across.low_texel, down.low_texel, placement.colour, across.low, down.low},
                                {across.low_texel, down.high_texel, placement.colour, across.low, down.high},
                                {across.high_texel, down.low_texel, placement.colour, across.high, down.low},
@@ -132,6 +116,7 @@ void gl_text_batch::draw() {
     if (scissored) glEnable(GL_SCISSOR_TEST);
     glColor4fv(colour.data());
     vertices_.clear();
+    covered_ = {};
 }
 
 }  // namespace kelm::velg

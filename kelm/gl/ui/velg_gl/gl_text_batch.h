@@ -3,40 +3,32 @@
 // array and drawn with one call. A text is moved to window pixels when it is added, with the
 // colour and cut to the scissor in force then, so the batch draws the same pixels as the texts
 // one by one whatever the matrices, colour and scissor are when it is drawn. Texts under a turn
-// or a perspective cannot be cut so and are not taken. GL thread only.
+// or a perspective cannot be cut so and are not taken. The batch knows the pixels it covers, so
+// that a draw elsewhere need not wait for it. GL thread only.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kelm/gl/font.h"
+#include "kelm/gl/ui/velg_gl/gl_draw_placement.h"
 #include "kelm/gl/ui/velg_gl/gl_program_set.h"
 
 namespace kelm::velg {
-
-// Where a text added now lands: the current matrices, viewport, scissor and colour of GL.
-struct text_placement {
-    // Window pixels of a point: x' = scale_x x + offset_x, y' likewise.
-    float scale_x = 1, scale_y = 1, offset_x = 0, offset_y = 0;
-    bool axis_aligned = true;
-    std::array<int, 4> viewport{};
-    bool scissored = false;
-    std::array<int, 4> scissor{};  // x, y, width, height
-    std::array<float, 4> colour{};
-
-    static text_placement current();
-};
 
 class gl_text_batch {
 public:
     bool empty() const { return vertices_.empty(); }
     // The text can join the batch (an empty batch takes any).
-    bool accepts(uint32_t atlas, const text_placement& placement, const program_settings& program) const;
+    bool accepts(uint32_t atlas, const draw_placement& placement, const program_settings& program) const;
     // Adds the text, drawn with the atlas, with its origin at (x, y) in the placement's
     // coordinates; the program is the setting it is drawn in.
-    void add(const gl::font_text& text, uint32_t atlas, float x, float y, const text_placement& placement,
+    void add(const gl::font_text& text, uint32_t atlas, float x, float y, const draw_placement& placement,
              const program_settings& program);
     const program_settings& program() const { return program_; }
+    // A draw of that reach, made now, touches none of the batch's pixels: it may go first.
+    bool is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const;
     // Draws the batch with the program already set up, and empties it. The matrices, scissor
     // test, colour and texture binding come back as they were.
     void draw();
@@ -47,12 +39,13 @@ private:
         std::array<float, 4> colour;
         float x, y;
     };
-    void add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vertex_t2f_v2f& high, const text_placement& placement,
+    void add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vertex_t2f_v2f& high, const draw_placement& placement,
                   float x, float y);
 
     std::vector<vertex> vertices_;
     uint32_t atlas_ = 0;
     std::array<int, 4> viewport_{};
+    pixel_box covered_;
     program_settings program_;
 };
 

@@ -15,6 +15,7 @@
 
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/frame_recorder.h"
@@ -275,6 +276,25 @@ std::vector<pixel> all_pixels(const draw_target& target) {
     return pixels;
 }
 
+// Draws a frame with the texts gathered, then one with the painter drawing each text on its own,
+// saving both; answers how many pixels tell them apart. Glyph edges may round a level or two
+// apart: the quads reach the rasteriser through other arithmetic.
+int pixels_unlike_one_by_one(const draw_target& target, const std::string& name, const std::function<void()>& frame) {
+    frame();
+    target.save(name + "_together", shots);
+    const std::vector<pixel> together = all_pixels(target);
+    // Behind a recorder, as the GL half puts its painter: the labels' texts were prepared by one.
+    set_painter(std::make_shared<frame_recorder>(std::make_shared<one_by_one_painter>()));
+    velg_interface::instance().init_fragment_programs();
+    frame();
+    target.save(name + "_one_by_one", shots);
+    const std::vector<pixel> one_by_one = all_pixels(target);
+    int differing = 0;
+    for (size_t n = 0; n < together.size(); ++n)
+        if (!gl::test::near_rgba(together[n], one_by_one[n])) ++differing;
+    return differing;
+}
+
 TEST_F(frame_pass_pixels_test, texts_drawn_together_look_as_drawn_one_by_one_in_their_order_and_clips) {
     draw_target target(target_width, target_height);
     // Texts cut by their labels and by the window, in two colours, and a front window over the
@@ -301,22 +321,7 @@ TEST_F(frame_pass_pixels_test, texts_drawn_together_look_as_drawn_one_by_one_in_
     front->insert_item(over);
     over->set_position(4, 4);
 
-    frame();
-    target.save("texts_together", shots);
-    const std::vector<pixel> together = all_pixels(target);
-    // Behind a recorder, as the GL half puts its painter: the labels' texts were prepared by one.
-    set_painter(std::make_shared<frame_recorder>(std::make_shared<one_by_one_painter>()));
-    ui().init_fragment_programs();
-    frame();
-    target.save("texts_one_by_one", shots);
-    const std::vector<pixel> one_by_one = all_pixels(target);
-
-    // Glyph edges may round a level or two apart: the quads reach the rasteriser through other
-    // arithmetic.
-    int differing = 0;
-    for (size_t n = 0; n < together.size(); ++n)
-        if (!gl::test::near_rgba(together[n], one_by_one[n])) ++differing;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixels_unlike_one_by_one(target, "texts", frame), 0);
     // Text was drawn, and none of the back window's shows through the front window's panel.
     EXPECT_GT(count_inside_and_outside(target, {5, 5, 125, 65}, [](const pixel& p) { return p[0] > 150; })[0], 50);
     EXPECT_TRUE(is_green(target.pixel(60, 60)));
@@ -352,6 +357,38 @@ TEST_F(frame_pass_pixels_test, a_frame_held_and_replayed_shows_what_the_pass_dra
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_FALSE(draw_frame(false, [] { ADD_FAILURE() << "set up for an unchanged frame"; }));
     EXPECT_EQ(lit_inside_and_outside(target, {0, 0, target_width, target_height})[0], 0);
+}
+
+TEST_F(frame_pass_pixels_test, texts_held_past_the_draws_beside_them_look_as_drawn_one_by_one) {
+    draw_target target(target_width, target_height);
+    // Rows as a table draws them: a background, texts on it and toggles beside them, each row's
+    // background drawn after the texts above it; and a panel drawn last over one text.
+    widget* rows = window({0, 0}, {target_width, target_height});
+    constexpr int row_count = 5;
+    for (int row = 0; row < row_count; ++row) {
+        widget* background = panel(*rows, {0, row * 15}, {150, 15}, row % 2 ? red : green);
+        for (int column = 0; column < 2; ++column) {
+            auto* text = new label("row " + std::to_string(row), 0);
+            text->set_size(50, 15);
+            background->insert_item(text);
+            text->set_position(column * 55, 0);
+        }
+        auto* on = new toggle("", 0, row % 2 == 0);
+        on->set_size(13, 13);
+        background->insert_item(on);
+        on->set_position(120, 1);
+    }
+    widget* over = window({60, 30}, {30, 10});
+    panel(*over, {0, 0}, {30, 10}, red);
+
+    EXPECT_EQ(pixels_unlike_one_by_one(target, "texts_held", frame), 0);
+    // Every row shows its text over its background; the panel hides the text under it.
+    for (int row = 0; row < row_count; ++row)
+        EXPECT_GT(count_inside_and_outside(target, {0, row * 15, 50, row * 15 + 15},
+                                           [](const pixel& p) { return p[0] > 150 && p[1] > 150; })[0],
+                  10)
+            << row;
+    EXPECT_EQ(count_inside_and_outside(target, {62, 32, 88, 38}, [](const pixel& p) { return p[1] > 150; })[0], 0);
 }
 
 // What a frame's caller has set before the pass, and finds after it.

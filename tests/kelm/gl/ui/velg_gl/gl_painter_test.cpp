@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kelm/gl/picture.h"
 #include "kelm/gl/texture.h"
 #include "kelm/gl/gl_scissor.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg_gl/gl_draw_placement.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
 #include "tests/support/test_support.h"
 #include "tests/kelm/gl/ui/velg_gl/velg_gl_fixture.h"
@@ -251,6 +253,45 @@ TEST_F(gl_painter_test, the_projection_maps_workspace_points_about_the_window_ce
     const std::array<int, 2> lit = lit_inside_and_outside(target, 22, 12, 26, 16);
     EXPECT_EQ(lit[0], 16);
     EXPECT_EQ(lit[1], 0);
+}
+
+TEST_F(gl_painter_test, a_draw_reaches_the_pixels_it_can_cover_and_no_further) {
+    gl::test::draw_target target(40, 20);
+    gl().push_projection({40, 20, 1.0, {0, 0}});
+    const draw_placement placement = draw_placement::current();
+    // Window rows count from the bottom: workspace y 4 to 6 are rows 14 and 15.
+    const struct {
+        std::array<float, 2> low, high;
+        int primitive;
+        pixel_box reach;
+    } cases[] = {
+        {{2, 4}, {5, 6}, GL_TRIANGLE_STRIP, {2, 14, 4, 15}},           // ends on pixel edges
+        {{2.5f, 4}, {5.25f, 6}, GL_TRIANGLES, {2, 14, 5, 15}},       // partly covered pixels count
+        {{3, 5}, {3, 5}, GL_TRIANGLES, {3, 15, 2, 14}},                // no area: nothing
+        {{3, 5}, {8, 5}, GL_LINES, {1, 13, 9, 16}},                    // a line spreads around it
+        {{-50, 4}, {100, 6}, GL_TRIANGLE_STRIP, {-50, 14, 99, 15}},    // beyond the window
+    };
+    for (const auto& made : cases) {
+        const std::optional<pixel_box> reach = placement.reach(made.low, made.high, made.primitive);
+        ASSERT_TRUE(reach.has_value());
+        EXPECT_EQ((std::array{reach->left, reach->bottom, reach->right, reach->top}),
+                  (std::array{made.reach.left, made.reach.bottom, made.reach.right, made.reach.top}))
+            << made.low[0] << "," << made.low[1];
+        EXPECT_EQ(reach->empty(), made.reach.empty());
+    }
+    // Boxes that only touch along an edge share no pixel.
+    EXPECT_FALSE((pixel_box{0, 0, 4, 4}.meets({5, 0, 9, 4})));
+    EXPECT_TRUE((pixel_box{0, 0, 4, 4}.meets({4, 4, 9, 9})));
+    EXPECT_FALSE((pixel_box{0, 0, 4, 4}.meets({})));
+
+    // The scissor cuts the reach; a turn leaves it unknown.
+    const scissor_state before = gl().get_scissor();
+    gl().set_scissor({0, 0, 3, 20, true});
+    EXPECT_EQ(draw_placement::current().reach({2, 4}, {5, 6}, GL_TRIANGLE_STRIP)->right, 2);
+    gl().set_scissor(before);
+    gl().rotate(90);
+    EXPECT_FALSE(draw_placement::current().reach({2, 4}, {5, 6}, GL_TRIANGLE_STRIP).has_value());
+    gl().pop_projection();
 }
 
 // The channels of a written picture at (x, y) from its top left.
