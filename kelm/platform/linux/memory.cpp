@@ -23,6 +23,20 @@ void keep_freed_memory(size_t bytes) {
     mallopt(M_TRIM_THRESHOLD, kept);
 }
 
-void return_freed_memory() { malloc_trim(0); }
+// A sanitizer's allocator holds the heap in its place. glibc's then has nothing to give back,
+// and its first trim sets its arenas up without a lock: two threads trimming at once crash.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KELM_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELM_SANITIZER_HEAP 1
+#endif
+#endif
+
+void return_freed_memory() {
+#ifndef KELM_SANITIZER_HEAP
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace kelm::platform
