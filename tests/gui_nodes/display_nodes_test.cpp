@@ -127,6 +127,13 @@ protected:
     static constexpr int tab_y = 126;
     static constexpr int list_x = 173;
     static constexpr int second_system_y = 239;
+    // The Mosaic window's "Refresh" button, and its grid cells' display labels.
+    static constexpr int refresh_x = 152;
+    static constexpr int refresh_y = 161;
+    struct rectangle {
+        int x, y, width, height;
+    };
+    static constexpr rectangle mosaic_cells{258, 330, 642, 56};
 
     void SetUp() override {
         display_nodes_test::SetUp();
@@ -169,6 +176,21 @@ protected:
         return shown;
     }
     void close_dialog() { panel().input().tap(XK_Escape); }
+    // The pixels of a part of node 0's window once they stop changing: two looks 200 ms apart
+    // agree (the last look after 10 s).
+    std::vector<uint8_t> settled(const rectangle& part) {
+        std::vector<uint8_t> last;
+        kelm::test::wait_until(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::vector<uint8_t> now = panel().area(part.x, part.y, part.width, part.height).rgb;
+                const bool same = !now.empty() && now == last;
+                last = std::move(now);
+                return same;
+            },
+            10000);
+        return last;
+    }
     void click_and_confirm(int x, int y, const std::string& screenshot) {
         panel().click_at(x, y);
         EXPECT_GT(panel().screenshot((screenshots / screenshot).string()), 1000);
@@ -225,27 +247,39 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     EXPECT_TRUE(logged(1, {"Trying to unload an EDID on displays 1"})) << nodes_.network().log_text(1);
     close_dialog();
 
-    // Mosaic: the 2 x 1 layout node 0 offers for node 1's two displays, then its overlays.
+    // Mosaic: a 2 x 1 layout of node 1's two displays at 1280 x 720, then its overlays.
     ASSERT_TRUE(open_tab(mosaic_tab_x));
     panel().click_at(list_x, second_system_y);
     // The window offers 3840 x 2160 first; node 1's displays take 1920 x 1080 at most.
     panel().click_at(637, 200);
     EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_resolutions.png").string()), 1000);
-    panel().click_at(637, 280);
+    panel().click_at(637, 392);  // 1280 x 720: the Mosaic changes the displays' mode
+    // The cells show node 1's displays as they are, 1920 x 1080, also after a Refresh.
+    const std::vector<uint8_t> offered = settled(mosaic_cells);
+    panel().click_at(refresh_x, refresh_y);
+    EXPECT_EQ(settled(mosaic_cells), offered);
     panel().click_at(817, 497);  // Enable Mosaic
     const auto grid_set = [&] {
         const nlohmann::json grids = node1_machine()["nvidia"]["mosaic"];
         return grids.is_array() && grids.size() == 1 && grids[0].value("columns", 0) == 2 &&
-               grids[0].value("rows", 0) == 1 && grids[0].value("width", 0) == 1920 &&
+               grids[0].value("rows", 0) == 1 && grids[0].value("width", 0) == 1280 &&
                grids[0]["displays"].size() == 2;
     };
     EXPECT_TRUE(kelm::test::wait_until(grid_set, 20000))
         << node1_machine()["nvidia"].dump() << nodes_.network().log_text(0) << nodes_.network().log_text(1);
+    // Refresh until node 0 has node 1's report: its displays 1280 x 720 in the Mosaic.
+    EXPECT_TRUE(kelm::test::wait_until(
+        [&] {
+            panel().click_at(refresh_x, refresh_y);
+            return settled(mosaic_cells) != offered;
+        },
+        30000));
+    EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_refreshed.png").string()), 1000);
     panel().click_at(190, 162);  // Identify Displays
     const std::vector<seen_overlay> shown = wait_for_overlays(2);
     ASSERT_EQ(shown.size(), 2u) << nodes_.network().log_text(1);
     EXPECT_EQ(shown[0].x, 50);
-    EXPECT_EQ(shown[1].x, 1970);
+    EXPECT_EQ(shown[1].x, 1280 + 50);
     EXPECT_TRUE(first_overlay_drawn("node1_identified_by_node0.png"));
     EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_window.png").string()), 1000);
     // Ctrl+Alt+Shift+Backspace, the focus on the window's toggle, disables at once.

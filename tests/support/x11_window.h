@@ -76,6 +76,15 @@ public:
         return shown;
     }
 
+    // A rectangle of what the window shows now, in the window's pixels; empty when it could not be read.
+    x11_picture area(int x, int y, int width, int height) const {
+        Display* display = open();
+        if (!display) return {};
+        x11_picture shown = grab_area(display, window_, x, y, width, height);
+        XCloseDisplay(display);
+        return shown;
+    }
+
     // Clicks at a point of the window, given in the window's pixels.
     void click_at(int x, int y) {
         using namespace std::chrono_literals;
