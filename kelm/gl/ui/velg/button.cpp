@@ -91,7 +91,7 @@ void button::click() {
         send_event(make_click_event());
         return;
     }
-    auto* box = new message_box("Confirmation Box", confirmation_message_, invalid_id, click_point_, true,
+    auto* box = new message_box("Confirmation Box", extras_.get().confirmation_message, invalid_id, click_point_, true,
                                 message_box_button("OK", 1, make_click_event(), key_enter),
                                 message_box_button("Cancel", 0, event(), key_escape), nullptr);
     velg_interface::instance().push_message_box(box, false);

@@ -54,7 +54,7 @@ void button::on_draw(vec2i position, float alpha) {
     }
     if (plain_ && !display_label_.empty()) {
         const vec2i offset = button_label_offset(get_alignment(), size_, label_size_, get_backend().text_height(font_));
-        velg_interface::instance().draw_text(text_cache_, static_cast<float>(position.x + offset.x),
+        velg_interface::instance().draw_text(text_cache_.edit(), static_cast<float>(position.x + offset.x),
                                              static_cast<float>(position.y + offset.y), display_label_, alpha, font_);
     }
     if (pressed_ && send_event_on_button_hold_) {

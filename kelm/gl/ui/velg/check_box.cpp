@@ -72,7 +72,7 @@ void check_box::on_draw(vec2i position, float alpha) {
         });
     }
     const int font_height = get_backend().text_height(font_);
-    ui.draw_text(text_cache_, static_cast<float>(position.x + h + 4),
+    ui.draw_text(text_cache_.edit(), static_cast<float>(position.x + h + 4),
                  static_cast<float>(position.y + font_height / 2 + h / 2), display_label_, alpha, font_);
 }
 

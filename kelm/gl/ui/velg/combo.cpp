@@ -150,7 +150,7 @@ void combo::commit_selection() {
 
 void combo::confirm_selection(int previous) {
     velg_interface& ui = velg_interface::instance();
-    auto* box = new message_box("Confirmation Box", confirmation_message_, invalid_id,
+    auto* box = new message_box("Confirmation Box", extras_.get().confirmation_message, invalid_id,
                                 ui.get_mouse_info().position, true,
                                 message_box_button("OK", 1, make_selection_event(current_index_), platform::vk_return),
                                 message_box_button("Cancel", 0, make_selection_event(previous), platform::vk_escape),

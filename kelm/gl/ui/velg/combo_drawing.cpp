@@ -48,7 +48,7 @@ void combo::on_draw(vec2i position, float alpha) {
     }
     if (skin_type_ != skin_combo || display_label_.empty() || !standard_arrow) return;
     const vec2i offset = button_label_offset(get_alignment(), size_, label_size_, get_backend().text_height(font_));
-    draw_text_in_colour(text_cache_, {position.x + offset.x, position.y + offset.y}, display_label_, alpha, font_,
+    draw_text_in_colour(text_cache_.edit(), {position.x + offset.x, position.y + offset.y}, display_label_, alpha, font_,
                         default_text_color_ ? nullptr : &text_color_);
 }
 

@@ -268,7 +268,7 @@ void container::draw_title_bar(const draw_context& c) {
         text_x = side + 10;
     }
     const int font_height = get_backend().text_height(font_);
-    ui.draw_text(text_cache_, static_cast<float>(x + text_x), static_cast<float>(y + th / 2 + font_height / 2),
+    ui.draw_text(text_cache_.edit(), static_cast<float>(x + text_x), static_cast<float>(y + th / 2 + font_height / 2),
                  display_label_, c.title_alpha, font_);
     draw_title_buttons(c);
 }

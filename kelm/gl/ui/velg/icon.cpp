@@ -103,7 +103,7 @@ void icon::on_draw(vec2i position, float alpha) {
     const backend& metrics = get_backend();
     const int w = size_.x, h = size_.y;
     const int text_width = metrics.text_width(label_, font_);
-    ui.draw_text(text_cache_, float(position.x + (w - 2) / 2 - text_width / 2),
+    ui.draw_text(text_cache_.edit(), float(position.x + (w - 2) / 2 - text_width / 2),
                  float(position.y + (h - 2) / 2 + metrics.text_height(font_) / 2), label_, alpha, font_);
 }
 

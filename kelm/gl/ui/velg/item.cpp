@@ -168,16 +168,20 @@ void item::set_visible(bool visible) {
 }
 
 item::drag_match item::match_drag(const drag_data& drag) const {
-    if (std::ranges::find(accepted_drag_types_, drag.type_id) != accepted_drag_types_.end()) return drag_match::by_type;
-    if (std::ranges::find(accepted_drag_names_, drag.type_name) != accepted_drag_names_.end())
+    const item_extras& extras = extras_.get();
+    if (std::ranges::find(extras.accepted_drag_types, drag.type_id) != extras.accepted_drag_types.end())
+        return drag_match::by_type;
+    if (std::ranges::find(extras.accepted_drag_names, drag.type_name) != extras.accepted_drag_names.end())
         return drag_match::by_name;
     return drag_match::none;
 }
 
 void item::set_drop_acceptance(bool accept, std::vector<int> types, std::vector<std::string> names) {
     accept_drop_ = accept;
-    accepted_drag_types_ = std::move(types);
-    accepted_drag_names_ = std::move(names);
+    if (types.empty() && names.empty() && !extras_.exists()) return;
+    item_extras& extras = extras_.edit();
+    extras.accepted_drag_types = std::move(types);
+    extras.accepted_drag_names = std::move(names);
 }
 
 bool item::accept_drop(const drag_data& drag, vec2i) {
@@ -185,10 +189,16 @@ bool item::accept_drop(const drag_data& drag, vec2i) {
 }
 
 void item::set_contextual_menu(std::shared_ptr<contextual_menu> menu) {
-    if (menu == contextual_menu_) return;
+    if (menu == get_contextual_menu()) return;
     assert_handler(menu.get() == 0 || menu->get_parent() == 0, "c_menu.get() == 0 || c_menu->get_parent() == 0",
                    KELM_FILE_TEXT, __LINE__, "item::set_contextual_menu : contextual menu already have a parent");
-    contextual_menu_ = std::move(menu);
+    extras_.edit().menu = std::move(menu);
+}
+
+void item::set_tooltip(const std::string& tooltip) {
+    // The cells of a large table pass on an empty tooltip at every layout.
+    if (tooltip.empty() && !extras_.exists()) return;
+    extras_.edit().tooltip = tooltip;
 }
 
 bool item::is_inside(vec2i point) const {
@@ -263,13 +273,22 @@ void item::process_event(const event&) {}
 void item::set_str_id(const std::string& str_id) {
     if (str_id == str_id_) return;
     str_id_ = str_id;
-    reindex();
+    // The indexes key on the int id: a string id only decides whether the item is held at all.
+    if (!is_indexed_as_now()) reindex();
 }
 
 void item::set_id(int id) {
     if (id == id_) return;
     id_ = id;
     reindex();
+}
+
+bool item::is_indexed_as_now() const {
+    const bool wanted = id_ != invalid_id || !str_id_.empty();
+    if (index_key_.count == 0) return !wanted || !parent_;
+    int ancestors = 0;
+    for (container* at = parent_; at; at = at->parent_) ++ancestors;
+    return wanted && index_key_.id == id_ && index_key_.count == ancestors;
 }
 
 void item::reindex() {
@@ -337,8 +356,8 @@ void item::send_event(event e) {
     if (e.event_name.empty()) e.event_name = label_;
     if (e.string_id.empty()) e.string_id = str_id_;
     e.key_modifiers_state = get_backend().modifier_keys();
-    if (callback_)
-        velg_interface::instance().queue_event_with_callback(e, callback_, this);
+    if (const auto& callback = extras_.get().callback)
+        velg_interface::instance().queue_event_with_callback(e, callback, this);
     else
         velg_interface::instance().queue_event(e);
 }

@@ -19,7 +19,9 @@
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/key_binding.h"
 #include "kelm/gl/ui/velg/font_text.h"
+#include "kelm/gl/ui/velg/item_extras.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
+#include "kelm/gl/ui/velg/on_demand.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -129,19 +131,21 @@ public:
     // Whether a drop of the payload at the item-local point would be taken: with drops accepted,
     // when the payload's type id or type name is one the item accepts.
     virtual bool accept_drop(const drag_data& drag, vec2i point);
-    virtual void set_tooltip(const std::string& tooltip) { tooltip_ = tooltip; }
-    virtual std::string get_tooltip() const { return tooltip_; }
+    virtual void set_tooltip(const std::string& tooltip);
+    virtual std::string get_tooltip() const { return extras_.get().tooltip; }
     // The item keeps its own clone of the image, made by the back end (the GL half's
     // texture::clone, sharing the GL texture); the caller keeps its texture. The item shares its
     // clone with its copies.
-    virtual void set_ui_texture(const gl::texture* image) { ui_texture_ = get_backend().clone_texture(image); }
-    virtual std::shared_ptr<gl::texture> get_ui_texture() const { return ui_texture_; }
+    virtual void set_ui_texture(const gl::texture* image) { extras_.edit().ui_texture = get_backend().clone_texture(image); }
+    virtual std::shared_ptr<gl::texture> get_ui_texture() const { return extras_.get().ui_texture; }
     // The size the interface image is shown at; (0, 0) for its own size.
-    vec2i get_ui_texture_size() const { return ui_texture_size_; }
+    vec2i get_ui_texture_size() const { return extras_.get().ui_texture_size; }
     // Nothing for the menu it has; a menu that already has a parent is reported and shared all
     // the same.
     virtual void set_contextual_menu(std::shared_ptr<contextual_menu> menu);
-    virtual void release_contextual_menu() { contextual_menu_.reset(); }
+    virtual void release_contextual_menu() {
+        if (extras_.exists()) extras_.edit().menu.reset();
+    }
     virtual void set_accept_all_buttons(bool accept) { accept_all_buttons_ = accept; }
     // 0 <= x < width and 0 <= y < height, in item coordinates.
     virtual bool is_inside(vec2i point) const;
@@ -234,24 +238,26 @@ public:
     void set_forward_mouse_events(bool forward) { forward_mouse_events_ = forward; }
     vec2i get_alignment() const { return {h_alignment_, v_alignment_}; }
     void set_accept_drop(bool accept) { accept_drop_ = accept; }
-    void set_accepted_drag_types(std::vector<int> types) { accepted_drag_types_ = std::move(types); }
-    void set_accepted_drag_names(std::vector<std::string> names) { accepted_drag_names_ = std::move(names); }
+    void set_accepted_drag_types(std::vector<int> types) { extras_.edit().accepted_drag_types = std::move(types); }
+    void set_accepted_drag_names(std::vector<std::string> names) {
+        extras_.edit().accepted_drag_names = std::move(names);
+    }
     // Whether drops are taken at all, and from which sources: by drag type or by drag name.
     void set_drop_acceptance(bool accept, std::vector<int> types, std::vector<std::string> names);
     void set_label_as_tooltip(bool enabled) { label_as_tooltip_ = enabled; }
     // A click (a button's) first asks in a confirmation box showing the message.
     void set_ask_confirmation(bool ask, const std::string& message) {
         ask_confirmation_ = ask;
-        confirmation_message_ = message;
+        extras_.edit().confirmation_message = message;
     }
     int get_cursor_id() const { return cursor_id_; }
     void set_cursor_id(int cursor_id) { cursor_id_ = cursor_id; }
     // Bindings of the item itself, asked first by its key_event.
-    void add_key_binding(const key_binding& binding) { key_bindings_.push_back(binding); }
+    void add_key_binding(const key_binding& binding) { extras_.edit().key_bindings.push_back(binding); }
     void set_copy_paste_keys(bool enabled) { copy_paste_keys_ = enabled; }
-    void set_callback(std::function<void(event&)> callback) { callback_ = std::move(callback); }
-    bool has_callback() const { return static_cast<bool>(callback_); }
-    std::shared_ptr<contextual_menu> get_contextual_menu() const { return contextual_menu_; }
+    void set_callback(std::function<void(event&)> callback) { extras_.edit().callback = std::move(callback); }
+    bool has_callback() const { return static_cast<bool>(extras_.get().callback); }
+    std::shared_ptr<contextual_menu> get_contextual_menu() const { return extras_.get().menu; }
 
     // Origin of the item in the coordinates of its top container.
     vec2i get_absolute_position() const;
@@ -309,6 +315,8 @@ protected:
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.
     void reindex();
+    // Whether every ancestor's index already holds the item as reindex would leave it.
+    bool is_indexed_as_now() const;
     static int clamp_to(int value, int minimum, int maximum);
 
     bool vertex_arrays_ready_ = false;
@@ -336,15 +344,8 @@ protected:
     vec2i max_size_{2147483647, 2147483647};
     vec2i label_size_;
     bool accept_drop_ = false;
-    std::vector<int> accepted_drag_types_;
-    std::vector<std::string> accepted_drag_names_;
     vec2i drop_point_;
     bool ask_confirmation_ = false;
-    std::string confirmation_message_;
-    std::string tooltip_;
-    std::shared_ptr<gl::texture> ui_texture_;
-    vec2i ui_texture_size_;
-    std::shared_ptr<contextual_menu> contextual_menu_;
     bool wheel_changes_value_ = false;
     bool forward_mouse_events_ = false;
     bool label_as_tooltip_ = false;
@@ -354,23 +355,24 @@ protected:
     bool default_text_color_ = true;
     rgba text_color_{0, 0, 0, 1};
     bool copy_paste_keys_ = false;
-    std::vector<key_binding> key_bindings_;
     bool accept_all_buttons_ = true;
     bool hovered_ = false;
     bool focused_ = false;
     bool drag_over_ = false;
     bool pressed_ = false;
-    std::function<void(event&)> callback_;
     bool keep_vertices_ = false;
     bool vertices_dirty_ = true;
     bool in_workspace_ = true;
     font_description font_;
-    // The drawn label (a container's title), prepared once per change of its text.
-    font_text text_cache_;
+    // The drawn label (a container's title), prepared once per change of its text; made by the
+    // first draw of a text.
+    on_demand<font_text> text_cache_;
     int cursor_id_ = cursor_arrow;
     int h_alignment_ = 0;
     int v_alignment_ = 0;
     std::vector<std::vector<draw_range>> draw_ranges_;
+    // What few items set; read through get() before the first write.
+    on_demand<item_extras> extras_;
 
 private:
     // The key under which the ancestors' indexes hold the item, and how many of them do: an id

@@ -16,7 +16,7 @@ bool is_ctrl_chord(int virtual_key, int wanted, const key_modifier_state& live, 
 
 bool item::key_event(int virtual_key, int& key_state) {
     const key_modifier_state live = get_backend().modifier_keys();
-    if (const key_binding* binding = find_matching_binding(key_bindings_, virtual_key, live, key_state)) {
+    if (const key_binding* binding = find_matching_binding(extras_.get().key_bindings, virtual_key, live, key_state)) {
         event e;
         if (binding->target_id == invalid_id) {
             e.type = get_type();

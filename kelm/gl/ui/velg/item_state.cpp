@@ -27,8 +27,8 @@ std::ostream& item::save(std::ostream& stream) const {
     write_field(stream, "ad", accept_drop_);
     write_field(stream, "acb", ask_confirmation_);
     stream << '\n';
-    write_text_field(stream, "acm", confirmation_message_);
-    write_text_field(stream, "tm", tooltip_);
+    write_text_field(stream, "acm", extras_.get().confirmation_message);
+    write_text_field(stream, "tm", extras_.get().tooltip);
     write_field(stream, "ase", wheel_changes_value_);
     write_field(stream, "fmep", forward_mouse_events_);
     write_field(stream, "aco", automatic_colors_);
@@ -72,8 +72,8 @@ void item::load(std::istream& stream) {
         field{"<ls>", [](element_reader& r, item& i) { r.read(i.label_size_); }},
         field{"<ad>", [](element_reader& r, item& i) { r.read(i.accept_drop_); }},
         field{"<acb>", [](element_reader& r, item& i) { r.read(i.ask_confirmation_); }},
-        field{"<acm>", [](element_reader& r, item& i) { r.read_single_line(i.confirmation_message_); }},
-        field{"<tm>", [](element_reader& r, item& i) { r.read_text(i.tooltip_); }},
+        field{"<acm>", [](element_reader& r, item& i) { r.read_single_line(i.extras_.edit().confirmation_message); }},
+        field{"<tm>", [](element_reader& r, item& i) { r.read_text(i.extras_.edit().tooltip); }},
         field{"<ase>", [](element_reader& r, item& i) { r.read(i.wheel_changes_value_); }},
         field{"<fmep>", [](element_reader& r, item& i) { r.read(i.forward_mouse_events_); }},
         field{"<aco>", [](element_reader& r, item& i) { r.read(i.automatic_colors_); }},

@@ -115,7 +115,7 @@ void menu_button::on_draw(vec2i position, float alpha) {
                        false);
         gl.draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
     }
-    draw_menu_entry_texts(text_cache_, position, size_, display_label_, shortcut_, alpha, font_);
+    draw_menu_entry_texts(text_cache_.edit(), position, size_, display_label_, shortcut_, alpha, font_);
 }
 
 }  // namespace kelm::velg

@@ -80,7 +80,7 @@ void menu_toggle::on_draw(vec2i position, float alpha) {
         ui.apply_color(white, colour_mode::pure_colour, 1.0f, 1.0f, false);
         draw_strip(vertices_, 8);
     }
-    draw_menu_entry_texts(text_cache_, position, size_, display_label_, shortcut_, alpha, font_);
+    draw_menu_entry_texts(text_cache_.edit(), position, size_, display_label_, shortcut_, alpha, font_);
 }
 
 sub_menu_toggle::sub_menu_toggle(const std::string& label, int id)
@@ -143,7 +143,7 @@ void sub_menu_toggle::on_draw(vec2i position, float alpha) {
     const int w = size_.x, h = size_.y;
     const int font_height = get_backend().text_height(font_);
     const int text_x = position.x + (w - arrow.x + arrow_gap) / 2 - label_size_.x / 2;
-    ui.draw_text(text_cache_, float(text_x), float(position.y + (font_height + h) / 2), display_label_, alpha, font_);
+    ui.draw_text(text_cache_.edit(), float(text_x), float(position.y + (font_height + h) / 2), display_label_, alpha, font_);
     arrow_.draw({position.x + w - arrow.x - arrow_gap, position.y + h / 2 - arrow.y / 2}, alpha);
 }
 

@@ -92,7 +92,7 @@ std::string slider::get_tooltip() const {
     if (skin_type_ == skin_scroll_bar) return "";
     std::ostringstream text;
     text << label_ << "\nvalue : " << value_ << "\nmin : " << min_value_ << "\nmax : " << max_value_;
-    if (!tooltip_.empty()) text << '\n' << tooltip_;
+    if (!extras_.get().tooltip.empty()) text << '\n' << extras_.get().tooltip;
     return text.str();
 }
 

@@ -58,7 +58,7 @@ std::string slider_2d::get_tooltip() const {
     text << label_ << "\nvalue : " << value_[0] << ' ' << value_[1] << "\nmin : " << finite_or_zero(min_value_[0])
          << ' ' << finite_or_zero(min_value_[1]) << "\nmax : " << finite_or_zero(max_value_[0]) << ' '
          << finite_or_zero(max_value_[1]);
-    if (!tooltip_.empty()) text << '\n' << tooltip_;
+    if (!extras_.get().tooltip.empty()) text << '\n' << extras_.get().tooltip;
     return text.str();
 }
 

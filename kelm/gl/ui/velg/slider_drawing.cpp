@@ -127,7 +127,7 @@ void slider::draw_track(vec2i position, bool pressed, float alpha) {
                   : h_alignment_ == right_aligned ? size.x - text_width
                                                   : text_indent;
     const int y = size.y / 2 + get_backend().text_height(font_) / 2;
-    draw_item_text(text_cache_, float(position.x + x), float(position.y + y), value_text_, alpha, font_,
+    draw_item_text(text_cache_.edit(), float(position.x + x), float(position.y + y), value_text_, alpha, font_,
                    default_text_color_ ? nullptr : &text_color_);
 }
 
@@ -152,7 +152,7 @@ void slider::draw_value_bar(vec2i position, bool pressed, float alpha) {
     draw_bar_strips(vertices_, hovered_, pressed, alpha);
     if (!show_value_ || edit_enable_) return;
     const int y = lengthwise_size().y / 2 + get_backend().text_height(font_) / 2;
-    draw_item_text(text_cache_, float(position.x + text_indent), float(position.y + y), value_text_, alpha, font_,
+    draw_item_text(text_cache_.edit(), float(position.x + text_indent), float(position.y + y), value_text_, alpha, font_,
                    default_text_color_ ? nullptr : &text_color_);
 }
 
@@ -194,7 +194,7 @@ void slider_2d::draw_parts(vec2i position, bool pressed, float alpha) {
     const int v = static_cast<int>(std::ceil((size_.y - gap - fh) * 0.5));
     const rgba* own = default_text_color_ ? nullptr : &text_color_;
     const int centre = position.x + size_.x / 2;
-    draw_item_text(text_cache_, float(centre - label_width / 2), float(position.y + size_.y - 6 - v - fh), label_text_,
+    draw_item_text(text_cache_.edit(), float(centre - label_width / 2), float(position.y + size_.y - 6 - v - fh), label_text_,
                    alpha, font_, own);
     draw_item_text(value_text_cache_, float(centre - value_width / 2), float(position.y + size_.y - v), value_text_,
                    alpha, font_, own);
@@ -212,7 +212,7 @@ void slider_ltc::draw_parts(vec2i position, bool pressed, float alpha) {
     const int text_width = metrics.text_width(value_text_, font_);
     const int x = size_.x / 2 - text_width / 2;
     const int y = size_.y / 2 + metrics.text_height(font_) / 2;
-    draw_item_text(text_cache_, float(position.x + x), float(position.y + y), value_text_, alpha, font_,
+    draw_item_text(text_cache_.edit(), float(position.x + x), float(position.y + y), value_text_, alpha, font_,
                    default_text_color_ ? nullptr : &text_color_);
 }
 

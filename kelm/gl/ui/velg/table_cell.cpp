@@ -184,8 +184,8 @@ void table_cell::update_cell_bounds(int width, int height) {
     cell_label_->set_accept_all_buttons(cell_label_->is_editable());
     if (cell_label_->is_editing()) velg_interface::instance().give_focus_directly(cell_label_);
 
-    item_container_->set_contextual_menu(contextual_menu_);
-    item_container_->set_tooltip(tooltip_);
+    item_container_->set_contextual_menu(get_contextual_menu());
+    item_container_->set_tooltip(extras_.get().tooltip);
     const vec2i text = item_container_->get_size();
     const int y = content_alignment_.y == 0 ? (height - text.y) / 2 : 0;
     item_container_->set_position(aligned_x(content_alignment_.x, indent, width, text.x), y);

@@ -97,7 +97,7 @@ void time_bar_widget::draw_reference_time(vec2i position, float alpha, int64_t f
     fill(rx, position.y + h - 0.125 * h, 1, 0.125 * h);
     const rgba saved = ui.get_text_color();
     ui.set_text_color(red);
-    ui.draw_text(text_cache_, float(rx - std::trunc(text_width / 2)), float(position.y + size_.y / 2 + 3), text, a,
+    ui.draw_text(text_cache_.edit(), float(rx - std::trunc(text_width / 2)), float(position.y + size_.y / 2 + 3), text, a,
                  font_);
     ui.set_text_color(saved);
 }

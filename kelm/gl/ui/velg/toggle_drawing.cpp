@@ -220,7 +220,7 @@ void toggle::draw_caption(vec2i position, float alpha) {
         ty = y0 + th + 2;
     else if (v_alignment_ == 2)
         ty = y0 + height - 2;
-    draw_text_in_colour(text_cache_, {position.x + tx, position.y + ty}, display_label_, alpha, font_,
+    draw_text_in_colour(text_cache_.edit(), {position.x + tx, position.y + ty}, display_label_, alpha, font_,
                         default_text_color_ ? nullptr : &text_color_);
 }
 

@@ -93,8 +93,11 @@ TEST_F(container_test, changed_ids_move_the_item_in_every_index_above) {
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
     named->set_str_id("late");  // registered only now that it has an id
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), named);
-    named->set_str_id("");
+    named->set_str_id("later");  // held already: found by the new text alone
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "later", 0), named);
+    named->set_str_id("");
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "later", 0), nullptr);
     middle_->set_id(20);  // a container moves alone; its children keep their entries
     EXPECT_EQ(top_->get_item(20, 0), middle_);
     EXPECT_EQ(top_->get_item(30, 0), leaf_);

@@ -157,6 +157,31 @@ TEST_F(item_test, copies_share_the_menu_and_the_texture) {
     EXPECT_EQ(copy.get_id(), 5);
 }
 
+TEST_F(item_test, rarely_set_fields_read_as_unset_until_written_and_copies_keep_their_own) {
+    test_item fresh("", 1);
+    fresh.set_accept_drop(true);
+    drag_data drag;
+    drag.type_id = 7;
+    drag.type_name = "rows";
+    EXPECT_FALSE(fresh.accept_drop(drag, {}));
+    EXPECT_EQ(fresh.get_tooltip(), "");
+    EXPECT_FALSE(fresh.get_contextual_menu());
+    EXPECT_FALSE(fresh.get_ui_texture());
+    EXPECT_EQ(fresh.get_ui_texture_size(), (vec2i{0, 0}));
+    EXPECT_FALSE(fresh.has_callback());
+    fresh.release_contextual_menu();
+    int key_state = 1;
+    EXPECT_FALSE(fresh.key_event('K', key_state));
+
+    fresh.set_tooltip("tip");
+    fresh.set_callback([](event&) {});
+    test_item copy(fresh);
+    copy.set_tooltip("");  // an empty text still replaces a set one
+    EXPECT_EQ(copy.get_tooltip(), "");
+    EXPECT_EQ(fresh.get_tooltip(), "tip");
+    EXPECT_TRUE(copy.has_callback());
+}
+
 TEST_F(item_test, a_copy_starts_outside_any_container) {
     auto* box = new widget("box", 1, true, false, true, {0, 0});
     auto* original = new test_item("original", 2);
