@@ -141,25 +141,9 @@ protected:
         ASSERT_TRUE(nodes_.start(0)) << nodes_.network().log_text(0);
         // The windows list the systems known when the dialog opens; node 1 takes commands only
         // from systems it knows. Each panel shows the other node in its second row.
-        ASSERT_TRUE(kelm::test::wait_until([&] { return shows_second_system(0) && shows_second_system(1); }, 60000));
+        ASSERT_TRUE(kelm::test::wait_until([&] { return nodes_.shown_rows(0) >= 2 && nodes_.shown_rows(1) >= 2; }, 60000));
     }
 
-    kelm::test::x11_picture picture(size_t node) {
-        Display* display = XOpenDisplay(nodes_.display(node).c_str());
-        if (!display) return {};
-        kelm::test::x11_picture grabbed = kelm::test::grab_window(display, nodes_.window(node).window());
-        XCloseDisplay(display);
-        return grabbed;
-    }
-    // Text in the system column of the second row of the node's systems table.
-    bool shows_second_system(size_t node) {
-        const kelm::test::x11_picture shown = picture(node);
-        if (shown.width < 230 || shown.height < 143) return false;
-        int lit = 0;
-        for (int y = 127; y < 143; ++y)
-            for (int x = 95; x < 230; ++x) lit += shown.pixel(x, y)[0] > 150;
-        return lit > 10;
-    }
     kelm::test::x11_window& panel() { return nodes_.window(0); }
     // Alt+C opens the dialog (its title bar shows, red); the tab's window then shows the systems
     // that node 0 knows. False when the dialog does not show in 10 s.
@@ -167,7 +151,7 @@ protected:
         panel().press_with(XK_Alt_L, XK_c);
         const bool shown = kelm::test::wait_until(
             [&] {
-                const kelm::test::x11_picture window = picture(0);
+                const kelm::test::x11_picture window = panel().picture();
                 return window.width > 400 && window.height > 96 && window.pixel(400, 96)[0] > 150 &&
                        window.pixel(400, 96)[1] < 100;
             },
@@ -176,20 +160,11 @@ protected:
         return shown;
     }
     void close_dialog() { panel().input().tap(XK_Escape); }
-    // The pixels of a part of node 0's window once they stop changing: two looks 200 ms apart
-    // agree (the last look after 10 s).
+    // The pixels of a part of node 0's window once they stop changing (the last look after 10 s).
     std::vector<uint8_t> settled(const rectangle& part) {
-        std::vector<uint8_t> last;
-        kelm::test::wait_until(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                std::vector<uint8_t> now = panel().area(part.x, part.y, part.width, part.height).rgb;
-                const bool same = !now.empty() && now == last;
-                last = std::move(now);
-                return same;
-            },
-            10000);
-        return last;
+        std::vector<uint8_t> pixels;
+        panel().settled_area(part.x, part.y, part.width, part.height, pixels, std::chrono::seconds(10));
+        return pixels;
     }
     void click_and_confirm(int x, int y, const std::string& screenshot) {
         panel().click_at(x, y);

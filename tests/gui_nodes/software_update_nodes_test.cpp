@@ -90,31 +90,17 @@ protected:
         const auto size = panel().size();
         panel().click_at(size.width / 2 + x, size.height / 2 + y);
     }
-    // The pixels of a small patch around a point given from the window's middle.
-    std::vector<uint8_t> patch(int x, int y) {
-        const kelm::test::x11_picture shown = panel().picture();
-        std::vector<uint8_t> pixels;
-        if (shown.rgb.empty()) return pixels;
-        for (int row = shown.height / 2 + y - 4; row < shown.height / 2 + y + 4; ++row)
-            for (int column = shown.width / 2 + x - 12; column < shown.width / 2 + x + 12; ++column)
-                pixels.insert(pixels.end(), shown.pixel(column, row), shown.pixel(column, row) + 3);
-        return pixels;
-    }
-    // Does the action and waits until the patch around the point shows its outcome: other
-    // pixels than before, unchanged over a few frames. False after 30 s.
+    // Does the action and waits until a small patch around the point (given from the window's
+    // middle) shows its outcome: other pixels than before, unchanged over a few frames. False
+    // after 30 s.
     bool act(const std::function<void()>& action, int x, int y) {
-        const std::vector<uint8_t> before = patch(x, y);
+        const auto size = panel().size();
+        const int left = size.width / 2 + x - 12;
+        const int top = size.height / 2 + y - 4;
+        const std::vector<uint8_t> before = panel().area(left, top, 24, 8).rgb;
         action();
-        std::vector<uint8_t> last = before;
-        return wait_until(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                std::vector<uint8_t> now = patch(x, y);
-                const bool settled = now == last && now != before;
-                last = std::move(now);
-                return settled;
-            },
-            30000);
+        std::vector<uint8_t> after;
+        return panel().settled_area(left, top, 24, 8, after, std::chrono::seconds(30), &before);
     }
 
     kelm::crypto::test::test_pki pki_;

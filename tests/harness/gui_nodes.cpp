@@ -93,12 +93,9 @@ bool gui_nodes::unselect_itself(size_t node) {
 
 size_t gui_nodes::shown_rows(size_t node) const {
     if (!windows_[node] || windows_[node]->window() == 0) return 0;
-    Display* connection = XOpenDisplay(display(node).c_str());
-    if (!connection) return 0;
     const int top = own_toggle_y - row_text_height / 2;
-    const x11_picture cells = grab_area(connection, windows_[node]->window(), system_text_left, top,
-                                        system_text_width, most_rows * row_pitch);
-    XCloseDisplay(connection);
+    const x11_picture cells =
+        windows_[node]->area(system_text_left, top, system_text_width, most_rows * row_pitch);
     // Light text on the table's dark ground.
     const auto has_text = [&cells](int row) {
         int lit = 0;

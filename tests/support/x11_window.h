@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/x11_input.h"
 #include "tests/support/x11_screenshot.h"
@@ -83,6 +84,23 @@ public:
         x11_picture shown = grab_area(display, window_, x, y, width, height);
         XCloseDisplay(display);
         return shown;
+    }
+
+    // The pixels of a rectangle of the window once they stop changing (two looks 200 ms apart
+    // agree) and, when `unlike` is given, differ from those. False, with the last look, after
+    // `limit`.
+    bool settled_area(int x, int y, int width, int height, std::vector<uint8_t>& pixels,
+                      std::chrono::milliseconds limit, const std::vector<uint8_t>* unlike = nullptr) const {
+        using namespace std::chrono_literals;
+        pixels.clear();
+        for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(200ms);
+            std::vector<uint8_t> now = area(x, y, width, height).rgb;
+            const bool settled = !now.empty() && now == pixels && (!unlike || now != *unlike);
+            pixels = std::move(now);
+            if (settled) return true;
+        }
+        return false;
     }
 
     // Clicks at a point of the window, given in the window's pixels.

@@ -75,6 +75,11 @@ bool append(vertex_list<vertex>& store, const vertex_list<vertex>& list, int fir
     return true;
 }
 
+// Draws `count` vertices of a list from `at`, whichever layout its vertices have.
+auto vertex_range(int count, int primitive) {
+    return [count, primitive](painter& gl, const auto& from, int at) { gl.draw_vertices(from, at, count, primitive); };
+}
+
 }  // namespace
 
 frame_recorder::frame_recorder(std::shared_ptr<painter> inner) : inner_(std::move(inner)) {}
@@ -167,24 +172,15 @@ void frame_recorder::set_program_parameter(program_variant variant, int paramete
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(plain_vertices_call, held().plain, list, first, count, primitive, nullptr,
-                  [count, primitive](painter& gl, const auto& from, int at) {
-                      gl.draw_vertices(from, at, count, primitive);
-                  });
+    hold_vertices(plain_vertices_call, held().plain, list, first, count, primitive, nullptr, vertex_range(count, primitive));
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(textured_vertices_call, held().textured, list, first, count, primitive, nullptr,
-                  [count, primitive](painter& gl, const auto& from, int at) {
-                      gl.draw_vertices(from, at, count, primitive);
-                  });
+    hold_vertices(textured_vertices_call, held().textured, list, first, count, primitive, nullptr, vertex_range(count, primitive));
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(coloured_vertices_call, held().coloured, list, first, count, primitive, nullptr,
-                  [count, primitive](painter& gl, const auto& from, int at) {
-                      gl.draw_vertices(from, at, count, primitive);
-                  });
+    hold_vertices(coloured_vertices_call, held().coloured, list, first, count, primitive, nullptr, vertex_range(count, primitive));
 }
 
 void frame_recorder::draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first,
