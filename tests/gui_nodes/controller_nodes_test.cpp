@@ -20,6 +20,7 @@
 #include "kelm/system/installed_products.h"
 #include "tests/harness/gui_nodes.h"
 #include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string install_fake_target(gui_nodes& nodes, size_t node) {
     const std::string folder = nodes.network().file_path(node, "install/showtarget 1.3.5");
     const std::string executable = folder + "/bin64/showtarget_v_1_3_5_show_x64.exe";
     fs::create_directories(folder + "/bin64");
-    fs::copy_file(KESTRIX_FAKE_TARGET, executable);
+    fs::copy_file(kelm::test::fake_target_binary(), executable);
     const nlohmann::json machine = {{kelm::system::get_version_registry_key(version), {{"InstallDir", folder}}}};
     fs::create_directories(nodes.network().file_path(node, "registry"));
     kelm::test::write_file(nodes.network().file_path(node, "registry/HKEY_LOCAL_MACHINE.json"), machine.dump(2));

@@ -13,6 +13,7 @@
 #include "tests/kelm/socket/installer_programs.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(remote_installation_nodes_test, a_node_installs_a_signed_installer_on_the
     // The installer waits in the first node's downloads folder, where its dialog starts.
     fs::create_directories(nodes_.network().file_path(0, "downloads"));
     kelm::test::write_file(nodes_.network().file_path(0, "downloads/setup.exe"),
-                           pki_.sign(kelm::test::installer_program(KESTRIX_FAKE_INSTALLER), maker_));
+                           pki_.sign(kelm::test::installer_program(kelm::test::fake_installer_binary()), maker_));
     start_both();
 
     panel().press_with(XK_Alt_L, XK_i);

@@ -22,6 +22,7 @@
 #include "tests/kelm/socket/test_installer.h"
 #include "tests/kelm/socket/update_test_server.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -115,7 +116,8 @@ protected:
 
 TEST_F(software_update_nodes_test, check_now_download_and_install_update_the_selected_node) {
     const std::string installer_name = brell(2).get_installer_name();
-    const std::string installer = pki_.sign(kelm::test::installer_program(KESTRIX_FAKE_INSTALLER), signer_.maker);
+    const std::string installer =
+        pki_.sign(kelm::test::installer_program(kelm::test::fake_installer_binary()), signer_.maker);
     server_.set_latest(brell(0), brell(2));
     server_.set_answer("download-link", brell(2), {200, server_.put_file(installer_name, installer)});
     start_both();

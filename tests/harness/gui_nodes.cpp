@@ -66,7 +66,7 @@ bool gui_nodes::start(size_t node, const std::string& configuration, const std::
     const std::vector<std::string> arguments = {"unshare", "--uts", "sh", "-c", watch, node_network::name(node),
                                                 program, std::to_string(platform::process_id())};
     std::vector<std::string> environment = gui_program_environment(
-        display(node), KESTRIX_SKIN_DIR, runtime, network_.file_path(node, "machine.json"));
+        display(node), kelm::test::skin_dir(), runtime, network_.file_path(node, "machine.json"));
     // What the test sets for every node (a shared registry, say) stands; what it gives this node wins.
     for (const std::string& entry : network_.environment(node)) put_environment_entry(environment, entry, true);
     for (const std::string& entry : extra) put_environment_entry(environment, entry);

@@ -13,5 +13,11 @@ std::string fixtures_dir();
 std::string kestrix_binary();
 // The built gallery of the toolkit's widgets.
 std::string velg_gallery_binary();
+// The generated skin images.
+std::string skin_dir();
+// The stand-in installer that remote installation sends and runs.
+std::string fake_installer_binary();
+// The stand-in for the agent's target application.
+std::string fake_target_binary();
 
 }  // namespace kelm::test

@@ -22,6 +22,7 @@
 #include "tests/support/own_x_server.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/x11_window.h"
 
 namespace {
@@ -50,7 +51,7 @@ protected:
     std::vector<std::string> environment(bool with_display, const std::string& display_name) const {
         const char* ours = std::getenv("DISPLAY");
         const std::string display = !with_display ? "" : !display_name.empty() ? display_name : ours ? ours : "";
-        return kelm::test::gui_program_environment(display, KESTRIX_SKIN_DIR, runtime_.path(), machine_);
+        return kelm::test::gui_program_environment(display, kelm::test::skin_dir(), runtime_.path(), machine_);
     }
 
     int32_t run_copy(bool with_display, const std::string& display_name = {}) const {

@@ -11,11 +11,12 @@
 
 #include "kelm/gl/picture.h"
 #include "kelm/gl/ui/velg/skin.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::velg::test {
 namespace {
 
-const std::string skin_folder = KESTRIX_SKIN_DIR;
+const std::string skin_folder = kelm::test::skin_dir();
 
 // What the skin needs of an image here: its size over the divisor.
 class picture_image : public skin_image {

@@ -22,6 +22,7 @@
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/gl_painter.h"
 #include "tests/kelm/gl/drawing_fixture.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::velg::test {
 namespace {
@@ -98,7 +99,7 @@ protected:
         ASSERT_NE(window_->context().native_context(), nullptr) << "an X display with GL is needed (DISPLAY)";
         velg_interface::destroy_instance();
         install_gl_half();
-        ui().init_skin(KESTRIX_SKIN_DIR);
+        ui().init_skin(kelm::test::skin_dir());
         ui().set_workspace_size(target_width, target_height);
     }
     void TearDown() override {

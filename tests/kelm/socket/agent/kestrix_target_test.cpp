@@ -32,6 +32,7 @@
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::socket {
@@ -63,7 +64,7 @@ class kestrix_target_test : public testing::Test {
 protected:
     kestrix_target_test() {
         fs::create_directories(fs::path(executable()).parent_path());
-        fs::copy_file(KESTRIX_FAKE_TARGET, executable());
+        fs::copy_file(kelm::test::fake_target_binary(), executable());
         fs::create_directories(registry_.path());
         write_hive("HKEY_LOCAL_MACHINE.json",
                    {{system::get_version_registry_key(target_version()),
@@ -100,7 +101,7 @@ protected:
         upgrade.parse_file_name(product() + "_v_1_3_6_show");
         const std::string folder = root_.file("Program Files/" + product() + " 1.3.6");
         fs::create_directories(folder + "/bin64");
-        fs::copy_file(KESTRIX_FAKE_TARGET, folder + "/bin64/" + product() + "_v_1_3_6_show_x64.exe");
+        fs::copy_file(kelm::test::fake_target_binary(), folder + "/bin64/" + product() + "_v_1_3_6_show_x64.exe");
         write_hive("HKEY_LOCAL_MACHINE.json",
                    {{system::get_version_registry_key(target_version()), {{"InstallDir", install_folder()}}},
                     {system::get_version_registry_key(upgrade), {{"InstallDir", folder}}}});
@@ -409,7 +410,7 @@ TEST_F(kestrix_target_test, taskbar_commands_act_on_the_machine) {
 
 TEST_F(kestrix_target_test, a_process_that_only_bears_the_targets_name_is_not_killed) {
     fs::create_directories(fs::path(impostor()).parent_path());
-    fs::copy_file(KESTRIX_FAKE_TARGET, impostor());
+    fs::copy_file(kelm::test::fake_target_binary(), impostor());
     start_deaf_target(impostor());
     const platform::process_handle process = platform::open_process(process_id_of(impostor()));
     ASSERT_TRUE(process);

@@ -20,6 +20,7 @@
 #include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/message_pump.h"
 #include "tests/kelm/gl/screenshot.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/x11_input.h"
 
 namespace kelm::velg::test {
@@ -40,7 +41,7 @@ protected:
         window->create_context(true, 0, true);
         velg_interface::destroy_instance();
         install_gl_half();
-        ui().init_skin(KESTRIX_SKIN_DIR);
+        ui().init_skin(kelm::test::skin_dir());
         ui().set_workspace_size(width, height);
         gl::set_toolkit_input(&toolkit);
         input.move_pointer(window_x + 5, window_y + 5);

@@ -13,6 +13,7 @@
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/velg_toolkit_input.h"
 #include "tests/kelm/gl/drawing_fixture.h"
+#include "tests/support/test_paths.h"
 
 namespace kelm::velg::test {
 
@@ -31,7 +32,7 @@ private:
 using gl::test::near_rgba;
 using gl::test::rgba;
 
-inline const std::string skin_folder = KESTRIX_SKIN_DIR;
+inline const std::string skin_folder = kelm::test::skin_dir();
 inline const std::string screenshots = "kelm_gl_ui_velg_gl";
 
 class velg_gl_test : public gl::test::gl_drawing_test {
