@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace kelm::velg {
 namespace {
 
@@ -37,23 +39,56 @@ bool gl_shape_batch::accepts(const setting& wanted, size_t count) const {
                        wanted.scissor == setting_.scissor && vertices_.size() + count <= most_vertices);
 }
 
-void gl_shape_batch::start_shape(size_t count, int primitive, const setting& wanted) {
-    if (empty()) setting_ = wanted;
-    primitives_.push_back(primitive);
-    firsts_.push_back(static_cast<int>(vertices_.size()));
-    counts_.push_back(static_cast<int>(count));
-}
-
 void gl_shape_batch::add(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive, const setting& wanted) {
-    start_shape(shape.size(), primitive, wanted);
-    vertices_.insert(vertices_.end(), shape.begin(), shape.end());
+    if (empty()) setting_ = wanted;
+    const auto one_colour = [&shape](const gl::gl_vertex_c4f_v2f& point) {
+        return point.r == shape[0].r && point.g == shape[0].g && point.b == shape[0].b && point.a == shape[0].a;
+    };
+    if (!shape.empty() && std::all_of(shape.begin(), shape.end(), one_colour))
+        add_triangles(shape, primitive);
+    else
+        add_primitive(shape, primitive);
 }
 
 void gl_shape_batch::add(std::span<const gl::gl_vertex_v2f> shape, int primitive, const std::array<float, 4>& colour,
                          const setting& wanted) {
-    start_shape(shape.size(), primitive, wanted);
+    coloured_.clear();
     for (const gl::gl_vertex_v2f& point : shape)
-        vertices_.push_back({colour[0], colour[1], colour[2], colour[3], point.x, point.y});
+        coloured_.push_back({colour[0], colour[1], colour[2], colour[3], point.x, point.y});
+    add(coloured_, primitive, wanted);
+}
+
+void gl_shape_batch::add_primitive(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive) {
+    primitives_.push_back(primitive);
+    firsts_.push_back(static_cast<int>(vertices_.size()));
+    counts_.push_back(static_cast<int>(shape.size()));
+    vertices_.insert(vertices_.end(), shape.begin(), shape.end());
+}
+
+void gl_shape_batch::add_triangles(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive) {
+    const size_t at = vertices_.size();
+    const auto put = [this, &shape](size_t a, size_t b, size_t c) {
+        for (const size_t corner : {a, b, c}) vertices_.push_back(shape[corner]);
+    };
+    const size_t count = shape.size();
+    // Each triangle turned as GL turns it, so that culling, were it on, would see the same faces.
+    if (primitive == GL_TRIANGLE_STRIP) {
+        for (size_t i = 0; i + 2 < count; ++i) i % 2 == 0 ? put(i, i + 1, i + 2) : put(i + 1, i, i + 2);
+    } else if (primitive == GL_TRIANGLE_FAN) {
+        for (size_t i = 1; i + 1 < count; ++i) put(0, i, i + 1);
+    } else {
+        for (size_t i = 0; i + 2 < count; i += 3) put(i, i + 1, i + 2);
+    }
+    const auto added = static_cast<int>(vertices_.size() - at);
+    if (added == 0) return;
+    // The last shape ends where this one starts: triangles after triangles make one list.
+    if (!primitives_.empty() && primitives_.back() == GL_TRIANGLES) {
+        counts_.back() += added;
+        return;
+    }
+    primitives_.push_back(GL_TRIANGLES);
+    firsts_.push_back(static_cast<int>(at));
+    counts_.push_back(added);
 }
 
 void gl_shape_batch::draw() {

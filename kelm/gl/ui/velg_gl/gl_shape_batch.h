@@ -1,11 +1,13 @@
 #pragma once
 // The flat shapes of a frame (coloured vertex lists, and plain ones in the colour current when
 // they are added) gathered into one client vertex array and drawn with one GL call for each run
-// of shapes of one primitive kind. Every shape stays a primitive of its own, its vertices as
-// given, so the batch draws the pixels the shapes drawn one by one would. Shapes join while the
-// program setting, the viewport and the scissor that cuts them are the batch's; a shape the
-// scissor cuts nothing of joins whatever scissor is set. The matrices, switches and bound
-// texture must stay as they were from the first shape to the draw. GL thread only.
+// of primitives of one kind. A shape of one colour goes in as the triangles GL makes of it, so
+// that such shapes in a row make one list; a shape whose colours vary stays the primitive it is,
+// its vertices as given. Either way the batch draws the pixels the shapes drawn one by one
+// would. Shapes join while the program setting, the viewport and the scissor that cuts them are
+// the batch's; a shape the scissor cuts nothing of joins whatever scissor is set. The matrices,
+// switches and bound texture must stay as they were from the first shape to the draw. GL thread
+// only.
 
 #include <array>
 #include <cstddef>
@@ -39,11 +41,16 @@ public:
     void draw();
 
 private:
-    void start_shape(size_t count, int primitive, const setting& wanted);
+    // A shape as the primitive it is.
+    void add_primitive(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive);
+    // A shape of one colour as the triangles GL makes of it, which rasterise to the same pixels
+    // in any order of their corners.
+    void add_triangles(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive);
     void draw_runs() const;
 
     std::vector<gl::gl_vertex_c4f_v2f> vertices_;
-    // Each shape's primitive, first vertex and vertex count.
+    std::vector<gl::gl_vertex_c4f_v2f> coloured_;  // a plain shape given its colour
+    // Each primitive's kind, first vertex and vertex count.
     std::vector<int> primitives_;
     std::vector<int> firsts_;
     std::vector<int> counts_;

@@ -246,16 +246,17 @@ std::vector<rgba> all_pixels(const gl::test::draw_target& target) {
 }
 
 TEST_F(gl_painter_test, flat_shapes_of_a_batch_reach_gl_in_one_call_until_the_state_changes) {
-    // Overlapping see-through quads, one of them a gradient, so that order and blending show.
+    // Overlapping see-through quads, so that order and blending show; the last two are gradients.
     vertex_list<vertex_c4f_v2f> quads;
-    constexpr int quad_count = 11;
+    constexpr int quad_count = 13;
+    constexpr int first_gradient = 11;
     quads.resize(quad_count * 4);
     vertex_c4f_v2f* v = quads.map();
     for (int n = 0; n < quad_count; ++n) {
         const auto x = static_cast<float>(n * 5);
         const float shade = static_cast<float>(n) / quad_count;
         const std::array<float, 4> left{shade, 1 - shade, 0.5f, 0.6f};
-        const std::array<float, 4> right = n == 2 ? std::array<float, 4>{0, 0, 1, 0.9f} : left;
+        const std::array<float, 4> right = n >= first_gradient ? std::array<float, 4>{0, 0, 1, 0.9f} : left;
         v[n * 4 + 0] = {left[0], left[1], left[2], left[3], x, 2};
         v[n * 4 + 1] = {left[0], left[1], left[2], left[3], x, 26};
         v[n * 4 + 2] = {right[0], right[1], right[2], right[3], x + 13.5f, 2};
@@ -266,7 +267,7 @@ TEST_F(gl_painter_test, flat_shapes_of_a_batch_reach_gl_in_one_call_until_the_st
     const std::array<uint8_t, 4> blue_texel{0, 0, 255, 255};
     blue.upload(1, 1, blue_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
 
-    gl::test::draw_target target(72, 30);
+    gl::test::draw_target target(80, 30);
     blend_as_a_frame();
     const auto quad = [&](int n) { gl().draw_vertices(quads, n * 4, 4, primitive_triangle_strip); };
     const auto pure_colour = [] {
@@ -278,11 +279,14 @@ TEST_F(gl_painter_test, flat_shapes_of_a_batch_reach_gl_in_one_call_until_the_st
         for (int n = 0; n < 6; ++n) quad(n);
         gl().set_color({1, 1, 0, 0.5f});
         gl().fill_rect(3, 10, 60, 4);
+        gl().fill_arc(40, 15, 9, 12, 0, 270);
+        quad(first_gradient);
+        quad(first_gradient + 1);
         // A scissor that cuts the next quad, and one that cuts nothing of the quad after it.
         const scissor_state before = gl().get_scissor();
         gl().set_scissor({0, 0, 36, 30, true});
         quad(6);
-        gl().set_scissor({0, 0, 72, 30, true});
+        gl().set_scissor({0, 0, 80, 30, true});
         quad(7);
         gl().set_scissor(before);
         ui().enable_fragment_program_for_texture(&blue);
@@ -307,9 +311,10 @@ TEST_F(gl_painter_test, flat_shapes_of_a_batch_reach_gl_in_one_call_until_the_st
     gl().set_enabled(capability::blend, false);
     target.save("shapes_batched", screenshots);
     EXPECT_EQ(all_pixels(target), one_by_one);
-    // Six quads and a rectangle in one call; the quad the scissor cuts alone; the uncut quad
-    // until the texture; two quads until the colour mode changes; the last quad.
-    EXPECT_EQ(multi_draw_counter::shapes_per_call(), (std::vector<int>{7, 1, 1, 2, 1}));
+    // The one-coloured quads, the rectangle and the arc as one list of triangles, then the two
+    // gradients as strips in one call; the quad the scissor cuts alone; the uncut quad until the
+    // texture; two quads until the colour mode changes; the last quad.
+    EXPECT_EQ(multi_draw_counter::shapes_per_call(), (std::vector<int>{1, 2, 1, 1, 1, 1}));
 }
 
 TEST_F(gl_painter_test, switches_blend_function_and_projection_come_back_as_they_were) {
