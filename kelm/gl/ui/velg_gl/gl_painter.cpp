@@ -23,6 +23,7 @@
 #include "kelm/gl/gl_vertex_array.h"
 #include "kelm/gl/texture.h"
 #include "kelm/gl/velg_fp.h"
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
 
 namespace kelm::velg {
@@ -255,9 +256,18 @@ void gl_painter::hold_shape(std::span<const gl_vertex> shape, int primitive) {
         shapes_.add(shape, primitive, wanted);
 }
 
+bool gl_painter::shapes_can_wait() const {
+    if (!batching_ || !wanted_.bound || !programs_.is_loaded(*wanted_.bound)) return false;
+    const std::optional<program_settings::value>& mode =
+        wanted_.variant_values[static_cast<size_t>(*wanted_.bound)][gl::velg_fp_colorize];
+    // The program takes a mode by its nearest whole number.
+    return mode && (*mode)[0] > colour_mode::colour_no_texture - 0.5f &&
+           (*mode)[0] <= colour_mode::pure_colour + 0.5f;
+}
+
 template <typename gl_vertex, typename vertex>
 void gl_painter::draw_flat(const vertex_list<vertex>& list, int first, int count, int primitive) {
-    if (batching_ && is_filled(primitive)) {
+    if (shapes_can_wait() && is_filled(primitive)) {
         hold_shape(drawn_range<gl_vertex>(list, first, count), primitive);
         return;
     }
@@ -266,7 +276,7 @@ void gl_painter::draw_flat(const vertex_list<vertex>& list, int first, int count
 }
 
 void gl_painter::draw_shape(const std::vector<gl::gl_vertex_v2f>& shape, int primitive) {
-    if (batching_) {
+    if (shapes_can_wait()) {
         hold_shape(std::span(shape), primitive);
         return;
     }

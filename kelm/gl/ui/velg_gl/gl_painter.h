@@ -106,6 +106,9 @@ private:
     void draw_shape(const std::vector<gl::gl_vertex_v2f>& shape, int primitive);
     template <typename gl_vertex>
     void hold_shape(std::span<const gl_vertex> shape, int primitive);
+    // Shapes wait only for a program that samples no texture: a texture bound meanwhile (a
+    // font's glyphs uploaded) cannot change how they look.
+    bool shapes_can_wait() const;
     void apply_unless_batching();
     // False when the text must be drawn on its own.
     bool add_to_batch(const gl::font_text& text, float x, float y);
