@@ -125,13 +125,14 @@ void frame_recorder::replay() {
     last_replayed_ = current_;
 }
 
-void frame_recorder::hold(call_key key, std::function<void(painter&)> step) {
+template <typename passing_on>
+void frame_recorder::hold(call_key key, passing_on&& step) {
     if (!recording_) {
         step(*inner_);
         return;
     }
     held().keys.push_back(std::move(key));
-    held().steps.push_back(std::move(step));
+    held().steps.emplace_back(std::forward<passing_on>(step));
 }
 
 template <typename vertex, typename drawing>

@@ -130,8 +130,9 @@ private:
         bool same_as(const held_frame& other) const;
     };
 
-    // Holds the call inside a frame, else passes it on at once.
-    void hold(call_key key, std::function<void(painter&)> step);
+    // Holds the call inside a frame, else passes it on at once (without making a held step of it).
+    template <typename passing_on>
+    void hold(call_key key, passing_on&& step);
     held_frame& held() { return frames_[current_]; }
     // A range of vertices, copied into the frame's store of its layout; `draw` draws a range of
     // a list (the one given, or the copy).

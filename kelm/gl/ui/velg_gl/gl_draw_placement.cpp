@@ -65,8 +65,8 @@ draw_placement draw_placement::current() {
     return placement;
 }
 
-std::optional<pixel_box> draw_placement::reach(std::array<float, 2> low, std::array<float, 2> high,
-                                               int primitive) const {
+std::optional<pixel_box> draw_placement::extent(std::array<float, 2> low, std::array<float, 2> high,
+                                                int primitive) const {
     if (!axis_aligned || glIsEnabled(GL_POLYGON_SMOOTH) == GL_TRUE) return std::nullopt;
     const float x1 = scale_x * low[0] + offset_x;
     const float x2 = scale_x * high[0] + offset_x;
@@ -84,13 +84,26 @@ std::optional<pixel_box> draw_placement::reach(std::array<float, 2> low, std::ar
         const int spread = static_cast<int>(std::ceil(std::max(line_width, point_size) / 2)) + 1;
         box = {box.left - spread, box.bottom - spread, box.right + spread, box.top + spread};
     }
-    if (scissored) {
-        box.left = std::max(box.left, scissor[0]);
-        box.bottom = std::max(box.bottom, scissor[1]);
-        box.right = std::min(box.right, scissor[0] + scissor[2] - 1);
-        box.top = std::min(box.top, scissor[1] + scissor[3] - 1);
-    }
     return box;
+}
+
+std::optional<pixel_box> draw_placement::reach(std::array<float, 2> low, std::array<float, 2> high,
+                                               int primitive) const {
+    const std::optional<pixel_box> box = extent(low, high, primitive);
+    if (!box) return std::nullopt;
+    return cut_to_scissor(*box);
+}
+
+pixel_box draw_placement::cut_to_scissor(pixel_box box) const {
+    if (!scissored) return box;
+    return {std::max(box.left, scissor[0]), std::max(box.bottom, scissor[1]),
+            std::min(box.right, scissor[0] + scissor[2] - 1), std::min(box.top, scissor[1] + scissor[3] - 1)};
+}
+
+bool draw_placement::scissor_cuts(const pixel_box& box) const {
+    return scissored && !box.empty() &&
+           (box.left < scissor[0] || box.bottom < scissor[1] || box.right > scissor[0] + scissor[2] - 1 ||
+            box.top > scissor[1] + scissor[3] - 1);
 }
 
 }  // namespace kelm::velg

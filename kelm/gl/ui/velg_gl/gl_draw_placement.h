@@ -32,9 +32,14 @@ struct draw_placement {
     static draw_placement current();
 
     // The pixels a draw of a primitive over vertices within [low, high] (drawing coordinates)
-    // can touch, widened for lines and points and cut to the scissor; none when that cannot
-    // be told (turned or smoothed drawing, coordinates beyond any window).
+    // can touch, widened for lines and points, before the scissor; none when that cannot be
+    // told (turned or smoothed drawing, coordinates beyond any window).
+    std::optional<pixel_box> extent(std::array<float, 2> low, std::array<float, 2> high, int primitive) const;
+    // The extent cut to the scissor.
     std::optional<pixel_box> reach(std::array<float, 2> low, std::array<float, 2> high, int primitive) const;
+    pixel_box cut_to_scissor(pixel_box box) const;
+    // The scissor test leaves out some of the box's pixels.
+    bool scissor_cuts(const pixel_box& box) const;
 };
 
 }  // namespace kelm::velg

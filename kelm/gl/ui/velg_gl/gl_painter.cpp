@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "kelm/config_singleton.h"
@@ -21,6 +23,7 @@
 #include "kelm/gl/gl_vertex_array.h"
 #include "kelm/gl/texture.h"
 #include "kelm/gl/velg_fp.h"
+#include "kelm/gl/ui/velg/colour_modes.h"
 #include "kelm/gl/ui/velg_gl/gl_skin_image.h"
 
 namespace kelm::velg {
@@ -38,6 +41,31 @@ void draw_list(const vertex_list<vertex>& list, int first, int count, int primit
     if (list.is_mapped()) return;
     gl::draw_client_vertices(reinterpret_cast<const gl_vertex*>(list.data()), list.count(),
                              static_cast<GLenum>(primitive), first, count);
+}
+
+// The vertices of the range as GL reads them; none for a range GL would not draw.
+template <typename gl_vertex, typename vertex>
+std::span<const gl_vertex> drawn_range(const vertex_list<vertex>& list, int first, int count) {
+    if (list.is_mapped() || first < 0 || count <= 0 || int64_t{first} + count > int64_t{list.count()}) return {};
+    return {reinterpret_cast<const gl_vertex*>(list.data()) + first, static_cast<size_t>(count)};
+}
+
+// The lowest and the highest corner of the vertices; none for no vertices or one that is not a number.
+template <typename vertex>
+std::optional<std::array<std::array<float, 2>, 2>> bounds_of(std::span<const vertex> points) {
+    if (points.empty()) return std::nullopt;
+    std::array<float, 2> low{points.front().x, points.front().y};
+    std::array<float, 2> high = low;
+    for (const vertex& point : points) {
+        if (std::isnan(point.x) || std::isnan(point.y)) return std::nullopt;
+        low = {std::min(low[0], point.x), std::min(low[1], point.y)};
+        high = {std::max(high[0], point.x), std::max(high[1], point.y)};
+    }
+    return std::array{low, high};
+}
+
+bool is_filled(int primitive) {
+    return primitive == GL_TRIANGLES || primitive == GL_TRIANGLE_STRIP || primitive == GL_TRIANGLE_FAN;
 }
 
 // A text's glyph quads as the font manager prepared them.
@@ -177,6 +205,7 @@ void gl_painter::sync() {
 }
 
 void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive) {
+    draw_held_shapes();
     if (!texts_.empty()) {
         const draw_placement placement = draw_placement::current();
         if (!texts_.is_clear_of(placement, placement.reach(low, high, primitive))) draw_held_texts();
@@ -186,29 +215,73 @@ void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, i
 
 template <typename vertex>
 void gl_painter::sync_for(const vertex_list<vertex>& list, int first, int count, int primitive) {
-    if (texts_.empty() || list.is_mapped() || first < 0 || count <= 0 ||
-        int64_t{first} + count > int64_t{list.count()}) {
+    const std::optional<std::array<std::array<float, 2>, 2>> bounds =
+        texts_.empty() ? std::nullopt : bounds_of(drawn_range<vertex>(list, first, count));
+    if (!bounds) {
         sync();
         return;
     }
-    const vertex* drawn = list.data() + first;
-    std::array<float, 2> low{drawn->x, drawn->y};
-    std::array<float, 2> high = low;
-    for (const vertex& point : std::span(drawn, static_cast<size_t>(count))) {
-        if (std::isnan(point.x) || std::isnan(point.y)) {
-            sync();
-            return;
-        }
-        low = {std::min(low[0], point.x), std::min(low[1], point.y)};
-        high = {std::max(high[0], point.x), std::max(high[1], point.y)};
-    }
-    sync_for(low, high, primitive);
+    sync_for((*bounds)[0], (*bounds)[1], primitive);
 }
 
 void gl_painter::draw_held_texts() {
+    draw_held_shapes();
     if (texts_.empty()) return;
     programs_.apply(texts_.program());
     texts_.draw();
+}
+
+void gl_painter::draw_held_shapes() {
+    if (shapes_.empty()) return;
+    programs_.apply(shapes_.program());
+    shapes_.draw();
+}
+
+template <typename gl_vertex>
+void gl_painter::hold_shape(std::span<const gl_vertex> shape, int primitive) {
+    if (shape.empty()) return;
+    const draw_placement placement = draw_placement::current();
+    const std::optional<std::array<std::array<float, 2>, 2>> bounds = bounds_of(shape);
+    const std::optional<pixel_box> extent =
+        bounds ? placement.extent((*bounds)[0], (*bounds)[1], primitive) : std::nullopt;
+    if (!texts_.empty() &&
+        !texts_.is_clear_of(placement, extent ? std::optional(placement.cut_to_scissor(*extent)) : std::nullopt))
+        draw_held_texts();
+    gl_shape_batch::setting wanted{wanted_, placement.viewport, std::nullopt};
+    if (placement.scissored && (!extent || placement.scissor_cuts(*extent))) wanted.scissor = placement.scissor;
+    if (!shapes_.accepts(wanted, shape.size())) draw_held_shapes();
+    if constexpr (std::is_same_v<gl_vertex, gl::gl_vertex_v2f>)
+        shapes_.add(shape, primitive, placement.colour, wanted);
+    else
+        shapes_.add(shape, primitive, wanted);
+}
+
+bool gl_painter::shapes_can_wait() const {
+    if (!batching_ || !wanted_.bound || !programs_.is_loaded(*wanted_.bound)) return false;
+    const std::optional<program_settings::value>& mode =
+        wanted_.variant_values[static_cast<size_t>(*wanted_.bound)][gl::velg_fp_colorize];
+    // The program takes a mode by its nearest whole number.
+    return mode && (*mode)[0] > colour_mode::colour_no_texture - 0.5f &&
+           (*mode)[0] <= colour_mode::pure_colour + 0.5f;
+}
+
+template <typename gl_vertex, typename vertex>
+void gl_painter::draw_flat(const vertex_list<vertex>& list, int first, int count, int primitive) {
+    if (shapes_can_wait() && is_filled(primitive)) {
+        hold_shape(drawn_range<gl_vertex>(list, first, count), primitive);
+        return;
+    }
+    sync_for(list, first, count, primitive);
+    draw_list<gl_vertex>(list, first, count, primitive);
+}
+
+void gl_painter::draw_shape(const std::vector<gl::gl_vertex_v2f>& shape, int primitive) {
+    if (shapes_can_wait()) {
+        hold_shape(std::span(shape), primitive);
+        return;
+    }
+    sync();
+    gl::gl_tools::instance().draw_vertices(shape, static_cast<GLenum>(primitive));
 }
 
 void gl_painter::begin_batching() {
@@ -222,8 +295,7 @@ void gl_painter::end_batching() {
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
-    sync_for(list, first, count, primitive);
-    draw_list<gl::gl_vertex_v2f>(list, first, count, primitive);
+    draw_flat<gl::gl_vertex_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
@@ -232,14 +304,11 @@ void gl_painter::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int firs
 }
 
 void gl_painter::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
-    sync_for(list, first, count, primitive);
-    draw_list<gl::gl_vertex_c4f_v2f>(list, first, count, primitive);
+    draw_flat<gl::gl_vertex_c4f_v2f>(list, first, count, primitive);
 }
 
 void gl_painter::fill_rect(float x, float y, float width, float height) {
-    sync_for({std::min(x, x + width), std::min(y, y + height)}, {std::max(x, x + width), std::max(y, y + height)},
-             GL_TRIANGLE_STRIP);
-    gl::gl_tools::instance().fill_rect(x, y, width, height);
+    draw_shape({{x, y}, {x, y + height}, {x + width, y}, {x + width, y + height}}, GL_TRIANGLE_STRIP);
 }
 
 void gl_painter::draw_line(float x1, float y1, float x2, float y2) {
@@ -258,31 +327,34 @@ float gl_painter::get_line_width() const {
 }
 
 void gl_painter::fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) {
-    sync();
-    gl::gl_tools::instance().fill_triangle(x1, y1, x2, y2, x3, y3);
+    draw_shape({{x1, y1}, {x2, y2}, {x3, y3}}, GL_TRIANGLES);
 }
 
 void gl_painter::fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) {
-    sync();
-    gl::gl_tools::instance().fill_arc(centre_x, centre_y, radius, segments, start, end);
+    draw_shape(gl::arc_vertices(centre_x, centre_y, radius, segments, start, end), GL_TRIANGLE_FAN);
 }
 
+// Held shapes are drawn with the matrices they were given under.
 void gl_painter::push_matrix() {
+    draw_held_shapes();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
 }
 
 void gl_painter::pop_matrix() {
+    draw_held_shapes();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
 
 void gl_painter::translate(float x, float y) {
+    draw_held_shapes();
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(x, y, 0);
 }
 
 void gl_painter::rotate(float degrees) {
+    draw_held_shapes();
     glMatrixMode(GL_MODELVIEW);
     glRotatef(degrees, 0, 0, 1);
 }
@@ -381,6 +453,7 @@ void gl_painter::set_scissor(const scissor_state& state) {
 }
 
 void gl_painter::push_projection(const projection& view) {
+    draw_held_shapes();
     const int half_width = view.width / 2;
     const int half_height = view.height / 2;
     const auto scale = static_cast<float>(view.scale);
@@ -398,7 +471,10 @@ void gl_painter::push_projection(const projection& view) {
     glLoadIdentity();
 }
 
-void gl_painter::pop_projection() { gl::gl_tools::instance().pop_ortho(); }
+void gl_painter::pop_projection() {
+    draw_held_shapes();
+    gl::gl_tools::instance().pop_ortho();
+}
 
 bool gl_painter::is_enabled(capability which) const { return glIsEnabled(to_gl(which)) == GL_TRUE; }
 

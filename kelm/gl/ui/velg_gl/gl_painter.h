@@ -3,12 +3,14 @@
 // the two variants of the toolkit's fragment program, draws vertex lists from client memory,
 // skin images and textures as quads, texts through the font manager, and keeps the scissor,
 // projection, switches and debug groups in GL. While batching, program bindings and parameters
-// reach GL only before a draw, and texts in one font are gathered and drawn together before
+// reach GL only before a draw, flat shapes in one program setting are gathered and drawn
+// together before anything else, and texts in one font are gathered and drawn together before
 // anything else is drawn over their pixels; vertex lists and rectangles clear of those pixels
 // go first. GUI thread only, with the GL context current from its first call to
 // its destruction.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "kelm/gl/gl_debug_group.h"
 #include "kelm/gl/ui/velg/painter.h"
 #include "kelm/gl/ui/velg_gl/gl_program_set.h"
+#include "kelm/gl/ui/velg_gl/gl_shape_batch.h"
 #include "kelm/gl/ui/velg_gl/gl_text_batch.h"
 
 namespace kelm::velg {
@@ -85,14 +88,27 @@ public:
     void pop_debug_group() override;
 
 private:
-    // GL made to hold everything asked so far, the gathered texts drawn first.
+    // GL made to hold everything asked so far, the gathered shapes and texts drawn first.
     void sync();
     // GL made to hold everything asked so far for a draw over the vertices in [low, high],
-    // the gathered texts drawn first unless the draw is clear of them.
+    // the gathered shapes drawn first, and the texts unless the draw is clear of them.
     void sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive);
     template <typename vertex>
     void sync_for(const vertex_list<vertex>& list, int first, int count, int primitive);
+    // Drawing the held texts draws the held shapes first: some lie beneath them.
     void draw_held_texts();
+    void draw_held_shapes();
+    // A list of flat vertices (plain or coloured): filled shapes held in the shape batch while
+    // batching, anything else drawn at once.
+    template <typename gl_vertex, typename vertex>
+    void draw_flat(const vertex_list<vertex>& list, int first, int count, int primitive);
+    // A filled shape in the current colour, held or drawn at once as draw_flat does.
+    void draw_shape(const std::vector<gl::gl_vertex_v2f>& shape, int primitive);
+    template <typename gl_vertex>
+    void hold_shape(std::span<const gl_vertex> shape, int primitive);
+    // Shapes wait only for a program that samples no texture: a texture bound meanwhile (a
+    // font's glyphs uploaded) cannot change how they look.
+    bool shapes_can_wait() const;
     void apply_unless_batching();
     // False when the text must be drawn on its own.
     bool add_to_batch(const gl::font_text& text, float x, float y);
@@ -100,6 +116,7 @@ private:
     gl_program_set programs_;
     program_settings wanted_;
     gl_text_batch texts_;
+    gl_shape_batch shapes_;
     bool batching_ = false;
     std::vector<std::unique_ptr<gl::gl_debug_group>> debug_groups_;
 };

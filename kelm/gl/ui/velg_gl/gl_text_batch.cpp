@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -80,7 +81,10 @@ void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vert
                                {across.low_texel, down.high_texel, placement.colour, across.low, down.high},
                                {across.high_texel, down.low_texel, placement.colour, across.high, down.low},
                                {across.high_texel, down.high_texel, placement.colour, across.high, down.high}};
-    for (const int corner : {0, 1, 2, 1, 3, 2}) vertices_.push_back(corners[corner]);
+    // Two triangles over the four corners, as the font manager's six vertices make them.
+    const auto first = static_cast<uint32_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
+    for (const int corner : {0, 1, 2, 1, 3, 2}) corners_.push_back(first + static_cast<uint32_t>(corner));
 }
 
 void gl_text_batch::draw() {
@@ -105,7 +109,7 @@ void gl_text_batch::draw() {
     glTexCoordPointer(2, GL_FLOAT, sizeof(vertex), &vertices_.front().u);
     glColorPointer(4, GL_FLOAT, sizeof(vertex), vertices_.front().colour.data());
     glVertexPointer(2, GL_FLOAT, sizeof(vertex), &vertices_.front().x);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT, corners_.data());
     for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
@@ -116,6 +120,7 @@ void gl_text_batch::draw() {
     if (scissored) glEnable(GL_SCISSOR_TEST);
     glColor4fv(colour.data());
     vertices_.clear();
+    corners_.clear();
     covered_ = {};
 }
 

@@ -43,6 +43,7 @@ private:
                   float x, float y);
 
     std::vector<vertex> vertices_;
+    std::vector<uint32_t> corners_;  // three vertex numbers a triangle
     uint32_t atlas_ = 0;
     std::array<int, 4> viewport_{};
     pixel_box covered_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelm/gl/picture.h"
 #include "kelm/gl/texture.h"
@@ -204,6 +205,116 @@ TEST_F(gl_painter_test, colour_modes_three_and_five_treat_the_texture_as_the_pro
     EXPECT_EQ(target.pixel(20, 4), (rgba{0, 0, 0, 0}));
     EXPECT_TRUE(near_rgba(target.pixel(28, 4), {255, 0, 0, 255}));
     EXPECT_TRUE(near_rgba(target.pixel(36, 4), {0, 255, 0, 255}));
+}
+
+// Counts, while it lives, the multi-draw calls GL gets and the shapes each draws.
+class multi_draw_counter {
+public:
+    multi_draw_counter() : saved_(__glewMultiDrawArrays) {
+        real() = saved_;
+        shapes_per_call().clear();
+        __glewMultiDrawArrays = &counted;
+    }
+    ~multi_draw_counter() { __glewMultiDrawArrays = saved_; }
+    multi_draw_counter(const multi_draw_counter&) = delete;
+    multi_draw_counter& operator=(const multi_draw_counter&) = delete;
+
+    static std::vector<int>& shapes_per_call() {
+        static std::vector<int> calls;
+        return calls;
+    }
+
+private:
+    static PFNGLMULTIDRAWARRAYSPROC& real() {
+        static PFNGLMULTIDRAWARRAYSPROC function = nullptr;
+        return function;
+    }
+    static void GLAPIENTRY counted(GLenum mode, const GLint* first, const GLsizei* count, GLsizei draws) {
+        shapes_per_call().push_back(draws);
+        real()(mode, first, count, draws);
+    }
+
+    PFNGLMULTIDRAWARRAYSPROC saved_;
+};
+
+// Every pixel of the target, row by row.
+std::vector<rgba> all_pixels(const gl::test::draw_target& target) {
+    std::vector<rgba> pixels;
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) pixels.push_back(target.pixel(x, y));
+    return pixels;
+}
+
+TEST_F(gl_painter_test, flat_shapes_of_a_batch_reach_gl_in_one_call_until_the_state_changes) {
+    // Overlapping see-through quads, so that order and blending show; the last two are gradients.
+    vertex_list<vertex_c4f_v2f> quads;
+    constexpr int quad_count = 13;
+    constexpr int first_gradient = 11;
+    quads.resize(quad_count * 4);
+    vertex_c4f_v2f* v = quads.map();
+    for (int n = 0; n < quad_count; ++n) {
+        const auto x = static_cast<float>(n * 5);
+        const float shade = static_cast<float>(n) / quad_count;
+        const std::array<float, 4> left{shade, 1 - shade, 0.5f, 0.6f};
+        const std::array<float, 4> right = n >= first_gradient ? std::array<float, 4>{0, 0, 1, 0.9f} : left;
+        v[n * 4 + 0] = {left[0], left[1], left[2], left[3], x, 2};
+        v[n * 4 + 1] = {left[0], left[1], left[2], left[3], x, 26};
+        v[n * 4 + 2] = {right[0], right[1], right[2], right[3], x + 13.5f, 2};
+        v[n * 4 + 3] = {right[0], right[1], right[2], right[3], x + 13.5f, 26};
+    }
+    quads.unmap();
+    gl::texture_2d blue(true);
+    const std::array<uint8_t, 4> blue_texel{0, 0, 255, 255};
+    blue.upload(1, 1, blue_texel.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+
+    gl::test::draw_target target(80, 30);
+    blend_as_a_frame();
+    const auto quad = [&](int n) { gl().draw_vertices(quads, n * 4, 4, primitive_triangle_strip); };
+    const auto pure_colour = [] {
+        ui().enable_fragment_program(2);
+        ui().apply_base_color(colour_mode::pure_colour, 1, 1, false);
+    };
+    const auto scene = [&] {
+        pure_colour();
+        for (int n = 0; n < 6; ++n) quad(n);
+        gl().set_color({1, 1, 0, 0.5f});
+        gl().fill_rect(3, 10, 60, 4);
+        gl().fill_arc(40, 15, 9, 12, 0, 270);
+        quad(first_gradient);
+        quad(first_gradient + 1);
+        // A scissor that cuts the next quad, and one that cuts nothing of the quad after it.
+        const scissor_state before = gl().get_scissor();
+        gl().set_scissor({0, 0, 36, 30, true});
+        quad(6);
+        gl().set_scissor({0, 0, 80, 30, true});
+        quad(7);
+        gl().set_scissor(before);
+        ui().enable_fragment_program_for_texture(&blue);
+        ui().apply_base_color(colour_mode::texture_only, 1, 1, false);
+        gl().draw_texture(blue, 40, 20, 6, 6);
+        pure_colour();
+        quad(8);
+        quad(9);
+        ui().apply_base_color(colour_mode::colour_no_texture, 1, 1, false);
+        quad(10);
+        ui().disable_fragment_program();
+    };
+    scene();
+    target.save("shapes_one_by_one", screenshots);
+    const std::vector<rgba> one_by_one = all_pixels(target);
+
+    gl::gl_tools::instance().clear();
+    const multi_draw_counter calls;
+    gl().begin_batching();
+    scene();
+    gl().end_batching();
+    gl().set_enabled(capability::blend, false);
+    target.save("shapes_batched", screenshots);
+    EXPECT_EQ(all_pixels(target), one_by_one);
+    // The one-coloured quads, the rectangle and the arc as one list of triangles, then the two
+    // gradients as strips in one call; the quad the scissor cuts alone; the uncut quad until the
+    // texture; two quads until the colour mode changes; the last quad.
+    EXPECT_EQ(multi_draw_counter::shapes_per_call(), (std::vector<int>{1, 2, 1, 1, 1, 1}));
 }
 
 TEST_F(gl_painter_test, switches_blend_function_and_projection_come_back_as_they_were) {
