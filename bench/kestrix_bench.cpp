@@ -5,7 +5,7 @@
 // bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
 // floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine); then the
 // same for an idle GUI node: the real program, agent and window on an X server of its own (Xvfb),
-// with no input; and how long after a node's start another, idle GUI node's systems table shows it.
+// with no input; and how long after a node's program starts another, idle GUI node's systems table shows it.
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "kelm/socket/agent/kestrix.h"
@@ -196,12 +197,41 @@ void idle_cpu(bool gui_node) {
                 percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
 }
 
-// From the start of node 1's program until node 0's systems table shows it (its second row is
-// drawn in node 0's window), both real GUI nodes on their own X servers, node 0 idle; a fresh
-// pair each time.
+// Seconds since boot (CLOCK_BOOTTIME), the clock of a process's start time in its stat.
+double boot_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// When the process began, in seconds since boot (the 22nd field of its stat, in clock ticks).
+double process_start_seconds(uint32_t pid) {
+    const std::string stat = kelm::test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 2, stat.size())));
+    std::string field;
+    for (int skipped = 3; skipped < 22 && fields >> field; ++skipped) {
+    }
+    double ticks = 0;
+    fields >> ticks;
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    char text[80];
+    std::snprintf(text, sizeof text, "min %.3f s, median %.3f s, max %.3f s", values.front(),
+                  values[values.size() / 2], values.back());
+    return text;
+}
+
+// Until node 0's systems table shows node 1 (its second row is drawn in node 0's window), from
+// the start of node 1's program, and from the harness's start of node 1, which first starts the
+// node's X server; both real GUI nodes on their own X servers, node 0 idle; a fresh pair each
+// time.
 void table_shows_new_node() {
     const int repetitions = 7;
     std::vector<double> seconds;
+    std::vector<double> program_seconds;  // from node 1's process start
     std::vector<double> window_seconds;  // until node 1's own window showed, for comparison
     for (int run = 0; run < repetitions; ++run) {
         gui_nodes pair(2);
@@ -215,9 +245,11 @@ void table_shows_new_node() {
         std::atomic<bool> giving_up{false};
         const auto started = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point seen;
+        double seen_since_boot = 0;
         std::thread watcher([&] {
             while (!giving_up && pair.shown_rows(0) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             seen = std::chrono::steady_clock::now();
+            seen_since_boot = boot_seconds();
             shown = !giving_up;
         });
         const bool second_started = pair.start(1);
@@ -230,20 +262,16 @@ void table_shows_new_node() {
             return;
         }
         seconds.push_back(std::chrono::duration<double>(seen - started).count());
+        program_seconds.push_back(seen_since_boot - process_start_seconds(pair.pid(1)));
         pair.window(0).screenshot("table_shows_new_node.png");
     }
-    const auto summary = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        char text[80];
-        std::snprintf(text, sizeof text, "min %.3f s, median %.3f s, max %.3f s", values.front(),
-                      values[values.size() / 2], values.back());
-        return std::string(text);
-    };
     std::string each;
-    for (const double value : seconds) each += " " + std::to_string(value).substr(0, 5);
-    std::printf("node 0's table shows node 1, from node 1's start, over %zu pairs: %s (each:%s)\n"
-                "  node 1's own window showed, from its start: %s\n",
-                seconds.size(), summary(seconds).c_str(), each.c_str(), summary(window_seconds).c_str());
+    for (const double value : program_seconds) each += " " + std::to_string(value).substr(0, 5);
+    std::printf("node 0's table shows node 1, from node 1's program start, over %zu pairs: %s (each:%s)\n"
+                "  from the harness's start of node 1 (its X server first): %s\n"
+                "  node 1's own window showed, from the harness's start: %s\n",
+                program_seconds.size(), summary(program_seconds).c_str(), each.c_str(), summary(seconds).c_str(),
+                summary(window_seconds).c_str());
 }
 
 }  // namespace

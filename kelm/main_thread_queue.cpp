@@ -1,5 +1,8 @@
 #include "kelm/main_thread_queue.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace kelm {
 
 main_thread_queue& main_thread_queue::instance() {
@@ -19,10 +22,25 @@ void main_thread_queue::post(task work) {
         std::lock_guard lock(mutex_);
         if (owner_ != std::this_thread::get_id()) {
             tasks_.push_back(std::move(work));
+            work_came_.notify_all();
             return;
         }
     }
     work();
+}
+
+void main_thread_queue::wake() {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    work_came_.notify_all();
+}
+
+bool main_thread_queue::wait_for_work(int64_t milliseconds) {
+    std::unique_lock lock(mutex_);
+    const bool cut_short = work_came_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(milliseconds, 0)),
+                                               [this] { return woken_ || !tasks_.empty(); });
+    woken_ = false;
+    return cut_short;
 }
 
 void main_thread_queue::run_pending() {

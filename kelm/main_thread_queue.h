@@ -1,7 +1,10 @@
 #pragma once
 // Work that other threads hand to the GUI thread. Posted work runs in posting order when the
-// owner drains the queue once per frame; work posted by the owner itself runs at once.
+// owner drains the queue once per frame; work posted by the owner itself runs at once. Between
+// frames the owner can rest until work is posted or another thread asks it to wake.
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -25,11 +28,20 @@ public:
     // On the owner: runs what was queued before this call, in posting order, without the lock.
     void run_pending();
 
+    // Ends the owner's rest in wait_for_work early (or the next one, when it is not resting):
+    // something it draws has changed.
+    void wake();
+    // Rests for up to `milliseconds`, or less when work is queued or a wake comes; true when the
+    // rest was cut short. A wake is used up here.
+    bool wait_for_work(int64_t milliseconds);
+
 private:
     main_thread_queue();
 
     std::recursive_mutex mutex_;
+    std::condition_variable_any work_came_;
     std::list<task> tasks_;
+    bool woken_ = false;
     std::thread::id owner_;
 };
 

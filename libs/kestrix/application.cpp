@@ -97,6 +97,7 @@ void application::request_gui_refresh() {
 
 void application::connect_gui_hooks(kelm::socket::kestrix_environment& environment) {
     if (!environment.refresh_panels) environment.refresh_panels = [this] { request_gui_refresh(); };
+    if (!environment.systems_changed) environment.systems_changed = [] { kelm::main_thread_queue::instance().wake(); };
     if (!environment.ask_use_installed_product)
         environment.ask_use_installed_product = [this] {
             if (gui_) gui_->ask_use_installed_product();

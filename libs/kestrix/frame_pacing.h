@@ -1,6 +1,7 @@
 #pragma once
 // How long the main loop rests after a frame: frames are paced to 16 ms while window messages
-// keep coming, and to 250 ms once none has come for 2 s, so that an idle GUI costs little.
+// keep coming, and to 250 ms once none has come for 2 s, so that an idle GUI costs little; work
+// that other threads post may end a long rest early.
 
 #include <cstdint>
 
@@ -22,6 +23,11 @@ public:
     // spent (or the clock went back), never more than the budget.
     static int64_t rest_ms(int64_t elapsed, int64_t budget) {
         return elapsed >= 0 && elapsed <= budget ? budget - elapsed : 0;
+    }
+    // The part of that rest that work posted meanwhile cannot cut short: up to a busy frame's
+    // budget, so that a stream of posts never draws faster than input does.
+    static int64_t least_rest_ms(int64_t elapsed, int64_t budget) {
+        return rest_ms(elapsed, budget < busy_frame_budget_ms ? budget : busy_frame_budget_ms);
     }
 
 private:

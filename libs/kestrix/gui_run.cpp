@@ -77,7 +77,11 @@ void run_main_loop(application& app) {
         const int64_t budget = pacing.budget_ms(t0);
         app.update();
         const auto elapsed = static_cast<int32_t>(kelm::get_perf_time_ms() - t0);
-        sleep_ms(frame_pacing::rest_ms(elapsed, budget));
+        // Work posted by another thread (a system joined, a refresh) brings the next frame
+        // forward, but never closer than a busy frame.
+        const int64_t least = frame_pacing::least_rest_ms(elapsed, budget);
+        sleep_ms(least);
+        kelm::main_thread_queue::instance().wait_for_work(frame_pacing::rest_ms(elapsed, budget) - least);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -72,6 +74,35 @@ TEST(main_thread_queue, work_posted_while_draining_waits_for_the_next_drain) {
     queue.run_pending();
     ASSERT_EQ(record.runs.size(), 2u);
     EXPECT_EQ(record.runs[1].first, 2);
+}
+
+// The owner's rest between frames ends when another thread posts work or wakes it, and a wake
+// given while it is busy ends the next rest at once, once.
+TEST(main_thread_queue, a_post_or_a_wake_from_another_thread_ends_the_owners_rest) {
+    using std::chrono::steady_clock;
+    auto& queue = main_thread_queue::instance();
+    queue.set_owner_thread();
+    queue.run_pending();
+    EXPECT_FALSE(queue.wait_for_work(0));
+    EXPECT_FALSE(queue.wait_for_work(20));
+
+    const std::function<void()> post = [&] { run_on_owner_thread(queue, [] {}); };
+    const std::function<void()> wake = [&] { queue.wake(); };
+    for (const auto& from_elsewhere : {post, wake}) {
+        const auto start = steady_clock::now();
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            from_elsewhere();
+        });
+        EXPECT_TRUE(queue.wait_for_work(60'000));
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(30));
+        other.join();
+        queue.run_pending();
+    }
+
+    std::thread([&] { queue.wake(); }).join();
+    EXPECT_TRUE(queue.wait_for_work(60'000));
+    EXPECT_FALSE(queue.wait_for_work(0));
 }
 
 TEST(directory_manager, returns_registered_folders_and_empty_text_otherwise) {

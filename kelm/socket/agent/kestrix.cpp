@@ -246,9 +246,14 @@ void kestrix::expire_systems() {
         }
         retire_client(system);
         it = systems_.erase(it);
-        systems_changed_ = true;
+        mark_systems_changed();
         known_addresses_changed_ = true;
     }
+}
+
+void kestrix::mark_systems_changed() {
+    systems_changed_ = true;
+    if (environment_.systems_changed) environment_.systems_changed();
 }
 
 void kestrix::retire_client(system_info& system) {

@@ -218,6 +218,8 @@ private:
     // handed over when they have changed, or to a new server.
     void share_known_systems_with_server();
     void retire_client(system_info& system);
+    // A system joined or left the table: the GUI rebuilds it (and is told at once).
+    void mark_systems_changed();
 
     void send_system_info();
     void receive_system_info();

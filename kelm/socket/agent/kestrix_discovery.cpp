@@ -120,7 +120,7 @@ void kestrix::store_announcement(system_info received) {
         if (received.name != self_.name) received.client = open_link(received.ip);
         received.last_seen = static_cast<decltype(received.last_seen)>(get_time_ms());
         get_or_add_system(received.name) = received;
-        systems_changed_ = true;
+        mark_systems_changed();
         return;
     }
     system_info& stored = known->second;

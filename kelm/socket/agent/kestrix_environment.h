@@ -31,6 +31,9 @@ struct kestrix_environment {
     // Refreshes the GUI's systems table (rows kept), product, remote-installation and
     // target-product panels from the agent's state; called on the GUI thread.
     std::function<void()> refresh_panels;
+    // Called on the agent's thread, under its mutex, when a system joins or leaves the systems
+    // table: the GUI draws the change without waiting for its next idle frame.
+    std::function<void()> systems_changed;
     // The update step, run by the 10000 ms timer once the GUI panel exists; the agent's own
     // software update when empty.
     std::function<void()> update_step;

@@ -1,5 +1,5 @@
 // The main loop's pacing: 16 ms frames while messages come, 250 ms once none came for 2 s, and
-// never a negative or over-long rest after a frame.
+// never a negative or over-long rest after a frame, nor a shorter one than a busy frame's.
 
 #include "libs/kestrix/frame_pacing.h"
 
@@ -34,6 +34,14 @@ TEST(frame_pacing, the_rest_fills_the_budget_and_is_zero_once_it_is_spent) {
     EXPECT_EQ(frame_pacing::rest_ms(16, 16), 0);
     EXPECT_EQ(frame_pacing::rest_ms(40, 16), 0);   // a long frame: no negative rest
     EXPECT_EQ(frame_pacing::rest_ms(-3, 250), 0);  // the clock went back: no long rest
+}
+
+// Posted work may cut an idle rest short, but only after a busy frame's budget.
+TEST(frame_pacing, posted_work_waits_at_least_for_the_end_of_a_busy_frame) {
+    EXPECT_EQ(frame_pacing::least_rest_ms(4, 250), 12);
+    EXPECT_EQ(frame_pacing::least_rest_ms(4, 16), 12);
+    EXPECT_EQ(frame_pacing::least_rest_ms(20, 250), 0);
+    EXPECT_EQ(frame_pacing::least_rest_ms(-3, 250), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kelm/gl/ui/velg_gl/frame_recorder.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "kelm/gl/font_manager.h"
@@ -75,10 +76,7 @@ bool append(vertex_list<vertex>& store, const vertex_list<vertex>& list, int fir
     return true;
 }
 
-// Draws `count` vertices of a list from `at`, whichever layout its vertices have.
-auto vertex_range(int count, int primitive) {
-    return [count, primitive](painter& gl, const auto& from, int at) { gl.draw_vertices(from, at, count, primitive); };
-}
+int as_int(float number) { return static_cast<int>(number); }
 
 }  // namespace
 
@@ -86,7 +84,7 @@ frame_recorder::frame_recorder(std::shared_ptr<painter> inner) : inner_(std::mov
 
 void frame_recorder::held_frame::clear() {
     keys.clear();
-    steps.clear();
+    texts.clear();
     plain.resize(0);
     textured.resize(0);
     coloured.resize(0);
@@ -120,37 +118,91 @@ void frame_recorder::replay() {
     gl::font_manager& fonts = gl::font_manager::instance();
     gl::text_program_switch program_switch = fonts.program_switch();
     fonts.set_program_switch({});
-    for (const auto& step : held().steps) step(*inner_);
+    for (const call_key& key : held().keys) pass(*inner_, key, held());
     fonts.set_program_switch(std::move(program_switch));
     last_replayed_ = current_;
 }
 
-template <typename passing_on>
-void frame_recorder::hold(call_key key, passing_on&& step) {
-    if (!recording_) {
-        step(*inner_);
-        return;
-    }
-    held().keys.push_back(std::move(key));
-    held().steps.emplace_back(std::forward<passing_on>(step));
+void frame_recorder::hold(call_key key) {
+    if (recording_) held().keys.push_back(std::move(key));
+    else pass(*inner_, key, held());
 }
 
-template <typename vertex, typename drawing>
+void frame_recorder::pass(painter& gl, const call_key& key, held_frame& frame) {
+    const auto& n = key.numbers;
+    const auto* image = static_cast<const skin_image*>(key.object);
+    const auto* texture = static_cast<const gl::texture*>(key.object);
+    switch (key.kind) {
+        case set_color_call: gl.set_color({n[0], n[1], n[2], n[3]}); return;
+        case bind_program_call: gl.bind_program(static_cast<program_variant>(n[0])); return;
+        case unbind_program_call: gl.unbind_program(static_cast<program_variant>(n[0])); return;
+        case program_parameter_call:
+            gl.set_program_parameter(static_cast<program_variant>(n[0]), as_int(n[1]), n[2], n[3], n[4]);
+            return;
+        case plain_vertices_call: gl.draw_vertices(frame.plain, as_int(n[0]), as_int(n[1]), as_int(n[2])); return;
+        case textured_vertices_call:
+            gl.draw_vertices(frame.textured, as_int(n[0]), as_int(n[1]), as_int(n[2]));
+            return;
+        case coloured_vertices_call:
+            gl.draw_vertices(frame.coloured, as_int(n[0]), as_int(n[1]), as_int(n[2]));
+            return;
+        case image_vertices_call:
+            gl.draw_image_vertices(*image, frame.textured, as_int(n[0]), as_int(n[1]), as_int(n[2]));
+            return;
+        case fill_rect_call: gl.fill_rect(n[0], n[1], n[2], n[3]); return;
+        case draw_line_call: gl.draw_line(n[0], n[1], n[2], n[3]); return;
+        case line_width_call: gl.set_line_width(n[0]); return;
+        case point_size_call: gl.set_point_size(n[0]); return;
+        case fill_triangle_call: gl.fill_triangle(n[0], n[1], n[2], n[3], n[4], n[5]); return;
+        case fill_arc_call: gl.fill_arc(as_int(n[0]), as_int(n[1]), as_int(n[2]), as_int(n[3]), n[4], n[5]); return;
+        case push_matrix_call: gl.push_matrix(); return;
+        case pop_matrix_call: gl.pop_matrix(); return;
+        case translate_call: gl.translate(n[0], n[1]); return;
+        case rotate_call: gl.rotate(n[0]); return;
+        case draw_image_call: gl.draw_image(*image, as_int(n[0]), as_int(n[1]), as_int(n[2]), as_int(n[3])); return;
+        case draw_texture_call:
+            gl.draw_texture(*texture, as_int(n[0]), as_int(n[1]), as_int(n[2]), as_int(n[3]));
+            return;
+        case draw_texture_at_call: gl.draw_texture_at(*texture, n[0], n[1], n[2], n[3], n[4] != 0); return;
+        case draw_text_call: gl.draw_text(*static_cast<const prepared_text*>(key.object), n[0], n[1]); return;
+        case set_scissor_call:
+            gl.set_scissor({as_int(n[0]), as_int(n[1]), as_int(n[2]), as_int(n[3]), n[4] != 0});
+            return;
+        case push_projection_call:
+            gl.push_projection({as_int(n[0]), as_int(n[1]), key.wide, {as_int(n[2]), as_int(n[3])}});
+            return;
+        case pop_projection_call: gl.pop_projection(); return;
+        case set_enabled_call: gl.set_enabled(static_cast<capability>(n[0]), n[1] != 0); return;
+        case blend_function_call: gl.set_blend_function({as_int(n[0]), as_int(n[1])}); return;
+        case begin_batching_call: gl.begin_batching(); return;
+        case end_batching_call: gl.end_batching(); return;
+        case push_debug_group_call: gl.push_debug_group(key.name); return;
+        case pop_debug_group_call: gl.pop_debug_group(); return;
+        default: return;
+    }
+}
+
+template <typename vertex>
 void frame_recorder::hold_vertices(int kind, vertex_list<vertex>& store, const vertex_list<vertex>& list, int first,
-                                   int count, int primitive, const skin_image* image, drawing draw) {
+                                   int count, int primitive, const skin_image* image) {
     if (!recording_) {
-        draw(*inner_, list, first);
+        if constexpr (std::is_same_v<vertex, vertex_t2f_v2f>) {
+            if (image) {
+                inner_->draw_image_vertices(*image, list, first, count, primitive);
+                return;
+            }
+        }
+        inner_->draw_vertices(list, first, count, primitive);
         return;
     }
     const int at = static_cast<int>(store.count());
     if (!append(store, list, first, count)) return;
     held().keys.push_back({kind, {float(at), float(count), float(primitive)}, image});
-    held().steps.push_back([&store, at, draw](painter& gl) { draw(gl, store, at); });
 }
 
 void frame_recorder::set_color(const std::array<float, 4>& color) {
     state_.color = color;
-    hold({set_color_call, {color[0], color[1], color[2], color[3]}}, [color](painter& gl) { gl.set_color(color); });
+    hold({set_color_call, {color[0], color[1], color[2], color[3]}});
 }
 
 std::array<float, 4> frame_recorder::get_color() const { return recording_ ? state_.color : inner_->get_color(); }
@@ -159,103 +211,76 @@ bool frame_recorder::is_program_loaded(program_variant variant) const { return i
 
 void frame_recorder::load_program(program_variant variant) { inner_->load_program(variant); }
 
-void frame_recorder::bind_program(program_variant variant) {
-    hold({bind_program_call, {float(variant)}}, [variant](painter& gl) { gl.bind_program(variant); });
-}
+void frame_recorder::bind_program(program_variant variant) { hold({bind_program_call, {float(variant)}}); }
 
-void frame_recorder::unbind_program(program_variant variant) {
-    hold({unbind_program_call, {float(variant)}}, [variant](painter& gl) { gl.unbind_program(variant); });
-}
+void frame_recorder::unbind_program(program_variant variant) { hold({unbind_program_call, {float(variant)}}); }
 
 void frame_recorder::set_program_parameter(program_variant variant, int parameter, float x, float y, float z) {
-    hold({program_parameter_call, {float(variant), float(parameter), x, y, z}},
-         [=](painter& gl) { gl.set_program_parameter(variant, parameter, x, y, z); });
+    hold({program_parameter_call, {float(variant), float(parameter), x, y, z}});
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(plain_vertices_call, held().plain, list, first, count, primitive, nullptr, vertex_range(count, primitive));
+    hold_vertices(plain_vertices_call, held().plain, list, first, count, primitive, nullptr);
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_t2f_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(textured_vertices_call, held().textured, list, first, count, primitive, nullptr, vertex_range(count, primitive));
+    hold_vertices(textured_vertices_call, held().textured, list, first, count, primitive, nullptr);
 }
 
 void frame_recorder::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int first, int count, int primitive) {
-    hold_vertices(coloured_vertices_call, held().coloured, list, first, count, primitive, nullptr, vertex_range(count, primitive));
+    hold_vertices(coloured_vertices_call, held().coloured, list, first, count, primitive, nullptr);
 }
 
 void frame_recorder::draw_image_vertices(const skin_image& image, const vertex_list<vertex_t2f_v2f>& list, int first,
                                          int count, int primitive) {
-    hold_vertices(image_vertices_call, held().textured, list, first, count, primitive, &image,
-                  [&image, count, primitive](painter& gl, const auto& from, int at) {
-                      gl.draw_image_vertices(image, from, at, count, primitive);
-                  });
+    hold_vertices(image_vertices_call, held().textured, list, first, count, primitive, &image);
 }
 
 void frame_recorder::fill_rect(float x, float y, float width, float height) {
-    hold({fill_rect_call, {x, y, width, height}}, [=](painter& gl) { gl.fill_rect(x, y, width, height); });
+    hold({fill_rect_call, {x, y, width, height}});
 }
 
-void frame_recorder::draw_line(float x1, float y1, float x2, float y2) {
-    hold({draw_line_call, {x1, y1, x2, y2}}, [=](painter& gl) { gl.draw_line(x1, y1, x2, y2); });
-}
+void frame_recorder::draw_line(float x1, float y1, float x2, float y2) { hold({draw_line_call, {x1, y1, x2, y2}}); }
 
 void frame_recorder::set_line_width(float width) {
     state_.line_width = width;
-    hold({line_width_call, {width}}, [width](painter& gl) { gl.set_line_width(width); });
+    hold({line_width_call, {width}});
 }
 
 float frame_recorder::get_line_width() const { return recording_ ? state_.line_width : inner_->get_line_width(); }
 
-void frame_recorder::set_point_size(float size) {
-    hold({point_size_call, {size}}, [size](painter& gl) { gl.set_point_size(size); });
-}
+void frame_recorder::set_point_size(float size) { hold({point_size_call, {size}}); }
 
 void frame_recorder::fill_triangle(float x1, float y1, float x2, float y2, float x3, float y3) {
-    hold({fill_triangle_call, {x1, y1, x2, y2, x3, y3}},
-         [=](painter& gl) { gl.fill_triangle(x1, y1, x2, y2, x3, y3); });
+    hold({fill_triangle_call, {x1, y1, x2, y2, x3, y3}});
 }
 
 void frame_recorder::fill_arc(int centre_x, int centre_y, int radius, int segments, float start, float end) {
-    hold({fill_arc_call, {float(centre_x), float(centre_y), float(radius), float(segments), start, end}},
-         [=](painter& gl) { gl.fill_arc(centre_x, centre_y, radius, segments, start, end); });
+    hold({fill_arc_call, {float(centre_x), float(centre_y), float(radius), float(segments), start, end}});
 }
 
-void frame_recorder::push_matrix() {
-    hold({push_matrix_call}, [](painter& gl) { gl.push_matrix(); });
-}
+void frame_recorder::push_matrix() { hold({push_matrix_call}); }
 
-void frame_recorder::pop_matrix() {
-    hold({pop_matrix_call}, [](painter& gl) { gl.pop_matrix(); });
-}
+void frame_recorder::pop_matrix() { hold({pop_matrix_call}); }
 
-void frame_recorder::translate(float x, float y) {
-    hold({translate_call, {x, y}}, [=](painter& gl) { gl.translate(x, y); });
-}
+void frame_recorder::translate(float x, float y) { hold({translate_call, {x, y}}); }
 
-void frame_recorder::rotate(float degrees) {
-    hold({rotate_call, {degrees}}, [degrees](painter& gl) { gl.rotate(degrees); });
-}
+void frame_recorder::rotate(float degrees) { hold({rotate_call, {degrees}}); }
 
 void frame_recorder::draw_image(const skin_image& image, int x, int y, int width, int height) {
-    hold({draw_image_call, {float(x), float(y), float(width), float(height)}, &image},
-         [&image, x, y, width, height](painter& gl) { gl.draw_image(image, x, y, width, height); });
+    hold({draw_image_call, {float(x), float(y), float(width), float(height)}, &image});
 }
 
 void frame_recorder::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
     if (!texture.is_valid()) return;
     hold({draw_texture_call, {float(x), float(y), float(width), float(height), float(texture.flipped())}, &texture,
-          texture.get_gl_name()},
-         [&texture, x, y, width, height](painter& gl) { gl.draw_texture(texture, x, y, width, height); });
+          texture.get_gl_name()});
 }
 
 void frame_recorder::draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
                                      bool flipped) {
     if (!texture.is_valid()) return;
-    hold({draw_texture_at_call, {x, y, width, height, float(flipped)}, &texture, texture.get_gl_name()},
-         [&texture, x, y, width, height, flipped](painter& gl) {
-             gl.draw_texture_at(texture, x, y, width, height, flipped);
-         });
+    hold({draw_texture_at_call, {x, y, width, height, float(flipped)}, &texture, texture.get_gl_name()});
 }
 
 bool frame_recorder::is_texture_valid(const gl::texture* texture) const { return inner_->is_texture_valid(texture); }
@@ -282,13 +307,10 @@ void frame_recorder::draw_text(const prepared_text& text, float x, float y) {
         inner_->draw_text(drawn, x, y);
         return;
     }
-    if (!ours) held().unsure = true;
-    // Ours keeps its glyphs until the frame is replaced, whatever its item does meanwhile.
-    std::shared_ptr<const held_text> kept = ours ? ours->shared_from_this() : nullptr;
-    gl::font_manager::instance().in_text_program([&] {
-        hold({draw_text_call, {x, y}, &drawn, ours ? ours->serial() : 0},
-             [kept, &drawn, x, y](painter& gl) { gl.draw_text(drawn, x, y); });
-    });
+    if (ours) held().texts.push_back(ours->shared_from_this());
+    else held().unsure = true;
+    gl::font_manager::instance().in_text_program(
+        [&] { hold({draw_text_call, {x, y}, &drawn, ours ? ours->serial() : 0}); });
 }
 
 void frame_recorder::prepare_font(const font_description& font) { inner_->prepare_font(font); }
@@ -298,19 +320,19 @@ scissor_state frame_recorder::get_scissor() const { return recording_ ? state_.s
 void frame_recorder::set_scissor(const scissor_state& state) {
     state_.scissor = state;
     hold({set_scissor_call,
-          {float(state.x), float(state.y), float(state.width), float(state.height), float(state.enabled)}},
-         [state](painter& gl) { gl.set_scissor(state); });
+          {float(state.x), float(state.y), float(state.width), float(state.height), float(state.enabled)}});
 }
 
 void frame_recorder::push_projection(const projection& view) {
     hold({push_projection_call,
-          {float(view.width), float(view.height), float(view.scale), float(view.offset.x), float(view.offset.y)}},
-         [view](painter& gl) { gl.push_projection(view); });
+          {float(view.width), float(view.height), float(view.offset.x), float(view.offset.y)},
+          nullptr,
+          0,
+          {},
+          view.scale});
 }
 
-void frame_recorder::pop_projection() {
-    hold({pop_projection_call}, [](painter& gl) { gl.pop_projection(); });
-}
+void frame_recorder::pop_projection() { hold({pop_projection_call}); }
 
 bool frame_recorder::is_enabled(capability which) const {
     return recording_ ? state_.enabled[static_cast<size_t>(which)] : inner_->is_enabled(which);
@@ -318,7 +340,7 @@ bool frame_recorder::is_enabled(capability which) const {
 
 void frame_recorder::set_enabled(capability which, bool enabled) {
     state_.enabled[static_cast<size_t>(which)] = enabled;
-    hold({set_enabled_call, {float(which), float(enabled)}}, [=](painter& gl) { gl.set_enabled(which, enabled); });
+    hold({set_enabled_call, {float(which), float(enabled)}});
 }
 
 std::array<int, 2> frame_recorder::get_blend_function() const {
@@ -327,8 +349,7 @@ std::array<int, 2> frame_recorder::get_blend_function() const {
 
 void frame_recorder::set_blend_function(const std::array<int, 2>& factors) {
     state_.blend = factors;
-    hold({blend_function_call, {float(factors[0]), float(factors[1])}},
-         [factors](painter& gl) { gl.set_blend_function(factors); });
+    hold({blend_function_call, {float(factors[0]), float(factors[1])}});
 }
 
 bool frame_recorder::save_offscreen_png(const std::string& path, int width, int height,
@@ -340,22 +361,14 @@ bool frame_recorder::save_offscreen_png(const std::string& path, int width, int 
     return saved;
 }
 
-void frame_recorder::begin_batching() {
-    hold({begin_batching_call}, [](painter& gl) { gl.begin_batching(); });
-}
+void frame_recorder::begin_batching() { hold({begin_batching_call}); }
 
-void frame_recorder::end_batching() {
-    hold({end_batching_call}, [](painter& gl) { gl.end_batching(); });
-}
+void frame_recorder::end_batching() { hold({end_batching_call}); }
 
 void frame_recorder::flush_deferred_deletions() { inner_->flush_deferred_deletions(); }
 
-void frame_recorder::push_debug_group(const std::string& name) {
-    hold({push_debug_group_call, {}, nullptr, 0, name}, [name](painter& gl) { gl.push_debug_group(name); });
-}
+void frame_recorder::push_debug_group(const std::string& name) { hold({push_debug_group_call, {}, nullptr, 0, name}); }
 
-void frame_recorder::pop_debug_group() {
-    hold({pop_debug_group_call}, [](painter& gl) { gl.pop_debug_group(); });
-}
+void frame_recorder::pop_debug_group() { hold({pop_debug_group_call}); }
 
 }  // namespace kelm::velg

@@ -101,14 +101,17 @@ private:
         bool operator==(const painter_state&) const = default;
     };
 
-    // What makes a held call the same as another: its kind, numbers and the objects it draws.
-    // Pointers are only compared: those of an earlier frame may be gone.
+    // A held call: its kind, numbers and the objects it draws, all that passing it on takes and
+    // all that makes it the same as another. Pointers are only compared: those of an earlier
+    // frame may be gone. Held as plain records, so that a frame allocates nothing once the
+    // frames before it have grown the stores.
     struct call_key {
         call_key(int kind, std::array<float, 6> numbers = {}, const void* object = nullptr, uint64_t serial = 0,
-                 std::string name = {})
-            : kind(kind), numbers(numbers), object(object), serial(serial), name(std::move(name)) {}
+                 std::string name = {}, double wide = 0)
+            : kind(kind), numbers(numbers), wide(wide), object(object), serial(serial), name(std::move(name)) {}
         int kind = 0;
         std::array<float, 6> numbers{};
+        double wide = 0;  // a projection's scale
         const void* object = nullptr;
         uint64_t serial = 0;  // a text's preparation, a texture's GL name
         std::string name;
@@ -123,22 +126,23 @@ private:
         vertex_list<vertex_v2f> plain;
         vertex_list<vertex_t2f_v2f> textured;
         vertex_list<vertex_c4f_v2f> coloured;
-        // How to pass each call on; valid while the frame's objects live, within its frame.
-        std::vector<std::function<void(painter&)>> steps;
+        // The texts drawn keep their glyphs while the frame is held, whatever their items do.
+        std::vector<std::shared_ptr<const prepared_text>> texts;
 
         void clear();
         bool same_as(const held_frame& other) const;
     };
 
-    // Holds the call inside a frame, else passes it on at once (without making a held step of it).
-    template <typename passing_on>
-    void hold(call_key key, passing_on&& step);
+    // Holds the call inside a frame, else passes it on at once.
+    void hold(call_key key);
+    // Passes a held call on; vertex calls draw from the frame's stores.
+    static void pass(painter& gl, const call_key& key, held_frame& frame);
     held_frame& held() { return frames_[current_]; }
-    // A range of vertices, copied into the frame's store of its layout; `draw` draws a range of
-    // a list (the one given, or the copy).
-    template <typename vertex, typename drawing>
+    // A range of vertices, copied into the frame's store of its layout, or passed on at once
+    // outside a frame.
+    template <typename vertex>
     void hold_vertices(int kind, vertex_list<vertex>& store, const vertex_list<vertex>& list, int first, int count,
-                       int primitive, const skin_image* image, drawing draw);
+                       int primitive, const skin_image* image);
 
     std::shared_ptr<painter> inner_;
     bool recording_ = false;

@@ -195,17 +195,25 @@ TEST_F(kestrix_test, announcement_tells_whether_the_target_is_installed_and_the_
     }
 }
 
+// The GUI is told of each system that joins or leaves, at once; a repeated announcement is no change.
 TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_announcement) {
     platform::fake_clock clock(1'000'000, 0);
-    const kestrix_environment ports = environment("watcher");
+    kestrix_environment ports = environment("watcher");
+    std::atomic<int> told{0};
+    ports.systems_changed = [&] { ++told; };
     kestrix agent(ports);
     agent.start();
     announce(ports, "peer", "127.0.0.2");
     ASSERT_TRUE(wait_until([&] { return knows(agent, "peer"); }));
+    announce(ports, "peer", "127.0.0.2");
+    test::pause_ms(60);
+    int before_expiry = 0;
     {
         std::lock_guard lock(agent.mutex_);
         EXPECT_NE(agent.systems_.at("peer").client, nullptr);
         agent.systems_changed_ = false;
+        before_expiry = told;
+        EXPECT_EQ(before_expiry, static_cast<int>(agent.systems_.size()));  // one per system joined
     }
     // One expiry pass per advance: the pass runs when more than 1000 ms passed since the last.
     for (const int64_t step : {1001, 1001, 1001, 1001, 995}) {
@@ -217,6 +225,8 @@ TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_an
     EXPECT_TRUE(wait_until([&] { return !knows(agent, "peer"); }));
     std::lock_guard lock(agent.mutex_);
     EXPECT_TRUE(agent.systems_changed_);
+    // The node's own row joined meanwhile, as its clock ran on: the peer's leaving is one more.
+    EXPECT_EQ(told, before_expiry + static_cast<int>(agent.systems_.count("watcher")) + 1);
 }
 
 TEST_F(kestrix_test, announcements_whose_address_is_not_their_source_are_dropped) {

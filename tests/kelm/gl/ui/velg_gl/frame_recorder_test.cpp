@@ -145,6 +145,56 @@ TEST_F(frame_recorder_test, a_replay_passes_on_what_the_frame_pass_draws_straigh
     EXPECT_TRUE(drew("draw_text second text"));
 }
 
+// Each kind of call that the recorder holds reaches the painter behind it as it was given, in a
+// frame and replayed as well as outside a frame, where it passes on at once.
+TEST_F(frame_recorder_test, every_held_call_passes_on_with_the_numbers_it_was_given) {
+    const auto draw = [](painter& gl) {
+        gl.set_color({0.1f, 0.2f, 0.3f, 0.4f});
+        gl.bind_program(program_variant::texture_2d);
+        gl.set_program_parameter(program_variant::rectangle, 3, 0.5f, -2.0f, 7.25f);
+        gl.unbind_program(program_variant::texture_2d);
+        gl.fill_rect(1.5f, 2.5f, 30, 40);
+        gl.draw_line(-1, 2, 3.75f, -4);
+        gl.set_line_width(2.5f);
+        gl.set_point_size(3);
+        gl.fill_triangle(1, 2, 3, 4, 5, 6.5f);
+        gl.fill_arc(-12, 34, 9, 24, 0.25f, 3.5f);
+        gl.push_matrix();
+        gl.translate(-7.5f, 8);
+        gl.rotate(45);
+        gl.pop_matrix();
+        gl.set_scissor({-3, 4, 500, 600, true});
+        gl.push_projection({640, 480, 1.25, {-20, 30}});
+        gl.pop_projection();
+        gl.set_enabled(capability::line_smooth, true);
+        gl.set_blend_function({blend_src_alpha, blend_one_minus_src_alpha});
+        gl.begin_batching();
+        gl.end_batching();
+        gl.push_debug_group("table");
+        gl.pop_debug_group();
+    };
+    recording_painter straight;
+    draw(straight);
+    const auto as_given = [](const std::vector<painter_call>& calls) {
+        std::vector<std::pair<std::string, std::vector<float>>> kept;
+        for (const painter_call& call : calls)
+            if (call.name != "flush_deferred_deletions") kept.emplace_back(call.name, call.numbers);
+        return kept;
+    };
+
+    inner_->calls.clear();
+    recorder_->begin_frame();
+    draw(*recorder_);
+    EXPECT_TRUE(as_given(inner_->calls).empty());
+    ASSERT_TRUE(recorder_->end_frame());
+    recorder_->replay();
+    EXPECT_EQ(as_given(inner_->calls), as_given(straight.calls));
+
+    inner_->calls.clear();
+    draw(*recorder_);
+    EXPECT_EQ(as_given(inner_->calls), as_given(straight.calls));
+}
+
 TEST_F(frame_recorder_test, a_fading_backdrop_draws_every_frame_of_its_fade_then_holds_still) {
     settle();
     ui().push_message_box(new message_box("question", 3, {60, 40}, true), false);
