@@ -1,6 +1,7 @@
 // A node of the multi-node tests: the agent headless, with the computer name it is given, in the
 // network namespace it is started in. It reports its table of systems in the file "status" of
-// its working folder every 100 ms and takes commands to send from the file "inbox":
+// its working folder every 100 ms, with the bytes its heap has in use and holds free, and takes
+// commands to send from the file "inbox":
 //   send <system> <type> <value...>
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 //   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
@@ -24,6 +25,8 @@
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
 //                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST]
 //   kestrix_node --send HOST TYPE VALUE
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cerrno>
@@ -83,6 +86,9 @@ void send_to(kestrix& agent, const std::string& system, int32_t type, const std:
 bool write_status(kestrix& agent) {
     std::ostringstream text;
     text << "pid " << kelm::platform::process_id() << "\n";
+    // Every arena's, and the blocks glibc mapped on their own.
+    const struct mallinfo2 heap = ::mallinfo2();
+    text << "heap " << heap.uordblks + heap.hblkhd << " " << heap.fordblks << "\n";
     {
         std::lock_guard lock(agent.mutex_);
         text << "self " << agent.self_.name << " " << agent.self_.ip << "\n";
