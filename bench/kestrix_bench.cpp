@@ -5,7 +5,9 @@
 // bare thread that only sleeps 10 ms per turn costs on the same machine in the same minute: the
 // floor of a step that sleeps 10 ms (waking an idle CPU is dear on a virtual machine); then the
 // same for an idle GUI node: the real program, agent and window on an X server of its own (Xvfb),
-// with no input; and how long after a node's program starts another, idle GUI node's systems table shows it.
+// with no input; how long after a node's program starts another, idle GUI node's systems table
+// shows it; and the resident memory and heap of a master and its participants before a series of
+// pushes and after each, once it has settled, which must come back rather than grow push by push.
 
 #include <algorithm>
 #include <atomic>
@@ -274,9 +276,89 @@ void table_shows_new_node() {
                 summary(window_seconds).c_str());
 }
 
+// A memory figure of a process in MiB, from its status: "VmRSS:" its resident size, "RssAnon:"
+// the part that is no file's (the heap, stacks), which a leak grows.
+double memory_mib(uint32_t pid, const std::string& field) {
+    std::istringstream status(kelm::test::read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + field.size()) / 1024.0;
+    return -1;
+}
+
+// Each node's resident memory, its anonymous part, and its heap's bytes in use and held free
+// (MiB), on one line.
+void print_memory(const node_network& nodes, const std::string& when) {
+    std::string line;
+    for (size_t node = 0; node < nodes.size(); ++node) {
+        const kelm::test::node_status status = nodes.status(node);
+        constexpr double mib = 1024.0 * 1024.0;
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "  %5.1f %5.1f %4.1f %4.1f", memory_mib(nodes.pid(node), "VmRSS:"),
+                      memory_mib(nodes.pid(node), "RssAnon:"), static_cast<double>(status.heap_in_use) / mib,
+                      static_cast<double>(status.heap_free) / mib);
+        line += figures;
+    }
+    std::printf("%-13s%s\n", when.c_str(), line.c_str());
+    std::fflush(stdout);
+}
+
+// Node 0 pushes a file of a few MB to nodes 1 to 3, one push after another; a push has settled
+// once every participant is done with it and a second has passed.
+void push_memory() {
+    const size_t participants = 3;
+    const int pushes = 16;
+    const size_t megabytes = 4;
+    node_network nodes(participants + 1);
+    for (size_t node = 0; node <= participants; ++node)
+        if (!nodes.is_ready() || !nodes.start_node(node, {"--network", node_network::network})) {
+            std::printf("push memory: could not start node %zu\n", node);
+            return;
+        }
+    if (!wait_for([&] { return nodes.status(0).systems.size() == participants + 1; }, 30)) {
+        std::printf("push memory: node 0 lists %zu systems\n", nodes.status(0).systems.size());
+        return;
+    }
+    kelm::test::temp_dir sources;
+    std::string bytes(megabytes << 20, '\0');
+    uint32_t state = 1;
+    for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    std::printf("%d pushes of %zu MiB from node 0 to nodes 1-%zu; MiB resident, of it anonymous, heap in use, heap "
+                "free, node by node:\n",
+                pushes, megabytes, participants);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    print_memory(nodes, "before");
+    for (int push = 1; push <= pushes; ++push) {
+        // A name of its own, so that the master's report tells this push from the last.
+        const std::string path = sources.file("push-" + std::to_string(push) + ".bin");
+        kelm::test::write_file(path, bytes);
+        std::string line = "transfer " + path;
+        for (size_t node = 1; node <= participants; ++node) line += " " + node_network::name(node);
+        nodes.post(0, line);
+        const bool ended = wait_for(
+            [&] {
+                const kelm::test::node_status master = nodes.status(0);
+                if (master.transfer_file != path || master.transfer_running) return false;
+                for (size_t node = 1; node <= participants; ++node)
+                    if (nodes.status(node).incoming_transfer_id != 0) return false;
+                return true;
+            },
+            120);
+        std::string outcomes;
+        for (const auto& [name, outcome] : nodes.status(0).outcomes)
+            if (outcome != "done") outcomes += " " + name + " " + outcome;
+        if (!ended || !outcomes.empty()) {
+            std::printf("push %d %s:%s\n", push, ended ? "ended" : "did not end", outcomes.c_str());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        print_memory(nodes, "after push " + std::to_string(push));
+    }
+}
+
 }  // namespace
 
-// With case names given ("announcement", "latency", "idle", "idle_gui", "table"), only those run.
+// With case names given ("announcement", "latency", "idle", "idle_gui", "table", "push_memory"),
+// only those run.
 int main(int argc, char** argv) {
     const std::vector<std::string> chosen(argv + 1, argv + argc);
     const auto runs = [&](const std::string& name) {
@@ -287,5 +369,6 @@ int main(int argc, char** argv) {
     if (runs("idle")) idle_cpu(false);
     if (runs("idle_gui")) idle_cpu(true);
     if (runs("table")) table_shows_new_node();
+    if (runs("push_memory")) push_memory();
     return 0;
 }

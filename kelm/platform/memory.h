@@ -1,6 +1,7 @@
 #pragma once
 // What the C library offers for memory beyond the standard: a search for a byte pattern that stays
-// linear whatever the text holds, and the allocator's policy for returning freed memory to the OS.
+// linear whatever the text holds, the allocator's policy for returning freed memory to the OS, and
+// blocks of whole pages outside the heap.
 
 #include <cstddef>
 #include <string_view>
@@ -19,5 +20,12 @@ void keep_freed_memory(size_t bytes);
 // Gives the free memory of every heap back to the OS at once: for the end of a burst that will not
 // come again soon (a file received), after which what keep_freed_memory holds would only sit idle.
 void return_freed_memory();
+
+// A block of whole pages mapped for it alone, page-aligned, and gone back to the OS when unmapped
+// with the same size: for large buffers made for one file and dropped after it, which in the heap
+// leave holes that the next file's buffers do not fill, so the heap grows file by file. Null when
+// no memory is to be had.
+void* map_pages(size_t bytes);
+void unmap_pages(void* block, size_t bytes);
 
 }  // namespace kelm::platform

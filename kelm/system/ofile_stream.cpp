@@ -1,16 +1,13 @@
 #include "kelm/system/ofile_stream.h"
 
 #include <cstring>
-#include <new>
 
 #include "kelm/log.h"
+#include "kelm/platform/memory.h"
 #include "kelm/system/process_tools.h"
 
 namespace kelm::system {
 namespace {
-
-// Direct transfers need memory aligned to the device's block; a cluster covers every device.
-constexpr std::align_val_t block_alignment{cluster_size};
 
 uint64_t round_up_to_cluster(uint64_t bytes) {
     return (bytes + cluster_size - 1) / cluster_size * cluster_size;
@@ -18,10 +15,12 @@ uint64_t round_up_to_cluster(uint64_t bytes) {
 
 }  // namespace
 
-void ofile_stream::aligned_free::operator()(uint8_t* block) const { ::operator delete[](block, block_alignment); }
+void ofile_stream::aligned_free::operator()(uint8_t* block) const { platform::unmap_pages(block, size); }
 
+// Direct transfers need memory aligned to the device's block, which a page is. The blocks are
+// megabytes, made per file.
 ofile_stream::aligned_block ofile_stream::allocate(uint64_t size) {
-    return aligned_block(new (block_alignment, std::nothrow) uint8_t[size]);
+    return aligned_block(static_cast<uint8_t*>(platform::map_pages(size)), aligned_free{size});
 }
 
 ofile_stream::ofile_stream() = default;

@@ -74,6 +74,9 @@ public:
 
 private:
     struct aligned_free {
+        // The mapping's; without an initializer, which would keep the class from making an empty
+        // pointer before it is complete.
+        uint64_t size;
         void operator()(uint8_t* block) const;
     };
     using aligned_block = std::unique_ptr<uint8_t[], aligned_free>;

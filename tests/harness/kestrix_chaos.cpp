@@ -11,7 +11,8 @@
 //     their pushes up (a starved node is slow to read its inbox), and pushes that ended only after
 //     the limit;
 //   - files under a final name whose bytes are not those pushed, and temporary files left;
-//   - the longest gap between two announcements of a node that was up and connected;
+//   - the longest gap between two announcements of a node that was up and connected, and each gap
+//     over 2 s, as the listener's kernel stamped their arrival (its own turns may be late);
 //   - idle CPU (% of one core) and resident memory per node before the chaos (and the stranger)
 //     begins and after it has ended, and the most threads a node had meanwhile (one per link,
 //     retired links among them).
@@ -159,7 +160,7 @@ private:
     size_t crashes_ = 0;
     uint64_t longest_gap_ms_ = 0;
     uint64_t longest_take_ms_ = 0;
-    size_t gaps_over_limit_ = 0;
+    std::vector<std::string> long_gaps_;  // "<node> <length> ms from <ms>"
     std::vector<double> cpu_before_, cpu_after_;
     std::vector<uint64_t> rss_before_, rss_after_;
     std::vector<uint64_t> most_threads_;
@@ -450,7 +451,9 @@ void chaos_run::count_gaps() {
             explained |= down.from < at && (down.to == 0 || down.to + 1500 > previous);
         if (explained) continue;
         longest_gap_ms_ = std::max(longest_gap_ms_, at - previous);
-        if (at - previous > gap_limit_ms) ++gaps_over_limit_;
+        if (at - previous > gap_limit_ms)
+            long_gaps_.push_back(node_network::name(node_of[from]) + " " + std::to_string(at - previous) + " ms from " +
+                                 std::to_string(previous));
     }
 }
 
@@ -475,8 +478,9 @@ int chaos_run::report(bool strict) {
               << " (" << ended << " ended, " << late << " of them after the limit; a master took up to "
               << longest_take_ms_ << " ms to take a push up)\nreturns after restart or heal: " << return_ms_.size()
               << ", longest " << longest_return << " ms, over 5 s: " << slow_returns
-              << "\nlongest announcement gap of a node up: " << longest_gap_ms_ << " ms, over 2 s: " << gaps_over_limit_
-              << "\nnode  idle CPU % before  after   RSS MiB before  after   most threads\n";
+              << "\nlongest announcement gap of a node up: " << longest_gap_ms_ << " ms, over 2 s: " << long_gaps_.size();
+    for (const auto& gap : long_gaps_) std::cout << "\n  " << gap;
+    std::cout << "\nnode  idle CPU % before  after   RSS MiB before  after   most threads\n";
     for (size_t node = 0; node < count_; ++node) {
         char line[160];
         std::snprintf(line, sizeof line, "%-6s %14.2f %7.2f %16.1f %7.1f %14llu\n", node_network::name(node).c_str(),
@@ -486,7 +490,7 @@ int chaos_run::report(bool strict) {
         std::cout << line;
     }
     if (strict && slow_returns > 0) failures_.push_back("a return took over 5 s");
-    if (strict && gaps_over_limit_ > 0) failures_.push_back("an announcement gap was over 2 s");
+    if (strict && !long_gaps_.empty()) failures_.push_back("an announcement gap was over 2 s");
     for (const auto& failure : failures_) std::cout << "FAILED: " << failure << "\n";
     std::cout << (failures_.empty() ? "chaos run passed" : "chaos run failed") << std::endl;
     return failures_.empty() ? 0 : 1;

@@ -1,6 +1,7 @@
 // A node of the multi-node tests: the agent headless, with the computer name it is given, in the
 // network namespace it is started in. It reports its table of systems in the file "status" of
-// its working folder every 100 ms and takes commands to send from the file "inbox":
+// its working folder every 100 ms, with the bytes its heap has in use and holds free, and takes
+// commands to send from the file "inbox":
 //   send <system> <type> <value...>
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 //   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
@@ -14,7 +15,8 @@
 // With --slow-disk MS each write of a received file, and its close, takes MS longer.
 // With --send it is no node but a bare peer that sends one command to a host and ends.
 // With --listen it is no node but a listener on the discovery port that appends, for each
-// announcement, the sender's address and the monotonic ms to the file "announcements".
+// announcement, the sender's address and its arrival (the kernel's stamp, in the agents' ms) to
+// the file "announcements".
 // With --hostile NAMES it is no node but a hostile host: it announces each comma-separated name,
 // and random ones, from its own address, and floods the command ports of 10.77.0.0/24 with
 // connections and undecodable bytes.
@@ -25,6 +27,14 @@
 //                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST]
 //   kestrix_node --send HOST TYPE VALUE
 
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
@@ -83,6 +93,9 @@ void send_to(kestrix& agent, const std::string& system, int32_t type, const std:
 bool write_status(kestrix& agent) {
     std::ostringstream text;
     text << "pid " << kelm::platform::process_id() << "\n";
+    // Every arena's, and the blocks glibc mapped on their own.
+    const struct mallinfo2 heap = ::mallinfo2();
+    text << "heap " << heap.uordblks + heap.hblkhd << " " << heap.fordblks << "\n";
     {
         std::lock_guard lock(agent.mutex_);
         text << "self " << agent.self_.name << " " << agent.self_.ip << "\n";
@@ -231,23 +244,83 @@ bool keeps_running(const node_options& options) {
     return kelm::system::file_exists("status") && owner_is_there(options);
 }
 
+// A socket on the discovery port that has the kernel stamp each datagram with its arrival.
+int open_stamping_socket() {
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(kelm::socket::kestrix_ports{}.discovery));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (handle < 0) return -1;
+    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+        setsockopt(handle, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 &&
+        bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return handle;
+    close(handle);
+    return -1;
+}
+
+int64_t clock_ms(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// One waiting datagram's sender and arrival on the agents' clock (get_time_ms); false when none
+// waits. The kernel's stamp, not the time this program reads it: a turn of the listener held up on
+// a loaded machine, or by its own file writes, must not show as a node's silence.
+bool receive_stamped(int handle, std::string& sender, uint64_t& arrival_ms) {
+    char datagram[65536];
+    iovec part{datagram, sizeof datagram};
+    sockaddr_in from{};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (recvmsg(handle, &message, 0) < 0) return false;
+    char address[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+    sender = address;
+    // The stamp is on the real-time clock; the agents' clock is the boot-time one.
+    int64_t age_ms = 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+            age_ms = clock_ms(CLOCK_REALTIME) - (static_cast<int64_t>(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000);
+        }
+    arrival_ms = static_cast<uint64_t>(clock_ms(CLOCK_BOOTTIME) - std::max<int64_t>(age_ms, 0));
+    return true;
+}
+
 int run_listener(const node_options& options) {
-    kelm::socket::socket_udp socket(1);  // receives do not wait
-    socket.set_socket_shared(true);
+    const int handle = open_stamping_socket();
+    if (handle < 0) {
+        std::cerr << "the listener could not bind the discovery port: " << std::strerror(errno) << std::endl;
+        return 1;
+    }
     std::ofstream log("announcements", std::ios::app);
     uint64_t checked_at = 0;
     while (true) {
-        std::string datagram;
-        if (socket.receive(datagram, kelm::socket::kestrix_ports{}.discovery, {}, 0, {}) > 0) {
-            log << socket.get_sender_address() << " " << kelm::get_time_ms() << std::endl;
+        std::string sender;
+        uint64_t arrival_ms = 0;
+        if (receive_stamped(handle, sender, arrival_ms)) {
+            log << sender << " " << arrival_ms << std::endl;
             continue;
         }
         if (kelm::get_time_ms() - checked_at > 100) {
-            if (!keeps_running(options)) return 0;
+            if (!keeps_running(options)) break;
             checked_at = kelm::get_time_ms();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    close(handle);
+    return 0;
 }
 
 // Announces the names as its own and floods: a connection opened and dropped to a random node, and

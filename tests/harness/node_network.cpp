@@ -170,6 +170,8 @@ node_status node_network::status(size_t node) const {
             std::getline(words, result.transfer_file);
         } else if (kind == "incoming") {
             words >> result.incoming_transfer_id >> result.incoming_bytes;
+        } else if (kind == "heap") {
+            words >> result.heap_in_use >> result.heap_free;
         } else if (kind == "outcome") {
             std::string system_name;
             words >> system_name >> std::ws;

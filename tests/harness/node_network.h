@@ -38,6 +38,9 @@ struct node_status {
     int64_t incoming_bytes = 0;
     // How each system requested by the node's last push stands there.
     std::map<std::string, std::string> outcomes;
+    // Bytes its heap has in use, and free bytes it holds.
+    uint64_t heap_in_use = 0;
+    uint64_t heap_free = 0;
 };
 
 class node_network {

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -37,6 +38,15 @@ void return_freed_memory() {
 #ifndef KELM_SANITIZER_HEAP
     malloc_trim(0);
 #endif
+}
+
+void* map_pages(size_t bytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void unmap_pages(void* block, size_t bytes) {
+    if (block != nullptr) munmap(block, bytes);
 }
 
 }  // namespace kelm::platform

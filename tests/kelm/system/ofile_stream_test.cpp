@@ -1,11 +1,15 @@
 #include "kelm/system/ofile_stream.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "kelm/log.h"
+#include "kelm/platform/memory.h"
 #include "kelm/platform/process.h"
 #include "kelm/system/system_folders.h"
 #include "tests/support/test_support.h"
@@ -38,6 +42,29 @@ TEST_F(ofile_stream_test, buffered_writes_end_with_the_file_at_its_real_length) 
     stream_.set_file_size(5000);
     stream_.close();
     EXPECT_TRUE(stream_.good());
+    EXPECT_EQ(content(), data);
+}
+
+// The process's mapped memory, from /proc/self/statm.
+uint64_t mapped_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A received file's buffers, megabytes made for it alone, leave the process with it: kept in the
+// heap, they left holes there that the next file's did not fill, and it grew push by push.
+TEST_F(ofile_stream_test, a_closed_file_gives_its_buffers_back_to_the_system) {
+    // The agent's policy, under which blocks of a few MB stay in the heap once freed.
+    platform::keep_freed_memory(16u << 20);
+    open_buffered(6348800);
+    const std::string data(4u << 20, 'p');
+    write(data);
+    stream_.set_file_size(data.size());  // written out through the staging block
+    const uint64_t with_buffers = mapped_bytes();
+    stream_.close();
+    EXPECT_GE(with_buffers - mapped_bytes(), 10u << 20);  // the 6 MB buffer and the 4 MB staging block
     EXPECT_EQ(content(), data);
 }
 

@@ -2,15 +2,18 @@
 // whole over real links, a participant killed midway is dropped and named while the others finish
 // and removes its partial file when it starts again, a node that is not the master cannot abort
 // the transfer, two masters at once never hang, and a participant's slow disk never delays its
-// announcements.
+// announcements, as a listener that records when they arrive hears them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/socket.h"
@@ -150,6 +153,26 @@ TEST_F(file_transfer_nodes_test, a_slow_disk_never_delays_the_announcements) {
     const uint64_t gap = longest_announcement_gap(nodes.file_text(2, "announcements"), node_network::address(1));
     EXPECT_GT(gap, 0u);
     EXPECT_LT(gap, 2000u);
+}
+
+// What that listener, and the chaos run's, write is when each announcement arrived, not when the
+// listener read it: held up for 2.5 s, as a loaded machine holds a program up, it still finds
+// the one-second cadence.
+TEST_F(file_transfer_nodes_test, the_listener_records_arrivals_even_when_it_is_held_up) {
+    node_network nodes(2);
+    start_nodes(nodes, 1, {{0, {"--broadcast"}}});
+    ASSERT_TRUE(nodes.start_node(1, {"--listen"}));
+    const auto heard = [&] {
+        const std::string text = nodes.file_text(1, "announcements");
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    ASSERT_TRUE(wait_until([&] { return heard() >= 2; }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(nodes.pid(1)), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ::kill(static_cast<pid_t>(nodes.pid(1)), SIGCONT);
+    const size_t before = heard();
+    ASSERT_TRUE(wait_until([&] { return heard() >= before + 4; }));
+    EXPECT_LT(longest_announcement_gap(nodes.file_text(1, "announcements"), node_network::address(0)), 1500u);
 }
 
 TEST_F(file_transfer_nodes_test, a_participant_killed_midway_is_dropped_and_a_stranger_cannot_abort) {
