@@ -152,10 +152,16 @@ bool peer_socket::reads_in_place() const {
 
 int64_t peer_socket::read_in_place(size_t room, size_t& asked, std::vector<std::string>& messages) {
     const size_t old_size = pending_data_.size();
-    // Up to the end of a message as long as the last one: a stream of equal messages (a file's
-    // packets) is then read one message a call, each into its own text. Past that, all there is.
+    // What has arrived (the text is cleared as far as it is asked to grow, so asking for more
+    // than that would cost a peer's every small send a large clearing), and no further than
+    // the end of a message as long as the last one: a stream of equal messages (a file's
+    // packets) is then read one message a call, each into its own text. With nothing reported
+    // the read still asks, to learn of an end or an error.
+    size_t waiting = 0;
+    platform::bytes_waiting(handle_, waiting);
+    asked = std::min(room, std::max(waiting, buffer_size));
     const size_t expected_end = expected_size_ + delimiter_.size();
-    asked = expected_end > old_size ? std::min(room, expected_end - old_size) : room;
+    if (expected_end > old_size) asked = std::min(asked, expected_end - old_size);
     if (pending_data_.capacity() < old_size + asked)
         pending_data_.reserve(std::max(old_size + asked, 2 * pending_data_.capacity()));
     pending_data_.resize(old_size + asked);
