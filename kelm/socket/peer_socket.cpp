@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -24,9 +23,6 @@ constexpr uint64_t overflow_window_ms = 10000;
 log_burst_throttle overflow_lines(overflow_lines_per_window, overflow_window_ms);
 
 constexpr size_t pending_reserve = 64u << 10;
-// Messages from this size on are read straight into their own text: copying each out of the read
-// buffer would cost about as much again as the read (file-transfer packets are about 63 KB).
-constexpr size_t in_place_size = 16u << 10;
 
 // Reads land here, and messages are cut straight out of it: one copy from the kernel, one into
 // each message, nothing cleared beforehand.
@@ -102,14 +98,6 @@ void peer_socket::on_readable() {
     if (on_activity_) on_activity_(*this);
 }
 
-void peer_socket::keep(std::string&& message, std::vector<std::string>& messages) {
-    if (message == "?") return;  // the keep-alive probe
-    expected_size_ = message.size();
-    // A text read in place holds the room of the message expected; a shorter one gives it back.
-    if (message.capacity() / 2 > message.size() + buffer_size) message.shrink_to_fit();
-    messages.push_back(std::move(message));
-}
-
 void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& messages) {
     if (delimiter_.empty()) {
         messages.emplace_back(chunk);
@@ -117,6 +105,9 @@ void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& m
     }
     const std::string& delimiter = delimiter_;
     const auto find = [&](std::string_view text, size_t from) { return find_delimiter(text, from, delimiter); };
+    const auto keep = [&](std::string&& message) {
+        if (message != "?") messages.push_back(std::move(message));
+    };
     size_t next = 0;  // the first byte of the chunk not yet taken
     if (!pending_data_.empty()) {
         // The pending bytes hold no delimiter, but one may begin in their last bytes.
@@ -133,64 +124,17 @@ void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& m
             pending_data_.append(chunk);
             return;
         }
-        keep(std::move(pending_data_), messages);
+        keep(std::move(pending_data_));
         pending_data_ = std::string();
     }
     // Messages wholly inside the chunk are cut straight out of it.
     for (size_t end; (end = find(chunk, next)) != std::string_view::npos; next = end + delimiter.size())
-        keep(std::string(chunk.substr(next, end - next)), messages);
+        keep(std::string(chunk.substr(next, end - next)));
     const std::string_view rest = chunk.substr(next);
     if (rest.empty()) return;
     // The start of a message: room for the rest of a typical one, so that it grows in place.
     pending_data_.reserve(std::max(2 * rest.size(), pending_reserve));
     pending_data_.append(rest);
-}
-
-bool peer_socket::reads_in_place() const {
-    return !delimiter_.empty() && std::max(expected_size_, pending_data_.size()) >= in_place_size;
-}
-
-int64_t peer_socket::read_in_place(size_t room, size_t& asked, std::vector<std::string>& messages) {
-    const size_t old_size = pending_data_.size();
-    // What has arrived (the text is cleared as far as it is asked to grow, so asking for more
-    // than that would cost a peer's every small send a large clearing), and no further than
-    // the end of a message as long as the last one: a stream of equal messages (a file's
-    // packets) is then read one message a call, each into its own text. With nothing reported
-    // the read still asks, to learn of an end or an error.
-    size_t waiting = 0;
-    platform::bytes_waiting(handle_, waiting);
-    asked = std::min(room, std::max(waiting, buffer_size));
-    const size_t expected_end = expected_size_ + delimiter_.size();
-    if (expected_end > old_size) asked = std::min(asked, expected_end - old_size);
-    if (pending_data_.capacity() < old_size + asked)
-        pending_data_.reserve(std::max(old_size + asked, 2 * pending_data_.capacity()));
-    pending_data_.resize(old_size + asked);
-    const int64_t received = receive_into(pending_data_.data() + old_size, asked);
-    pending_data_.resize(old_size + static_cast<size_t>(std::max<int64_t>(received, 0)));
-    if (received <= 0) return received;
-    // The pending bytes held no delimiter, but one may begin in their last bytes.
-    const size_t from = old_size - std::min(old_size, delimiter_.size() - 1);
-    const size_t end = find_delimiter(pending_data_, from, delimiter_);
-    if (end == std::string_view::npos) return received;
-    // What follows the delimiter begins the next messages: it is cut from the read buffer, and
-    // the finished message keeps the text it was read into.
-    const size_t next = end + delimiter_.size();
-    const size_t rest = pending_data_.size() - next;
-    char* const buffer = read_buffer();
-    std::memcpy(buffer, pending_data_.data() + next, rest);
-    pending_data_.resize(end);
-    keep(std::move(pending_data_), messages);
-    pending_data_ = std::string();
-    take_chunk(std::string_view(buffer, rest), messages);
-    return received;
-}
-
-int64_t peer_socket::read_into_buffer(size_t room, size_t& asked, std::vector<std::string>& messages) {
-    char* const buffer = read_buffer();
-    asked = room;
-    const int64_t received = receive_into(buffer, room);
-    if (received > 0) take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
-    return received;
 }
 
 void peer_socket::enforce_pending_bounds() {
@@ -220,25 +164,19 @@ bool peer_socket::receive() {
     {
         std::lock_guard lock(socket_lock_);
         limit = static_cast<size_t>(std::max(message_limit_, 0));
-        // At most max_read_per_turn a turn: what is left is reported again once the others have
-        // had theirs.
-        for (size_t turn_left = max_read_per_turn; reading && turn_left > 0;) {
-            // Never past the pending bound, so that a stream without delimiter stops there.
-            const size_t room = std::min(turn_left, max_pending_bytes + 1 - pending_data_.size());
-            size_t asked = 0;
-            const int64_t received =
-                reads_in_place() ? read_in_place(room, asked, messages) : read_into_buffer(room, asked, messages);
-            if (received <= 0) {
-                // 0: the peer's end. A failure other than would-block has replaced the handle.
-                reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
-                break;
-            }
+        // One read per turn: what is left is reported again once the others have had theirs.
+        // Never past the pending bound, so that a stream without delimiter stops there.
+        const size_t room = std::min(max_read_per_turn, max_pending_bytes + 1 - pending_data_.size());
+        char* const buffer = read_buffer();
+        const int64_t received = receive_into(buffer, room);
+        if (received > 0) {
             last_receive_time_ = get_time_ms();
+            take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
             enforce_pending_bounds();
             reading = !failed_;
-            turn_left -= static_cast<size_t>(received);
-            // A read that got less than it asked for has emptied the socket.
-            if (static_cast<size_t>(received) < asked) break;
+        } else {
+            // 0: the peer's end. A failure other than would-block has replaced the handle.
+            reading = received < 0 && platform::last_socket_error() == platform::socket_error_wouldblock;
         }
     }
     store_messages(messages, limit);

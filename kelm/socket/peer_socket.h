@@ -74,17 +74,9 @@ private:
     // the stream has ended or failed, after which the handle is reported ready for ever and is
     // no longer watched.
     bool receive();
-    // Small messages: one read into the thread's buffer, cut into messages; large ones: one read
-    // into the text of the message under way. The bytes read, or the receive's result; asked
-    // tells how many the read could have taken. The socket lock is held.
-    bool reads_in_place() const;
-    int64_t read_into_buffer(size_t room, size_t& asked, std::vector<std::string>& messages);
-    int64_t read_in_place(size_t room, size_t& asked, std::vector<std::string>& messages);
     // Cuts the messages that end in the chunk (joined to the pending bytes), the probe "?" left
     // out; pending_data_ keeps the unfinished rest. The socket lock is held.
     void take_chunk(std::string_view chunk, std::vector<std::string>& messages);
-    // Adds the message unless it is the probe, and takes its size as the next one's expected.
-    void keep(std::string&& message, std::vector<std::string>& messages);
     // Drops the connection when its unfinished data, or that of all connections, is too large.
     // The socket lock is held.
     void enforce_pending_bounds();
@@ -97,7 +89,6 @@ private:
     std::string delimiter_ = default_delimiter;
     std::string remote_address_;
     size_t counted_pending_ = 0;  // this connection's part of the process's pending total
-    size_t expected_size_ = 0;    // of the last message: the next is read in place when it is large
     event_loop::watch_token watch_ = 0;
     std::atomic<uint64_t> last_receive_time_;
 };
