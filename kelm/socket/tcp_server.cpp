@@ -15,6 +15,8 @@ constexpr uint64_t listening_pause_ms = 100;
 // A burst's next message comes within tens of microseconds; a sleeping taker would need as long
 // again (often far longer on an idle virtual machine) to be woken for it.
 constexpr auto received_spin = std::chrono::microseconds(50);
+// Waits in a row whose messages came after the spin, from which on a wait sleeps at once.
+constexpr int32_t late_waits_before_sleeping = 8;
 
 }  // namespace
 
@@ -206,6 +208,7 @@ void tcp_server::on_client_activity(peer_socket& client) {
             received_messages_.push_back(std::move(message));
         }
         drop_oldest_collected();
+        last_arrival_ = std::chrono::steady_clock::now();
         messages_waiting_ = !received_messages_.empty();
         wake_takers = waiters_ > 0 && messages_waiting_;
     }
@@ -235,13 +238,20 @@ std::vector<received_message> tcp_server::take_received_messages() {
 
 bool tcp_server::wait_for_received_messages(int64_t timeout_ms) {
     using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(timeout_ms, 0));
-    const auto spin_end = std::min(deadline, steady_clock::now() + received_spin);
-    while (!messages_waiting_ && steady_clock::now() < spin_end) std::this_thread::yield();
+    const auto start = steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(std::max<int64_t>(timeout_ms, 0));
+    const auto spin_end = std::min(deadline, start + received_spin);
+    if (late_waits_ < late_waits_before_sleeping)
+        while (!messages_waiting_ && steady_clock::now() < spin_end) std::this_thread::yield();
     std::unique_lock lock(received_mutex_);
+    if (!received_messages_.empty()) return true;
     ++waiters_;
     const bool waiting = messages_arrived_.wait_until(lock, deadline, [this] { return !received_messages_.empty(); });
     --waiters_;
+    // Looking without sleeping pays while messages come within the spin (a burst, a quick
+    // answer); in a steady stream slower than that it only takes the CPU the stream needs.
+    const bool late = !waiting || last_arrival_ - start >= received_spin;
+    late_waits_ = late ? std::min(late_waits_ + 1, late_waits_before_sleeping) : 0;
     return waiting;
 }
 

@@ -12,6 +12,7 @@
 // quota of connections and loses one that stays silent; a known system is never refused for it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -52,7 +53,8 @@ public:
     std::vector<received_message> take_received_messages();
     // Waits at most timeout_ms until messages wait to be taken; true when they do. It looks
     // for them without sleeping for a few tens of microseconds first: messages come in bursts,
-    // and the next of a burst is then taken without waiting for a wake-up.
+    // and the next of a burst is then taken without waiting for a wake-up. It sleeps at once
+    // while the messages of several waits in a row came later than that.
     bool wait_for_received_messages(int64_t timeout_ms);
 
     // The most messages a connection keeps between two collections (also for connections
@@ -116,6 +118,8 @@ private:
     size_t received_bytes_ = 0;
     std::atomic<bool> messages_waiting_{false};  // received_messages_ holds some: looked at while spinning
     size_t waiters_ = 0;                         // threads asleep for messages; under received_mutex_
+    std::chrono::steady_clock::time_point last_arrival_;  // of the last messages; under received_mutex_
+    std::atomic<int32_t> late_waits_{0};  // waits in a row whose messages came after the spin
     std::condition_variable_any messages_arrived_;
     mutable std::recursive_mutex server_mutex_;
     std::recursive_mutex received_mutex_;

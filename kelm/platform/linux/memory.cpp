@@ -6,14 +6,71 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelm::platform {
 
+namespace {
+
+// glibc's memmem: a skip table over pairs of bytes, and two-way where that makes no progress.
+size_t find_with_memmem(std::string_view text, std::string_view pattern, size_t from) {
+    const void* found = memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
+    return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+#if defined(__x86_64__)
+// Bytes the full comparisons may cover beyond those passed before the rest goes to memmem.
+constexpr size_t compare_allowance = 4096;
+
+// Places whose first and last bytes match the pattern's, 32 at a time: in most texts (file data
+// as well as command text) few do, and only those are compared whole. This is several times
+// faster than memmem for long patterns such as the message delimiter. A text made to hold many
+// such places hands its rest to memmem once the comparisons outweigh the bytes passed, so the
+// search stays linear.
+__attribute__((target("avx2"))) size_t find_by_end_bytes(std::string_view text, std::string_view pattern) {
+    const size_t length = pattern.size();
+    const __m256i first = _mm256_set1_epi8(pattern.front());
+    const __m256i last = _mm256_set1_epi8(pattern.back());
+    const size_t places = text.size() - length + 1;
+    size_t compared = 0;
+    size_t at = 0;
+    for (; at + 32 <= places; at += 32) {
+        const auto* firsts = reinterpret_cast<const __m256i*>(text.data() + at);
+        const auto* lasts = reinterpret_cast<const __m256i*>(text.data() + at + length - 1);
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(firsts), first),
+                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(lasts), last));
+        for (auto places_matched = static_cast<uint32_t>(_mm256_movemask_epi8(both)); places_matched != 0;
+             places_matched &= places_matched - 1) {
+            const size_t place = at + static_cast<size_t>(__builtin_ctz(places_matched));
+            if (memcmp(text.data() + place + 1, pattern.data() + 1, length - 2) == 0) return place;
+            compared += length;
+            if (compared > at + compare_allowance) return find_with_memmem(text, pattern, at);
+        }
+    }
+    return find_with_memmem(text, pattern, at);
+}
+
+bool has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+}  // namespace
+
 size_t find_bytes(std::string_view text, std::string_view pattern) {
     if (pattern.empty()) return 0;  // memmem would give the text's pointer, null for an empty one
-    // glibc's memmem: a skip table over pairs of bytes, and two-way where that makes no progress.
-    const void* found = memmem(text.data(), text.size(), pattern.data(), pattern.size());
-    return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+#if defined(__x86_64__)
+    if (pattern.size() >= 2 && text.size() >= pattern.size() && has_avx2()) return find_by_end_bytes(text, pattern);
+#endif
+    return find_with_memmem(text, pattern, 0);
 }
 
 void keep_freed_memory(size_t bytes) {

@@ -88,6 +88,31 @@ TEST(peer_socket, cuts_the_stream_at_the_delimiter) {
     }
 }
 
+// Messages far longer than a read's turn of small ones, of changing sizes, with delimiters split
+// over reads where one message ended and the next began.
+TEST(peer_socket, large_messages_are_cut_whole_whatever_sizes_follow) {
+    const auto text = [](size_t size, char fill) { return std::string(size, fill); };
+    const std::string a = text(40000, 'a'), b = text(40000, 'b'), c = text(20000, 'c'), e = text(90000, 'e');
+    const framing_case cases[] = {
+        {"equal messages in one write", {a + d + b + d + a + d}, {a, b, a}},
+        {"equal messages, one write each", {a + d, b + d, a + d}, {a, b, a}},
+        {"shorter, then longer than the last", {a + d, c + d, e + d, b + d}, {a, c, e, b}},
+        {"a short one and the probe between long ones", {a + d, "x" + d + "?" + d, b + d}, {a, "x", b}},
+        {"a long one cut near its end", {a + d, b.substr(0, 39990), b.substr(39990) + d + "tail" + d}, {a, b, "tail"}},
+        {"a delimiter split where the last message ended", {a + d, b + d.substr(0, 7), d.substr(7) + c + d}, {a, b, c}},
+        {"a delimiter split one byte before its end",
+         {a + d + b + d.substr(0, d.size() - 1), d.substr(d.size() - 1) + a + d},
+         {a, b, a}},
+        {"two delimiters after a long message", {a + d + d + b + d}, {a, "", b}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        framing f;
+        f.write(c.pieces);
+        EXPECT_EQ(f.messages(c.expected.size()), c.expected);
+    }
+}
+
 TEST(peer_socket, an_empty_delimiter_passes_each_read_on) {
     framing f;
     f.peer->set_delimiter("");
