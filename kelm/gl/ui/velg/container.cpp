@@ -367,10 +367,12 @@ void container::detach_child_at(size_t index, bool destroy) {
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     // Folding must never reach an item that is no longer here.
-    if (more_.exists()) std::erase_if(more_.edit().fold_items, [child](const item* fold_item) {
-        return fold_item == child ||
-               (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(fold_item));
-    });
+    if (more_.exists()) {
+        std::erase_if(more_.edit().fold_items, [child](const item* fold_item) {
+            return fold_item == child || (child->get_kind() == kind_container &&
+                                          static_cast<const container*>(child)->contains_item(fold_item));
+        });
+    }
     child->parent_ = nullptr;
     if (destroy) delete child;
 }
@@ -383,8 +385,7 @@ void container::clear(bool update) {
 
 void container::insert_item_at(int index, item* child) {
     // Reported under the name the callers know the argument by.
-    if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr))
-        return;
+    if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr)) return;
     if (!accepts_child(child)) return;
     child->set_parent(this);
     if (index < 0 || index >= get_item_count())
