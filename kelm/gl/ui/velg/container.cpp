@@ -14,7 +14,7 @@ namespace kelm::velg {
 namespace {
 
 bool is_registered_id(const item& candidate) {
-    return candidate.get_id() != invalid_id || !candidate.get_str_id().empty();
+    return candidate.get_id() != invalid_id;
 }
 
 bool type_matches(const item& candidate, int type) {
@@ -22,6 +22,9 @@ bool type_matches(const item& candidate, int type) {
 }
 
 }  // namespace
+
+container_extras::container_extras() = default;
+container_extras::~container_extras() = default;
 
 container::container(const std::string& label, int id, bool visible, bool title_bar_visible, bool fixed,
                      vec2i position)
@@ -128,16 +131,18 @@ void container::send_container_event(int kind) {
 
 void container::open_label_editor() {
     if (!title_editable_) return;
-    if (!KELM_ASSERT(label_editor_w_ == 0)) return;
+    // Reported under the text it has always had.
+    if (!assert_handler(get_label_editor() == nullptr, "label_editor_w_ == 0", KELM_FILE_TEXT, __LINE__, nullptr))
+        return;
     title_editor_open_ = true;
     previous_label_ = label_;
-    label_editor_w_ = open_caption_editor(
+    more_.edit().label_editor = open_caption_editor(
         *this, label_, [this](event& e) { on_label_editor_event(e); },
         [this](vec2i) { return get_absolute_position(); });
 }
 
 void container::on_label_editor_event(event& e) {
-    if (!close_caption_editor(*this, label_editor_w_, e)) return;
+    if (!close_caption_editor(*this, more_.edit().label_editor, e)) return;
     title_editor_open_ = false;
     if (e.event_type != event_kind::text_changed) return;
     set_label(e.s_value);
@@ -186,7 +191,7 @@ std::vector<item*> container::get_items_by_id(int id, int type) const {
     std::vector<item*> found;
     if (id == invalid_id) return found;
     if (id == id_) found.push_back(const_cast<container*>(this));
-    const auto [first, last] = id_index_.equal_range(id);
+    const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) found.push_back(at->second);
     return found;
@@ -209,16 +214,36 @@ std::vector<item*> container::get_items_by_type(int type) {
 item* container::get_item_by_str_id(int id, const std::string& str_id, int type) {
     if (id == invalid_id && str_id.empty()) return nullptr;
     if (id == id_ && str_id == str_id_) return this;
-    const auto [first, last] = id_index_.equal_range(id);
+    if (id == invalid_id) return first_by_address(items_with_str_id_only(str_id), type);
+    const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (at->second->get_str_id() == str_id && type_matches(*at->second, type)) return at->second;
     return nullptr;
 }
 
+item* container::first_by_address(std::vector<item*> candidates, int type) {
+    std::ranges::sort(candidates, std::less<item*>());
+    for (item* candidate : candidates)
+        if (type_matches(*candidate, type)) return candidate;
+    return nullptr;
+}
+
+std::vector<item*> container::items_with_str_id_only(const std::string& str_id) const {
+    std::vector<item*> found;
+    const std::function<void(const container&)> search = [&](const container& below) {
+        for (item* child : below.items_) {
+            if (child->get_id() == invalid_id && child->get_str_id() == str_id) found.push_back(child);
+            if (child->get_kind() == kind_container) search(static_cast<const container&>(*child));
+        }
+    };
+    search(*this);
+    return found;
+}
+
 item* container::get_item(int id, int type) {
     if (id == invalid_id) return nullptr;
     if (id == id_) return this;
-    const auto [first, last] = id_index_.equal_range(id);
+    const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) return at->second;
     return nullptr;
@@ -308,11 +333,12 @@ void container::index_insert(item* entry) {
         if (!is_registered_id(*entry)) return;
         entry->index_key_.id = entry->id_;
     }
-    if (id_index_.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
+    if (id_index_.edit().emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
-    if (entry->index_key_.count > 0 && id_index_.erase({entry->index_key_.id, entry}) > 0) --entry->index_key_.count;
+    if (entry->index_key_.count > 0 && id_index_.exists() && id_index_.edit().erase({entry->index_key_.id, entry}) > 0)
+        --entry->index_key_.count;
 }
 
 void container::register_item(item* child) {
@@ -337,16 +363,16 @@ bool container::is_self_or_ancestor(const item* candidate) const {
 
 void container::detach_child_at(size_t index, bool destroy) {
     item* child = items_[index];
-    std::vector<container*> chain;
-    for (container* at = parent_; at; at = at->parent_) chain.push_back(at);
-    for (auto at = chain.rbegin(); at != chain.rend(); ++at) (*at)->unregister_item(child);
+    for (container* at = parent_; at; at = at->parent_) at->unregister_item(child);
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     // Folding must never reach an item that is no longer here.
-    std::erase_if(fold_items_, [child](const item* fold_item) {
-        return fold_item == child ||
-               (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(fold_item));
-    });
+    if (more_.exists()) {
+        std::erase_if(more_.edit().fold_items, [child](const item* fold_item) {
+            return fold_item == child || (child->get_kind() == kind_container &&
+                                          static_cast<const container*>(child)->contains_item(fold_item));
+        });
+    }
     child->parent_ = nullptr;
     if (destroy) delete child;
 }

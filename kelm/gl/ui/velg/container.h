@@ -1,7 +1,7 @@
 #pragma once
 // container: the item that owns other items. It keeps its children in order, keeps an index of
-// every descendant with an id or a string id (so that any item below it is found without
-// walking the tree), lays its children out (vertical stack, horizontal row or grid) inside a
+// every descendant with an id (so that any item below it is found by id without walking the
+// tree), lays its children out (vertical stack, horizontal row or grid) inside a
 // margin with a spacing, scrolls them with two scroll sliders when they do not fit, reserves a
 // title bar, may carry a menu bar, and answers which item lies under a point.
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/container_extras.h"
 #include "kelm/gl/ui/velg/item.h"
 #include "kelm/gl/ui/velg/painter.h"
 
@@ -100,7 +101,8 @@ public:
     virtual void set_title_bar_height(int height) { title_bar_size_.y = height; }
     virtual void set_scroll_bar_size(int size) { scroll_bar_size_ = {size, size}; }
 
-    // Lookups through the index (items registered by id or string id), never changing anything.
+    // Lookups, never changing anything: by int id through the index; by a string id alone
+    // (invalid_id) through the tree, the first match in address order as the index had it.
     // A container asked for its own id answers with itself, whatever the type.
     virtual std::vector<item*> get_items_by_id(int id, int type) const;
     virtual std::vector<item*> get_items_by_type(int type);
@@ -176,7 +178,7 @@ public:
     bool is_title_editable() const { return title_editable_; }
     void set_title_editable(bool editable) { title_editable_ = editable; }
     bool is_title_editor_open() const { return title_editor_open_; }
-    pop_up_widget* get_label_editor() const { return label_editor_w_.get(); }
+    pop_up_widget* get_label_editor() const { return more_.get().label_editor.get(); }
 
     int get_item_count() const { return static_cast<int>(items_.size()); }
     std::shared_ptr<menu> get_menu() const { return menu_; }
@@ -217,9 +219,9 @@ public:
     vec2i get_child_alignment() const { return child_alignment_; }
     // Drawn before the title; a loaded icon widens the title bar by the label height + 5.
     void set_title_icon(std::shared_ptr<gl::texture> icon);
-    std::shared_ptr<gl::texture> get_title_icon() const { return title_icon_; }
-    void set_background_image(std::shared_ptr<gl::texture> image) { background_image_ = std::move(image); }
-    std::shared_ptr<gl::texture> get_background_image() const { return background_image_; }
+    std::shared_ptr<gl::texture> get_title_icon() const { return more_.get().title_icon; }
+    void set_background_image(std::shared_ptr<gl::texture> image) { more_.edit().background_image = std::move(image); }
+    std::shared_ptr<gl::texture> get_background_image() const { return more_.get().background_image; }
     // A left press on a title-bar button sets its flag, the release clears it.
     title_button_flags& get_title_button_flags() { return title_button_pressed_; }
     slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
@@ -252,7 +254,7 @@ public:
     void set_foldable(bool foldable) { foldable_ = foldable; }
     bool is_foldable() const { return foldable_; }
     bool is_folded() const { return folded_; }
-    void set_fold_items(std::vector<item*> fold_items) { fold_items_ = std::move(fold_items); }
+    void set_fold_items(std::vector<item*> fold_items) { more_.edit().fold_items = std::move(fold_items); }
     // Saves the size and content size of every nested container without automatic size, to
     // return to after a maximised window is restored.
     void store_child_sizes();
@@ -261,9 +263,9 @@ public:
     // Back to the saved position (absolute) and, for this container and every nested container
     // without automatic size, the saved sizes; none stays maximised.
     void restore_saved_sizes();
-    std::optional<vec2i> get_saved_position() const { return old_position_; }
-    std::optional<vec2i> get_saved_size() const { return old_size_; }
-    std::optional<vec2i> get_saved_content_size() const { return old_container_size_; }
+    std::optional<vec2i> get_saved_position() const { return more_.get().old_position; }
+    std::optional<vec2i> get_saved_size() const { return more_.get().old_size; }
+    std::optional<vec2i> get_saved_content_size() const { return more_.get().old_container_size; }
 
     // On the resize grip in the bottom-right corner (only when resizable).
     bool is_on_resize_grip(vec2i point) const;
@@ -353,7 +355,7 @@ protected:
     void compute_size() override;
 
     // Ordered by id, then by address: insertion and removal are logarithmic however many items
-    // share an id (items with only a string id all have invalid_id).
+    // share an id.
     struct index_order {
         using is_transparent = void;
         bool operator()(const std::pair<int, item*>& a, const std::pair<int, item*>& b) const {
@@ -366,6 +368,10 @@ protected:
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
+    // The descendants with invalid_id and that string id, and the first of such items in address
+    // order whose type matches.
+    std::vector<item*> items_with_str_id_only(const std::string& str_id) const;
+    static item* first_by_address(std::vector<item*> candidates, int type);
     // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);
@@ -407,9 +413,6 @@ protected:
     bool ms_flag_ = false;
     bool resizable_ = false;
     bool dragging_ = false;
-    std::optional<vec2i> old_position_;
-    std::optional<vec2i> old_size_;
-    std::optional<vec2i> old_container_size_;
     vec2i scroll_bar_size_{16, 16};
     int h_scroll_policy_ = scroll_when_needed;
     int v_scroll_policy_ = scroll_when_needed;
@@ -425,16 +428,14 @@ protected:
     int layout_mode_ = layout_vertical;
     vec2i child_alignment_{0, 1};
     int resize_grip_corner_ = placement_bottom_right;
-    std::shared_ptr<gl::texture> title_icon_;
-    std::shared_ptr<gl::texture> background_image_;
     bool unclipped_ = false;
     bool title_editable_ = false;
     bool title_editor_open_ = false;
-    std::unique_ptr<pop_up_widget> label_editor_w_;
     bool hide_on_focus_loss_ = false;
-    std::vector<item*> fold_items_;
     bool flat_title_bar_ = false;
-    id_index id_index_;
+    // Made on the first entry: most containers hold nothing with an id.
+    on_demand<id_index> id_index_;
+    on_demand<container_extras> more_;
     bool resizing_ = false;
     bool grip_hovered_ = false;
     // Background quad, rewritten every frame.

@@ -261,9 +261,9 @@ void container::draw_title_bar(const draw_context& c) {
         }
     }
     int text_x = 5;
-    if (gl.is_texture_valid(title_icon_.get())) {
+    if (gl.is_texture_valid(more_.get().title_icon.get())) {
         const int side = label_size_.y;
-        draw_texture_quad(*title_icon_, {x + 5, y + (th - side) / 2}, {side, side},
+        draw_texture_quad(*more_.get().title_icon, {x + 5, y + (th - side) / 2}, {side, side},
                      [&] { ui.apply_base_color(colour_mode::texture_only, c.title_alpha, 1.0f, false); });
         text_x = side + 10;
     }

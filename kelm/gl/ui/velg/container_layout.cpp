@@ -14,6 +14,7 @@ namespace {
 
 std::vector<item*> visible_children_placed(const std::vector<item*>& children, bool by_layout) {
     std::vector<item*> found;
+    found.reserve(children.size());
     for (item* child : children)
         if (child->is_visible() && (child->get_placement() == placement_layout) == by_layout) found.push_back(child);
     return found;
@@ -233,12 +234,13 @@ container* container::get_scrollable_parent() {
 
 void container::toggle_folded() {
     if (!foldable_) return;
-    if (fold_items_.empty()) {
+    const std::vector<item*>& fold_items = more_.get().fold_items;
+    if (fold_items.empty()) {
         foldable_ = false;
         return;
     }
     folded_ = !folded_;
-    for (item* fold_item : fold_items_) fold_item->set_visible(!folded_);
+    for (item* fold_item : fold_items) fold_item->set_visible(!folded_);
     if (parent_) parent_->update_size();
 }
 
@@ -247,24 +249,27 @@ void container::store_child_sizes() {
         if (child->get_kind() != kind_container) continue;
         auto* inner = static_cast<container*>(child);
         if (!inner->auto_size_) {
-            inner->old_size_ = inner->size_;
-            inner->old_container_size_ = inner->content_size_;
+            container_extras& kept = inner->more_.edit();
+            kept.old_size = inner->size_;
+            kept.old_container_size = inner->content_size_;
         }
         inner->store_child_sizes();
     }
 }
 
 void container::save_size_for_restore() {
-    old_position_ = position_;
-    old_size_ = size_;
-    old_container_size_ = content_size_;
+    container_extras& kept = more_.edit();
+    kept.old_position = position_;
+    kept.old_size = size_;
+    kept.old_container_size = content_size_;
 }
 
 void container::restore_saved_sizes() {
-    if (old_position_) set_position(old_position_->x, old_position_->y);
+    if (const std::optional<vec2i> at = more_.get().old_position) set_position(at->x, at->y);
     const auto restore_one = [](container& at) {
-        if (at.old_size_) at.size_ = *at.old_size_;
-        if (at.old_container_size_) at.content_size_ = *at.old_container_size_;
+        const container_extras& kept = at.more_.get();
+        if (kept.old_size) at.size_ = *kept.old_size;
+        if (kept.old_container_size) at.content_size_ = *kept.old_container_size;
         at.maximised_ = false;
         at.vertices_dirty_ = true;
     };
@@ -281,7 +286,7 @@ void container::restore_saved_sizes() {
 }
 
 int container::title_icon_room() const {
-    return get_backend().is_texture_loaded(title_icon_.get()) ? label_size_.y + 5 : 0;
+    return get_backend().is_texture_loaded(more_.get().title_icon.get()) ? label_size_.y + 5 : 0;
 }
 
 void container::compute_title_width() {
@@ -296,7 +301,7 @@ void container::fit_min_size_to_title_bar() {
 }
 
 void container::set_title_icon(std::shared_ptr<gl::texture> icon) {
-    title_icon_ = std::move(icon);
+    more_.edit().title_icon = std::move(icon);
     update_size();
 }
 

@@ -90,7 +90,7 @@ bool container::is_in_title_bar(vec2i local) const {
 
 void container::start_drag() {
     dragging_ = true;
-    old_position_ = position_;
+    more_.edit().old_position = position_;
 }
 
 bool container::press_by_mouse(const mouse_info& info) {
@@ -107,7 +107,7 @@ bool container::press_by_mouse(const mouse_info& info) {
     }
     if (!minimised_ && resizable_ && is_on_resize_grip(info.local)) {
         resizing_ = true;
-        old_size_ = size_;
+        more_.edit().old_size = size_;
         consumed = true;
     }
     return consumed;
@@ -185,7 +185,7 @@ bool container::move_with_button(const mouse_info& info) {
 }
 
 void container::resize_by_mouse(const mouse_info& info) {
-    const vec2i saved = old_size_.value_or(size_);
+    const vec2i saved = more_.get().old_size.value_or(size_);
     const vec2i way = pointer_way(info);
     vec2i size{saved.x + way.x, saved.y + way.y};
     const vec2i current = get_size();
@@ -204,7 +204,7 @@ void container::resize_by_mouse(const mouse_info& info) {
 
 void container::move_by_mouse(const mouse_info& info) {
     if (info.action != mouse_drag_move) return;
-    const vec2i saved = old_position_.value_or(position_);
+    const vec2i saved = more_.get().old_position.value_or(position_);
     const vec2i way = pointer_way(info);
     container* top = get_top_container();
     (top ? top : this)->set_maximized(false);

@@ -139,9 +139,10 @@ std::ostream& container::save(std::ostream& stream) const {
     if (v_scroll_slider_) v_scroll_slider_->save(stream << "<vsb> ") << " </vsb> ";
     if (maximised_) {
         write_field(stream, "is_mx", maximised_);
-        if (old_position_) write_field(stream, "old_pos", *old_position_);
-        if (old_size_) write_field(stream, "old_size", *old_size_);
-        if (old_container_size_) write_field(stream, "old_container_size", *old_container_size_);
+        const container_extras& kept = more_.get();
+        if (kept.old_position) write_field(stream, "old_pos", *kept.old_position);
+        if (kept.old_size) write_field(stream, "old_size", *kept.old_size);
+        if (kept.old_container_size) write_field(stream, "old_container_size", *kept.old_container_size);
     }
     write_field(stream, "fdb", draw_frame_);
     write_field(stream, "ve", layout_mode_);
@@ -204,10 +205,10 @@ void container::load(std::istream& stream) {
                   r.expect_closing();
               }},
         field{"<is_mx>", [](element_reader& r, container& c) { r.read(c.maximised_); }},
-        field{"<old_pos>", [](element_reader& r, container& c) { c.old_position_ = r.read_value(vec2i{}); }},
-        field{"<old_size>", [](element_reader& r, container& c) { c.old_size_ = r.read_value(vec2i{}); }},
+        field{"<old_pos>", [](element_reader& r, container& c) { c.more_.edit().old_position = r.read_value(vec2i{}); }},
+        field{"<old_size>", [](element_reader& r, container& c) { c.more_.edit().old_size = r.read_value(vec2i{}); }},
         field{"<old_container_size>",
-              [](element_reader& r, container& c) { c.old_container_size_ = r.read_value(vec2i{}); }},
+              [](element_reader& r, container& c) { c.more_.edit().old_container_size = r.read_value(vec2i{}); }},
         field{"<fdb>", [](element_reader& r, container& c) { r.read(c.draw_frame_); }},
         field{"<ve>", [](element_reader& r, container& c) { r.read(c.layout_mode_); }},
         field{"<ii>", [](element_reader& r, container& c) { read_child(r, c); }},

@@ -271,24 +271,14 @@ void item::save_screenshot(const std::string&) {}
 void item::process_event(const event&) {}
 
 void item::set_str_id(const std::string& str_id) {
-    if (str_id == str_id_) return;
+    // The indexes hold int ids only: string ids are looked up through the tree.
     str_id_ = str_id;
-    // The indexes key on the int id: a string id only decides whether the item is held at all.
-    if (!is_indexed_as_now()) reindex();
 }
 
 void item::set_id(int id) {
     if (id == id_) return;
     id_ = id;
     reindex();
-}
-
-bool item::is_indexed_as_now() const {
-    const bool wanted = id_ != invalid_id || !str_id_.empty();
-    if (index_key_.count == 0) return !wanted || !parent_;
-    int ancestors = 0;
-    for (container* at = parent_; at; at = at->parent_) ++ancestors;
-    return wanted && index_key_.id == id_ && index_key_.count == ancestors;
 }
 
 void item::reindex() {
@@ -356,7 +346,7 @@ void item::send_event(event e) {
     if (e.event_name.empty()) e.event_name = label_;
     if (e.string_id.empty()) e.string_id = str_id_;
     e.key_modifiers_state = get_backend().modifier_keys();
-    if (const auto& callback = extras_.get().callback)
+    if (const auto& callback = callback_.get())
         velg_interface::instance().queue_event_with_callback(e, callback, this);
     else
         velg_interface::instance().queue_event(e);

@@ -187,7 +187,7 @@ public:
     container* get_parent() const { return parent_; }
     int get_id() const { return id_; }
     const std::string& get_str_id() const { return str_id_; }
-    // An item inside a container moves to its new key in every ancestor's index.
+    // The indexes hold int ids only: a new string id touches none of them.
     void set_str_id(const std::string& str_id);
     void set_id(int id);
     const std::string& get_label() const { return label_; }
@@ -255,8 +255,8 @@ public:
     // Bindings of the item itself, asked first by its key_event.
     void add_key_binding(const key_binding& binding) { extras_.edit().key_bindings.push_back(binding); }
     void set_copy_paste_keys(bool enabled) { copy_paste_keys_ = enabled; }
-    void set_callback(std::function<void(event&)> callback) { extras_.edit().callback = std::move(callback); }
-    bool has_callback() const { return static_cast<bool>(extras_.get().callback); }
+    void set_callback(std::function<void(event&)> callback) { callback_.edit() = std::move(callback); }
+    bool has_callback() const { return static_cast<bool>(callback_.get()); }
     std::shared_ptr<contextual_menu> get_contextual_menu() const { return extras_.get().menu; }
 
     // Origin of the item in the coordinates of its top container.
@@ -315,8 +315,6 @@ protected:
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.
     void reindex();
-    // Whether every ancestor's index already holds the item as reindex would leave it.
-    bool is_indexed_as_now() const;
     static int clamp_to(int value, int minimum, int maximum);
 
     bool vertex_arrays_ready_ = false;
@@ -373,6 +371,8 @@ protected:
     std::vector<std::vector<draw_range>> draw_ranges_;
     // What few items set; read through get() before the first write.
     on_demand<item_extras> extras_;
+    // Apart from the extras: every cell of a table has one, and little else of them.
+    on_demand<std::function<void(event&)>> callback_;
 
 private:
     // The key under which the ancestors' indexes hold the item, and how many of them do: an id

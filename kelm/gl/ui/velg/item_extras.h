@@ -1,10 +1,9 @@
 #pragma once
 // item_extras: the fields of an item that few items use (drop acceptance lists, confirmation
-// text, tooltip, interface image, contextual menu, own key bindings, private callback), kept in
+// text, tooltip, interface image, contextual menu, own key bindings), kept in
 // a record of their own that the item makes on the first write: the many plain items of a large
 // table stay small.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +29,6 @@ struct item_extras {
     vec2i ui_texture_size;
     std::shared_ptr<contextual_menu> menu;
     std::vector<key_binding> key_bindings;
-    std::function<void(event&)> callback;
 };
 
 }  // namespace kelm::velg

@@ -9,8 +9,9 @@
 
 #include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/item.h"
+#include "kelm/gl/ui/velg/label_extras.h"
 #include "kelm/gl/ui/velg/label_layout.h"
-#include "kelm/gl/ui/velg/text_validation.h"
+#include "kelm/gl/ui/velg/on_demand.h"
 
 namespace kelm::velg {
 
@@ -81,9 +82,9 @@ public:
     // Lays the text out again in the mode (2 and 8: one display line per text line, wrapped).
     void set_text_mode(int mode);
     const std::vector<label_text_line>& get_text_lines() const { return label_text_lines_; }
-    const std::string& get_placeholder() const { return placeholder_; }
+    const std::string& get_placeholder() const { return more_.get().placeholder; }
     // The text a search field shows while it is empty.
-    void set_placeholder(const std::string& text) { placeholder_ = text; }
+    void set_placeholder(const std::string& text) { more_.edit().placeholder = text; }
 
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 
@@ -107,13 +108,11 @@ protected:
     int text_margin_ = 4;
     int line_spacing_ = 2;
     int text_mode_ = 0;
-    validation_pattern validation_pattern_;
-    std::string placeholder_ = "Search";
     vertex_list<vertex_v2f> vertices_;
     int button_zone_ = 0;
-    // The drawing caches of the display lines, and of the placeholder.
+    // The drawing caches of the display lines.
     std::vector<font_text> line_caches_;
-    font_text placeholder_cache_;
+    on_demand<label_extras> more_;
 
 private:
     // Lays the label's text out into its display lines and measures it.

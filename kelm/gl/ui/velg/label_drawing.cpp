@@ -135,10 +135,11 @@ void label::draw_clipped_text(vec2i position, float alpha) {
     if (!default_text_color_) ui.set_text_color(text_color_);
     if (text_mode_ == text_mode_search && label_.empty()) {
         const backend& metrics = get_backend();
-        const int width = metrics.text_width(placeholder_, font_);
+        label_extras& search = more_.edit();
+        const int width = metrics.text_width(search.placeholder, font_);
         const int height = metrics.text_height(font_);
-        ui.draw_text(placeholder_cache_, static_cast<float>(position.x + line_x(width)),
-                     static_cast<float>(position.y + lines_top(1, height) + height), placeholder_, alpha, font_);
+        ui.draw_text(search.placeholder_cache, static_cast<float>(position.x + line_x(width)),
+                     static_cast<float>(position.y + lines_top(1, height) + height), search.placeholder, alpha, font_);
     } else {
         draw_lines(position, alpha);
     }

@@ -70,7 +70,7 @@ void label::insert_text(const std::string& text) {
     if (text_mode_ == text_mode_number) accepted = is_number_text(result);
     if (text_mode_ == text_mode_number_pair) accepted = is_number_pair_text(result);
     if (text_mode_ == text_mode_timecode) accepted = is_timecode_text(result);
-    if (text_mode_ == text_mode_pattern) accepted = validation_pattern_.accepts(result);
+    if (text_mode_ == text_mode_pattern) accepted = more_.get().pattern.accepts(result);
     if (!accepted) return;
     replace_text(result);
     const int caret = from + static_cast<int>(inserted.size());
@@ -79,7 +79,7 @@ void label::insert_text(const std::string& text) {
 }
 
 void label::set_validation_regex(const std::string& pattern) {
-    validation_pattern_ = validation_pattern(pattern);
+    more_.edit().pattern = validation_pattern(pattern);
     text_mode_ = text_mode_pattern;
     if (!editing_) layout_text();
 }

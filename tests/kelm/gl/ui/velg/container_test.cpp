@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
@@ -91,9 +96,9 @@ TEST_F(container_test, changed_ids_move_the_item_in_every_index_above) {
     auto* named = new test_item("named", invalid_id);
     middle_->insert_item(named);
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
-    named->set_str_id("late");  // registered only now that it has an id
+    named->set_str_id("late");  // found once it has a string id
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), named);
-    named->set_str_id("later");  // held already: found by the new text alone
+    named->set_str_id("later");  // found by the new text alone
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "late", 0), nullptr);
     EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "later", 0), named);
     named->set_str_id("");
@@ -101,6 +106,32 @@ TEST_F(container_test, changed_ids_move_the_item_in_every_index_above) {
     middle_->set_id(20);  // a container moves alone; its children keep their entries
     EXPECT_EQ(top_->get_item(20, 0), middle_);
     EXPECT_EQ(top_->get_item(30, 0), leaf_);
+}
+
+TEST_F(container_test, string_id_only_items_answer_in_address_order_within_their_branch) {
+    // Three items named alike, two below the middle: the first by address whose type matches
+    // answers, and a branch taken out takes its items with it.
+    std::vector<test_item*> twins{new test_item("a", invalid_id, type_id::label), new test_item("b", invalid_id),
+                                  new test_item("c", invalid_id, type_id::label)};
+    middle_->insert_item(twins[0]);
+    middle_->insert_item(twins[1]);
+    top_->insert_item(twins[2]);
+    for (test_item* twin : twins) twin->set_str_id("twin");
+    const auto first_of = [](std::vector<test_item*> candidates) {
+        return *std::ranges::min_element(candidates, std::less<test_item*>());
+    };
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "twin", 0), first_of(twins));
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "twin", type_id::label), first_of({twins[0], twins[2]}));
+    EXPECT_EQ(middle_->get_item_by_str_id(invalid_id, "twin", 0), first_of({twins[0], twins[1]}));
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "twin", type_id::table), nullptr);
+
+    std::unique_ptr<widget> taken(middle_);
+    top_->remove_item(middle_, false);
+    EXPECT_EQ(top_->get_item_by_str_id(invalid_id, "twin", 0), twins[2]);
+    EXPECT_EQ(taken->get_item_by_str_id(invalid_id, "twin", type_id::label), twins[0]);
+    twins[0]->set_id(7);  // with an id it answers to the id alone
+    EXPECT_EQ(taken->get_item_by_str_id(invalid_id, "twin", 0), twins[1]);
+    EXPECT_EQ(taken->get_item_by_str_id(7, "twin", 0), twins[0]);
 }
 
 TEST_F(container_test, moving_an_item_leaves_it_registered_only_in_its_new_branch) {
