@@ -5,7 +5,6 @@
 #include <memory>
 #include <string_view>
 
-#include "kelm/platform/memory.h"
 #include "kelm/socket/log_burst_throttle.h"
 #include "kelm/timing/clock.h"
 
@@ -22,29 +21,12 @@ constexpr uint32_t overflow_lines_per_window = 256;
 constexpr uint64_t overflow_window_ms = 10000;
 log_burst_throttle overflow_lines(overflow_lines_per_window, overflow_window_ms);
 
-constexpr size_t pending_reserve = 64u << 10;
-
 // Reads land here, and messages are cut straight out of it: one copy from the kernel, one into
 // each message, nothing cleared beforehand.
 char* read_buffer() {
     // One per reading thread, the event loop's; kept for the thread's life.
     thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(max_read_per_turn);
     return buffer.get();
-}
-
-// The first delimiter at or after from; npos when none. Searched in windows that double, so that
-// a search reads (and a checked build verifies) about as far as the next delimiter rather than
-// always to the end of the read: a read may hold thousands of small messages.
-size_t find_delimiter(std::string_view text, size_t from, std::string_view delimiter) {
-    constexpr size_t first_window = 256;  // a small message and its delimiter
-    for (size_t window = first_window; from < text.size(); from += window, window *= 2) {
-        // Each window reaches into the next by a delimiter less one byte, which is searched again.
-        const std::string_view part = text.substr(from, window + delimiter.size() - 1);
-        if (const size_t found = platform::find_bytes(part, delimiter); found != std::string_view::npos)
-            return from + found;
-        if (from + part.size() == text.size()) break;
-    }
-    return std::string_view::npos;
 }
 
 }  // namespace
@@ -70,7 +52,7 @@ void peer_socket::reopen() {
 
 void peer_socket::set_delimiter(const std::string& delimiter) {
     std::lock_guard lock(socket_lock_);
-    delimiter_ = delimiter;
+    cutter_.set_delimiter(delimiter);
 }
 
 void peer_socket::set_message_limit(int32_t limit) {
@@ -98,47 +80,8 @@ void peer_socket::on_readable() {
     if (on_activity_) on_activity_(*this);
 }
 
-void peer_socket::take_chunk(std::string_view chunk, std::vector<std::string>& messages) {
-    if (delimiter_.empty()) {
-        messages.emplace_back(chunk);
-        return;
-    }
-    const std::string& delimiter = delimiter_;
-    const auto find = [&](std::string_view text, size_t from) { return find_delimiter(text, from, delimiter); };
-    const auto keep = [&](std::string&& message) {
-        if (message != "?") messages.push_back(std::move(message));
-    };
-    size_t next = 0;  // the first byte of the chunk not yet taken
-    if (!pending_data_.empty()) {
-        // The pending bytes hold no delimiter, but one may begin in their last bytes.
-        const size_t tail = std::min(pending_data_.size(), delimiter.size() - 1);
-        std::string seam = pending_data_.substr(pending_data_.size() - tail);
-        seam.append(chunk.substr(0, delimiter.size() - 1));
-        if (const size_t at = find(seam, 0); at != std::string_view::npos) {
-            pending_data_.resize(pending_data_.size() - tail + at);
-            next = at + delimiter.size() - tail;
-        } else if (const size_t end = find(chunk, 0); end != std::string_view::npos) {
-            pending_data_.append(chunk.substr(0, end));
-            next = end + delimiter.size();
-        } else {
-            pending_data_.append(chunk);
-            return;
-        }
-        keep(std::move(pending_data_));
-        pending_data_ = std::string();
-    }
-    // Messages wholly inside the chunk are cut straight out of it.
-    for (size_t end; (end = find(chunk, next)) != std::string_view::npos; next = end + delimiter.size())
-        keep(std::string(chunk.substr(next, end - next)));
-    const std::string_view rest = chunk.substr(next);
-    if (rest.empty()) return;
-    // The start of a message: room for the rest of a typical one, so that it grows in place.
-    pending_data_.reserve(std::max(2 * rest.size(), pending_reserve));
-    pending_data_.append(rest);
-}
-
 void peer_socket::enforce_pending_bounds() {
-    const size_t size = pending_data_.size();
+    const size_t size = cutter_.pending_size();
     const bool grew = size > counted_pending_;
     total_pending_bytes += size - counted_pending_;  // modular: a shrink subtracts
     counted_pending_ = size;
@@ -153,7 +96,7 @@ void peer_socket::enforce_pending_bounds() {
                     peer_module);
     total_pending_bytes -= counted_pending_;
     counted_pending_ = 0;
-    std::string().swap(pending_data_);
+    cutter_.drop_pending();
     failed_ = true;
 }
 
@@ -166,12 +109,12 @@ bool peer_socket::receive() {
         limit = static_cast<size_t>(std::max(message_limit_, 0));
         // One read per turn: what is left is reported again once the others have had theirs.
         // Never past the pending bound, so that a stream without delimiter stops there.
-        const size_t room = std::min(max_read_per_turn, max_pending_bytes + 1 - pending_data_.size());
+        const size_t room = std::min(max_read_per_turn, max_pending_bytes + 1 - cutter_.pending_size());
         char* const buffer = read_buffer();
         const int64_t received = receive_into(buffer, room);
         if (received > 0) {
             last_receive_time_ = get_time_ms();
-            take_chunk(std::string_view(buffer, static_cast<size_t>(received)), messages);
+            cutter_.cut(std::string_view(buffer, static_cast<size_t>(received)), messages);
             enforce_pending_bounds();
             reading = !failed_;
         } else {

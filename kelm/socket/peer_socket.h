@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kelm/socket/event_loop.h"
+#include "kelm/socket/message_cutter.h"
 #include "kelm/socket/socket.h"
 
 namespace kelm::socket {
@@ -74,9 +75,6 @@ private:
     // the stream has ended or failed, after which the handle is reported ready for ever and is
     // no longer watched.
     bool receive();
-    // Cuts the messages that end in the chunk (joined to the pending bytes), the probe "?" left
-    // out; pending_data_ keeps the unfinished rest. The socket lock is held.
-    void take_chunk(std::string_view chunk, std::vector<std::string>& messages);
     // Drops the connection when its unfinished data, or that of all connections, is too large.
     // The socket lock is held.
     void enforce_pending_bounds();
@@ -86,7 +84,7 @@ private:
     std::recursive_mutex received_mutex_;
     std::deque<std::string> received_messages_;
     int32_t message_limit_ = 1000;
-    std::string delimiter_ = default_delimiter;
+    message_cutter cutter_;  // under the socket lock
     std::string remote_address_;
     size_t counted_pending_ = 0;  // this connection's part of the process's pending total
     event_loop::watch_token watch_ = 0;

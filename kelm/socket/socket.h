@@ -124,8 +124,6 @@ protected:
     mutable std::recursive_mutex socket_lock_;
     platform::socket_handle handle_ = platform::invalid_socket_handle;
     std::string peer_address_;
-    // The unfinished tail of a framed stream, kept by the peer sockets.
-    std::string pending_data_;
     int32_t kind_;
     int32_t mode_ = mode_blocking;
     bool connected_ = false;
