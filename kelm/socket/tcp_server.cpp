@@ -203,12 +203,15 @@ void tcp_server::on_client_activity(peer_socket& client) {
     bool wake_takers = false;
     {
         std::lock_guard received(received_mutex_);
+        bool arrived = false;
         for (auto& message : client.take_received_messages()) {
             received_bytes_ += message.text.size();
             received_messages_.push_back(std::move(message));
+            arrived = true;
         }
         drop_oldest_collected();
-        last_arrival_ = std::chrono::steady_clock::now();
+        // Only a message counts: a read that ends none must not make a quick wait look late.
+        if (arrived) last_arrival_ = std::chrono::steady_clock::now();
         messages_waiting_ = !received_messages_.empty();
         wake_takers = waiters_ > 0 && messages_waiting_;
     }
@@ -244,7 +247,10 @@ bool tcp_server::wait_for_received_messages(int64_t timeout_ms) {
     if (late_waits_ < late_waits_before_sleeping)
         while (!messages_waiting_ && steady_clock::now() < spin_end) std::this_thread::yield();
     std::unique_lock lock(received_mutex_);
-    if (!received_messages_.empty()) return true;
+    if (!received_messages_.empty()) {
+        late_waits_ = 0;  // served at once or by the spin
+        return true;
+    }
     ++waiters_;
     const bool waiting = messages_arrived_.wait_until(lock, deadline, [this] { return !received_messages_.empty(); });
     --waiters_;

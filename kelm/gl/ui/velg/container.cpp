@@ -13,10 +13,6 @@
 namespace kelm::velg {
 namespace {
 
-bool is_registered_id(const item& candidate) {
-    return candidate.get_id() != invalid_id;
-}
-
 bool type_matches(const item& candidate, int type) {
     return type == 0 || candidate.get_type() == type;
 }
@@ -328,9 +324,9 @@ void container::set_scroll_policy(int horizontal, int vertical) {
 }
 
 void container::index_insert(item* entry) {
-    // An item already held elsewhere keeps its key; a fresh one takes its current ids.
+    // An item already held elsewhere keeps its key; a fresh one takes its current id.
     if (entry->index_key_.count == 0) {
-        if (!is_registered_id(*entry)) return;
+        if (entry->id_ == invalid_id) return;
         entry->index_key_.id = entry->id_;
     }
     if (id_index_.edit().emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;

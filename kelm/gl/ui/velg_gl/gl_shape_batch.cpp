@@ -55,7 +55,9 @@ void gl_shape_batch::add(std::span<const gl::gl_vertex_v2f> shape, int primitive
     coloured_.clear();
     for (const gl::gl_vertex_v2f& point : shape)
         coloured_.push_back({colour[0], colour[1], colour[2], colour[3], point.x, point.y});
-    add(coloured_, primitive, wanted);
+    // One colour throughout: no need to look.
+    if (empty()) setting_ = wanted;
+    add_triangles(coloured_, primitive);
 }
 
 void gl_shape_batch::add_primitive(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive) {
