@@ -79,7 +79,16 @@ bool shutdown_socket(socket_handle handle);
 
 bool set_socket_non_blocking(socket_handle handle, bool non_blocking);
 
-enum class socket_option { broadcast, reuse_address, tcp_no_delay, receive_buffer_size, send_buffer_size };
+// receive_low_water: how many bytes must have arrived before a stream handle counts as readable
+// (an end or an error always counts).
+enum class socket_option {
+    broadcast,
+    reuse_address,
+    tcp_no_delay,
+    receive_buffer_size,
+    send_buffer_size,
+    receive_low_water
+};
 bool set_socket_option(socket_handle handle, socket_option option, int32_t value);
 bool get_socket_option(socket_handle handle, socket_option option, int32_t& value);
 

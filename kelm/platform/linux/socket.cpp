@@ -95,6 +95,7 @@ bool option_level_and_name(socket_option option, int& level, int& name) {
         case socket_option::tcp_no_delay: level = IPPROTO_TCP, name = TCP_NODELAY; return true;
         case socket_option::receive_buffer_size: level = SOL_SOCKET, name = SO_RCVBUF; return true;
         case socket_option::send_buffer_size: level = SOL_SOCKET, name = SO_SNDBUF; return true;
+        case socket_option::receive_low_water: level = SOL_SOCKET, name = SO_RCVLOWAT; return true;
     }
     return false;
 }
