@@ -25,6 +25,8 @@ void socket_udp::reopen() {
 
 void socket_udp::bind(int32_t port, const std::string& local_address) {
     std::lock_guard lock(socket_lock_);
+    // Every receive binds: the common case costs a comparison.
+    if (port == bound_port_ && local_address == bound_address_) return;
     uint32_t address = 0;
     if (!local_address.empty()) {
         address = platform::parse_ipv4(local_address);
@@ -37,7 +39,6 @@ void socket_udp::bind(int32_t port, const std::string& local_address) {
                     endpoint_text(local_address, port),
                 log_level_error);
     }
-    if (port == bound_port_ && local_address == bound_address_) return;
     reopen();
     bound_port_ = port;
     bound_address_ = local_address;

@@ -249,6 +249,7 @@ void kestrix::expire_systems() {
         mark_systems_changed();
         known_addresses_changed_ = true;
     }
+    forget_stored_announcements_of_gone_systems();
 }
 
 void kestrix::mark_systems_changed() {
