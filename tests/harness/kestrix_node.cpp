@@ -53,6 +53,7 @@
 #include "kelm/timing/clock.h"
 #include "tests/harness/delayed_file_stream.h"
 #include "kelm/platform/host.h"
+#include "kelm/platform/memory.h"
 #include "kelm/platform/process.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
@@ -355,6 +356,8 @@ int run_hostile(const node_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the kestrix program: what a push passes through the heap goes back at its end.
+    kelm::platform::use_one_heap();
     kelm::system::make_directories("./logs/");
     kelm::log_manager::set_log_folder("./logs/");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
