@@ -1,5 +1,6 @@
 #include "kelm/system/display/buffer_swap_signal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -37,22 +38,10 @@ bool buffer_swap_signal::release() {
 
 bool buffer_swap_signal::wait(int64_t timeout_ms) {
     std::unique_lock lock(mutex_);
-    const auto ended = [this] { return count_ || closed_; };
-    if (timeout_ms < 0)
-        released_.wait(lock, ended);
-    else if (!released_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended))
+    if (!released_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(timeout_ms, 0)), [this] { return count_; }))
         return false;
-    if (closed_) return false;
     count_ = false;
     return true;
-}
-
-void buffer_swap_signal::close() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
-    released_.notify_all();
 }
 
 void notify_buffer_swap() {

@@ -21,18 +21,13 @@ public:
 
     // Adds the count; false, with nothing changed, when it is 1 already.
     bool release();
-    // Takes the count, waiting at most timeout_ms for it (negative: as long as it takes); false
-    // when none came in time or the signal is closed.
+    // Takes the count, waiting at most timeout_ms for it; false when none came in time.
     bool wait(int64_t timeout_ms);
-    // Ends every wait, the current and all later ones, without a count: an owner that waits
-    // without limit closes the signal before it stops its thread.
-    void close();
 
 private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool count_ = false;
-    bool closed_ = false;
 };
 
 // Called by the OpenGL layer on its thread after every buffer swap: releases every live signal.

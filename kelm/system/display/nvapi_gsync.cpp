@@ -20,15 +20,10 @@ nvapi_gsync::nvapi_gsync() : timer(0) {
     start_timer();
 }
 
-nvapi_gsync::~nvapi_gsync() {
-    // The tick waits for a frame without limit: closed, it returns, and the timer sees the stop.
-    frame_signal_.close();
-    stop_timer();
-}
+nvapi_gsync::~nvapi_gsync() { stop_timer(); }
 
 void nvapi_gsync::on_timer() {
-    // Without frames the thread sleeps: an idle node has no display to wake it for.
-    if (!frame_signal_.wait(-1)) return;
+    if (!frame_signal_.wait(100)) return;
     const double now_s = get_perf_time_s();
     if (now_s < next_refresh_s_) return;
     poll(false);

@@ -70,17 +70,15 @@ nvapi_wrapper::nvapi_wrapper() {
     uint32_t triple_buffer = 0;
     triple_buffering_ = get_dword_driver_setting(ogl_triple_buffer_id, triple_buffer) == nv_ok && triple_buffer == 1;
 
-    // The queries run on the timer thread, only after a frame was presented, at most once a
-    // period; without frames the thread sleeps until one comes.
+    // The queries run on the timer thread, only after a frame was presented, at most once a period.
     readings_timer_.callback_ = [this] {
-        if (frame_signal_.wait(-1)) update_gpu_readings();
+        if (frame_signal_.wait(100)) update_gpu_readings();
     };
     readings_timer_.period_ = 1000;
     readings_timer_.start_timer();
 }
 
 nvapi_wrapper::~nvapi_wrapper() {
-    frame_signal_.close();
     readings_timer_.stop_timer();
     if (nv_drs_destroy_session(session_) != nv_ok)
         log_warning << nvapi_module << "nvapi_wrapper::~nvapi_wrapper : NvAPI_DRS_DestroySession failed.";

@@ -26,16 +26,6 @@ TEST(buffer_swap_signal_test, a_waiting_owner_wakes_on_the_next_swap) {
     EXPECT_TRUE(waiter.get());
 }
 
-TEST(buffer_swap_signal_test, closing_ends_a_wait_without_limit_and_every_later_one) {
-    buffer_swap_signal signal;
-    auto waiter = std::async(std::launch::async, [&signal] { return signal.wait(-1); });
-    ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout) << "no frame, no end";
-    signal.close();
-    EXPECT_FALSE(waiter.get());
-    notify_buffer_swap();
-    EXPECT_FALSE(signal.wait(-1)) << "closed: no count is taken any more";
-}
-
 TEST(buffer_swap_signal_test, a_signal_that_went_is_not_released) {
     auto gone = std::make_unique<buffer_swap_signal>();
     buffer_swap_signal kept;
