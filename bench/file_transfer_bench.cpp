@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/harness/node_network.h"
+#include "tests/harness/process_figures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -69,12 +71,11 @@ bool write_source(const std::string& path, uint64_t size) {
 
 constexpr int repeated_pushes = 4;
 
-// A memory figure of a process in KiB: "VmHWM:" its peak resident size, "VmRSS:" its current one.
+// A memory figure of a process in KiB: "VmHWM:" its peak resident size, "VmRSS:" its current one;
+// -1 when it cannot be read.
 long memory_kib(uint32_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
-    return -1;
+    const std::optional<uint64_t> kib = kelm::test::status_value(pid, field);
+    return kib ? static_cast<long>(*kib) : -1;
 }
 
 // Every receiver listens in its namespace; node 0 sends to all at once.

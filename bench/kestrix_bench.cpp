@@ -17,19 +17,21 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/kestrix_command.h"
+#include "kelm/timing/clock.h"
 #include "tests/harness/gui_nodes.h"
 #include "tests/harness/node_network.h"
+#include "tests/harness/process_figures.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -115,17 +117,8 @@ void command_latency() {
 // kernel's fixed 100 ticks per second). Not schedstat's run time: on a virtual machine that
 // counts the time the host took the CPU away as well.
 double cpu_ns(const std::string& task_folder) {
-    const std::string stat = kelm::test::read_file(task_folder + "/stat");
-    // The name may hold blanks; the fields after it start at the state, the third field.
-    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 2, stat.size())));
-    std::string field;
-    for (int skipped = 3; skipped < 14 && fields >> field; ++skipped) {
-    }
-    double user_ticks = 0;
-    double kernel_ticks = 0;
-    fields >> user_ticks >> kernel_ticks;
     constexpr double ns_per_tick = 1e7;
-    return (user_ticks + kernel_ticks) * ns_per_tick;
+    return static_cast<double>(kelm::test::cpu_ticks(task_folder)) * ns_per_tick;
 }
 
 // Run time by thread name of the process's threads; without the main one of the headless node
@@ -199,23 +192,14 @@ void idle_cpu(bool gui_node) {
                 percent(agent_ns), percent(used), seconds, detail.c_str(), percent(sleeper_used));
 }
 
-// Seconds since boot (CLOCK_BOOTTIME), the clock of a process's start time in its stat.
-double boot_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+// Seconds since boot: the agents' clock (CLOCK_BOOTTIME) is the clock of a process's start time
+// in its stat.
+double boot_seconds() { return static_cast<double>(kelm::get_time_ms()) / 1000.0; }
 
 // When the process began, in seconds since boot (the 22nd field of its stat, in clock ticks).
 double process_start_seconds(uint32_t pid) {
-    const std::string stat = kelm::test::read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(std::min(stat.rfind(')') + 2, stat.size())));
-    std::string field;
-    for (int skipped = 3; skipped < 22 && fields >> field; ++skipped) {
-    }
-    double ticks = 0;
-    fields >> ticks;
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const uint64_t ticks = kelm::test::stat_number("/proc/" + std::to_string(pid) + "/stat", 22);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string summary(std::vector<double> values) {
@@ -277,12 +261,10 @@ void table_shows_new_node() {
 }
 
 // A memory figure of a process in MiB, from its status: "VmRSS:" its resident size, "RssAnon:"
-// the part that is no file's (the heap, stacks), which a leak grows.
+// the part that is no file's (the heap, stacks), which a leak grows; -1 when it cannot be read.
 double memory_mib(uint32_t pid, const std::string& field) {
-    std::istringstream status(kelm::test::read_file("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + field.size()) / 1024.0;
-    return -1;
+    const std::optional<uint64_t> kib = kelm::test::status_value(pid, field);
+    return kib ? static_cast<double>(*kib) / 1024.0 : -1;
 }
 
 // Each node's resident memory, its anonymous part, and its heap's bytes in use and held free

@@ -21,6 +21,16 @@ void keep_freed_memory(size_t bytes);
 // come again soon (a file received), after which what keep_freed_memory holds would only sit idle.
 void return_freed_memory();
 
+// Every thread allocates from the one heap whose free end return_freed_memory gives back: glibc
+// returns the free end of a thread's own heap only once it passes keep_freed_memory's size, so
+// a burst that passed through threads' own heaps would stay resident. Affects the threads that
+// have not allocated yet: called first thing in main. Their allocations share one lock, which
+// the per-thread caches of small blocks mostly spare them.
+void use_one_heap();
+// False under a sanitizer, whose allocator stands in for glibc's: return_freed_memory then gives
+// nothing back.
+bool is_system_heap();
+
 // A block of whole pages mapped for it alone, page-aligned, and gone back to the OS when unmapped
 // with the same size: for large buffers made for one file and dropped after it, which in the heap
 // leave holes that the next file's buffers do not fill, so the heap grows file by file. Null when

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,7 +80,16 @@ bool shutdown_socket(socket_handle handle);
 
 bool set_socket_non_blocking(socket_handle handle, bool non_blocking);
 
-enum class socket_option { broadcast, reuse_address, tcp_no_delay, receive_buffer_size, send_buffer_size };
+// receive_low_water: how many bytes must have arrived before a stream handle counts as readable
+// (an end or an error always counts).
+enum class socket_option {
+    broadcast,
+    reuse_address,
+    tcp_no_delay,
+    receive_buffer_size,
+    send_buffer_size,
+    receive_low_water
+};
 bool set_socket_option(socket_handle handle, socket_option option, int32_t value);
 bool get_socket_option(socket_handle handle, socket_option option, int32_t& value);
 
@@ -121,6 +131,11 @@ bool wait_for_send_space(socket_handle handle, int32_t timeout_ms);
 
 // Bytes that a receive would return now without blocking.
 bool bytes_waiting(socket_handle handle, size_t& count);
+
+// Which of the handles (at most 32) a receive would find something on now (data, an end or an
+// error), asked of them all in one call that never waits: bit i for handles[i]. An invalid handle
+// is never ready.
+uint32_t ready_to_receive(std::span<const socket_handle> handles);
 
 int64_t send_datagram(socket_handle handle, const void* data, size_t length, uint32_t address, uint16_t port);
 // One datagram. One larger than the capacity is consumed and reported as socket_error_msgsize.

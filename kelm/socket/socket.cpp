@@ -119,14 +119,14 @@ bool socket::enable_tcp_no_delay(bool on) {
     return value != 0;
 }
 
-bool socket::set_buffer_size(platform::socket_option option, int32_t bytes, const char* what) {
+bool socket::set_size_option(platform::socket_option option, int32_t bytes, const char* what) {
     std::lock_guard lock(socket_lock_);
     if (platform::set_socket_option(handle_, option, bytes)) return true;
     log_failure(what, log_level_error);
     return false;
 }
 
-int32_t socket::get_buffer_size(platform::socket_option option, const char* what) {
+int32_t socket::get_size_option(platform::socket_option option, const char* what) {
     std::lock_guard lock(socket_lock_);
     int32_t bytes = 0;
     if (platform::get_socket_option(handle_, option, bytes)) return bytes;
@@ -135,22 +135,27 @@ int32_t socket::get_buffer_size(platform::socket_option option, const char* what
 }
 
 bool socket::set_receive_buffer_size(int32_t bytes) {
-    return set_buffer_size(platform::socket_option::receive_buffer_size, bytes,
+    return set_size_option(platform::socket_option::receive_buffer_size, bytes,
                            "SOCKET::set_receive_buffer_size() - setsockopt()");
 }
 
 bool socket::set_send_buffer_size(int32_t bytes) {
-    return set_buffer_size(platform::socket_option::send_buffer_size, bytes,
+    return set_size_option(platform::socket_option::send_buffer_size, bytes,
                            "SOCKET::set_send_buffer_size() - setsockopt()");
 }
 
+bool socket::set_receive_low_water(int32_t bytes) {
+    return set_size_option(platform::socket_option::receive_low_water, bytes,
+                           "SOCKET::set_receive_low_water() - setsockopt()");
+}
+
 int32_t socket::get_receive_buffer_size() {
-    return get_buffer_size(platform::socket_option::receive_buffer_size,
+    return get_size_option(platform::socket_option::receive_buffer_size,
                            "SOCKET::get_receive_buffer_size() - getsockopt()");
 }
 
 int32_t socket::get_send_buffer_size() {
-    return get_buffer_size(platform::socket_option::send_buffer_size, "SOCKET::get_send_buffer_size() - getsockopt()");
+    return get_size_option(platform::socket_option::send_buffer_size, "SOCKET::get_send_buffer_size() - getsockopt()");
 }
 
 void socket::record_error(int32_t code) {

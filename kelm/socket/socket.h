@@ -57,6 +57,8 @@ public:
     bool enable_tcp_no_delay(bool on);
     bool set_receive_buffer_size(int32_t bytes);
     bool set_send_buffer_size(int32_t bytes);
+    // A watch reports the stream readable once this many bytes wait, or at its end.
+    bool set_receive_low_water(int32_t bytes);
     // 0 when the query fails.
     int32_t get_receive_buffer_size();
     int32_t get_send_buffer_size();
@@ -132,8 +134,8 @@ protected:
     bool send_cut_ = false;  // send_now sent part of a message, the rest is still to go
 
 private:
-    bool set_buffer_size(platform::socket_option option, int32_t bytes, const char* what);
-    int32_t get_buffer_size(platform::socket_option option, const char* what);
+    bool set_size_option(platform::socket_option option, int32_t bytes, const char* what);
+    int32_t get_size_option(platform::socket_option option, const char* what);
     // Logs a failed send unless it is an expected one, and records its error.
     void report_send_failure(const char* what);
     bool resolve_connect_address(const std::string& host, uint32_t& address, bool verbose);

@@ -1,5 +1,8 @@
 #include "kelm/socket/socket_udp.h"
 
+#include <array>
+#include <span>
+
 #include "kelm/socket/host_info.h"
 #include "kelm/socket/socket_error.h"
 
@@ -25,6 +28,8 @@ void socket_udp::reopen() {
 
 void socket_udp::bind(int32_t port, const std::string& local_address) {
     std::lock_guard lock(socket_lock_);
+    // Every receive binds: the common case costs a comparison.
+    if (port == bound_port_ && local_address == bound_address_) return;
     uint32_t address = 0;
     if (!local_address.empty()) {
         address = platform::parse_ipv4(local_address);
@@ -37,7 +42,6 @@ void socket_udp::bind(int32_t port, const std::string& local_address) {
                     endpoint_text(local_address, port),
                 log_level_error);
     }
-    if (port == bound_port_ && local_address == bound_address_) return;
     reopen();
     bound_port_ = port;
     bound_address_ = local_address;
@@ -141,6 +145,23 @@ int32_t socket_udp::receive(std::string& data, int32_t port, const std::string& 
                        "\nlocal address : " + (local_address.empty() ? "was empty" : local_address) +
                        repeated_issue_note);
     return 0;
+}
+
+uint32_t socket_udp::ready_to_receive(std::initializer_list<socket_udp*> sockets) {
+    std::array<platform::socket_handle, 32> handles{};
+    handles.fill(platform::invalid_socket_handle);
+    uint32_t unbound = 0;
+    size_t count = 0;
+    for (socket_udp* socket : sockets) {
+        if (count == handles.size()) break;
+        if (socket != nullptr) {
+            std::lock_guard lock(socket->socket_lock_);
+            if (socket->bound_port_ < 0) unbound |= 1u << count;
+            handles[count] = socket->handle_;
+        }
+        ++count;
+    }
+    return unbound | platform::ready_to_receive(std::span(handles.data(), count));
 }
 
 int32_t socket_udp::get_max_msg_size() {

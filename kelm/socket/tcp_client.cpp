@@ -21,6 +21,9 @@ constexpr size_t pending_capacity = 0x1FFFFF;
 constexpr size_t segment_size = 64u << 10;
 // After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
 constexpr uint64_t reconnect_pause_ms = 100;
+// The server side sends nothing but its keep-alive probe, one a second: the thread is woken to
+// read them once this much has gathered (or the stream has ended), not for every probe.
+constexpr int32_t received_batch_bytes = 16 << 10;
 // Messages closer together than this are a burst (a send call on loopback takes a few µs).
 constexpr auto burst_gap = std::chrono::microseconds(20);
 // A larger message costs more to copy than its wake-up: the caller, who may hold locks of its
@@ -193,6 +196,7 @@ bool tcp_client::connect_once(const std::string& host, int32_t port) {
         std::lock_guard lock(state_mutex_);
         socket_.set_socket_mode(socket::mode_blocking);
         socket_.enable_tcp_no_delay(false);
+        socket_.set_receive_low_water(received_batch_bytes);
         socket_watch_ = socket_.watch(loop_, [this] { on_socket_ready(); });
     } else {
         KELM_LOG_ONCE(log_error) << log_module{client_module} << "tcp_client : connection to [" << host << ":" << port

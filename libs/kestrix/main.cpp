@@ -6,6 +6,7 @@
 
 #include "kelm/log.h"
 #include "kelm/log_manager.h"
+#include "kelm/platform/memory.h"
 #include "kelm/socket/mesh_log_publisher.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/system_folders.h"
@@ -20,6 +21,8 @@ __attribute__((visibility("default"))) int NvOptimusEnablement = 1;
 }
 
 int main(int argc, char** argv) {
+    // Before any other thread allocates: what a file transfer passes through the heap goes back.
+    kelm::platform::use_one_heap();
     // Every relative path (logs, command files, crash reports) is relative to the program's folder.
     kelm::system::change_directory(kelm::system::get_executable_directory());
     kelm::system::make_directories("./logs/");

@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -42,6 +41,7 @@
 #include "kelm/platform/process.h"
 #include "kelm/timing/clock.h"
 #include "tests/harness/node_network.h"
+#include "tests/harness/process_figures.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
@@ -73,24 +73,10 @@ struct process_usage {
     uint64_t threads = 0;
 };
 
+// Zeros for a process that has gone.
 process_usage usage_of(uint32_t pid) {
-    process_usage usage;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold spaces. Nothing for a
-    // process that has gone.
-    const size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 > text.size()) return usage;
-    std::istringstream fields(text.substr(name_end + 2));
-    std::string field;
-    for (int index = 3; fields >> field && index <= 15; ++index)
-        if (index == 14 || index == 15) usage.cpu_ticks += std::stoull(field);
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key)
-        if (key == "VmRSS:") status >> usage.rss_kib;
-        else if (key == "Threads:") status >> usage.threads;
-    return usage;
+    return {cpu_ticks("/proc/" + std::to_string(pid)), status_value(pid, "VmRSS:").value_or(0),
+            status_value(pid, "Threads:").value_or(0)};
 }
 
 struct push_record {

@@ -52,7 +52,9 @@
 #include "kelm/socket/system_info.h"
 #include "kelm/timing/clock.h"
 #include "tests/harness/delayed_file_stream.h"
+#include "kelm/platform/clock.h"
 #include "kelm/platform/host.h"
+#include "kelm/platform/memory.h"
 #include "kelm/platform/process.h"
 #include "kelm/socket/agent/kestrix.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
@@ -261,12 +263,6 @@ int open_stamping_socket() {
     return -1;
 }
 
-int64_t clock_ms(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // One waiting datagram's sender and arrival on the agents' clock (get_time_ms); false when none
 // waits. The kernel's stamp, not the time this program reads it: a turn of the listener held up on
 // a loaded machine, or by its own file writes, must not show as a node's silence.
@@ -292,9 +288,9 @@ bool receive_stamped(int handle, std::string& sender, uint64_t& arrival_ms) {
         if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
             timespec stamp{};
             std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
-            age_ms = clock_ms(CLOCK_REALTIME) - (static_cast<int64_t>(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000);
+            age_ms = kelm::platform::unix_ms_now() - (static_cast<int64_t>(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000);
         }
-    arrival_ms = static_cast<uint64_t>(clock_ms(CLOCK_BOOTTIME) - std::max<int64_t>(age_ms, 0));
+    arrival_ms = kelm::get_time_ms() - static_cast<uint64_t>(std::max<int64_t>(age_ms, 0));
     return true;
 }
 
@@ -355,6 +351,8 @@ int run_hostile(const node_options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the kestrix program: what a push passes through the heap goes back at its end.
+    kelm::platform::use_one_heap();
     kelm::system::make_directories("./logs/");
     kelm::log_manager::set_log_folder("./logs/");
     const std::vector<std::string> arguments(argv + 1, argv + argc);

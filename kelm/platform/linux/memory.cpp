@@ -91,11 +91,19 @@ void keep_freed_memory(size_t bytes) {
 #endif
 #endif
 
-void return_freed_memory() {
-#ifndef KELM_SANITIZER_HEAP
-    malloc_trim(0);
+bool is_system_heap() {
+#ifdef KELM_SANITIZER_HEAP
+    return false;
+#else
+    return true;
 #endif
 }
+
+void return_freed_memory() {
+    if (is_system_heap()) malloc_trim(0);
+}
+
+void use_one_heap() { mallopt(M_ARENA_MAX, 1); }
 
 void* map_pages(size_t bytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

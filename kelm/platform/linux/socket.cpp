@@ -1,6 +1,8 @@
 #include "kelm/platform/socket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -95,6 +97,7 @@ bool option_level_and_name(socket_option option, int& level, int& name) {
         case socket_option::tcp_no_delay: level = IPPROTO_TCP, name = TCP_NODELAY; return true;
         case socket_option::receive_buffer_size: level = SOL_SOCKET, name = SO_RCVBUF; return true;
         case socket_option::send_buffer_size: level = SOL_SOCKET, name = SO_SNDBUF; return true;
+        case socket_option::receive_low_water: level = SOL_SOCKET, name = SO_RCVLOWAT; return true;
     }
     return false;
 }
@@ -298,6 +301,19 @@ int64_t receive_stream(socket_handle handle, void* data, size_t capacity) {
     const ssize_t received = recv(handle, data, capacity, 0);
     if (received < 0) return fail<int64_t>(-1);
     return received;
+}
+
+uint32_t ready_to_receive(std::span<const socket_handle> handles) {
+    constexpr size_t most = 32;
+    std::array<pollfd, most> entries{};
+    const size_t count = std::min(handles.size(), most);
+    // A negative descriptor is skipped by poll.
+    for (size_t i = 0; i < count; ++i) entries[i] = {handles[i], POLLIN, 0};
+    if (poll(entries.data(), count, 0) <= 0) return 0;
+    uint32_t ready = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i].revents != 0) ready |= 1u << i;
+    return ready;
 }
 
 bool wait_for_send_space(socket_handle handle, int32_t timeout_ms) {

@@ -210,10 +210,17 @@ void kestrix::kestrix_step() {
         send_system_info();
         last_announce_ = now;
     }
-    receive_system_info();
+    // One call asks both sockets (bit 0 the discovery socket, bit 1 the target's status link):
+    // most steps of an idle node find neither holding a datagram.
+    uint32_t ready = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ready = socket_udp::ready_to_receive({discovery_socket_.get(), target_socket_.get()});
+    }
+    if (ready & 1) receive_system_info();
     share_known_systems_with_server();
     dispatch_tcp_commands();
-    receive_target_status();
+    if (ready & 2) receive_target_status();
     run_pending_actions();
     file_transfer_step();
     if (now - last_expiry_ > expiry_period_ms) {
@@ -249,6 +256,7 @@ void kestrix::expire_systems() {
         mark_systems_changed();
         known_addresses_changed_ = true;
     }
+    forget_stored_announcements_of_gone_systems();
 }
 
 void kestrix::mark_systems_changed() {

@@ -225,6 +225,11 @@ private:
     void receive_system_info();
     // One announcement datagram; false when nothing more is waiting.
     bool receive_one_announcement();
+    // The record an announcement datagram carries; false for any other datagram and for a record
+    // without a name or an address.
+    static bool read_announcement(const std::string& datagram, system_info& record);
+    // Drops the kept announcements of addresses that no system of the table has any more.
+    void forget_stored_announcements_of_gone_systems();
     void store_announcement(system_info received);
     // Whether a record of a known name may take the table's entry: it comes from the address
     // the name has, or the name has been silent for the silence limit. The node's own name only
@@ -324,6 +329,14 @@ private:
     bool known_addresses_changed_ = true;
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
+    // By sender address, the last announcement that went into the table and the record read from
+    // it: a peer repeats its announcement unchanged second after second, and reading it again
+    // would be most of the work of an idle node.
+    struct stored_announcement {
+        std::string datagram;
+        system_info record;
+    };
+    std::map<std::string, stored_announcement> stored_announcements_;
     system::mosaic_control mosaic_control_;
     system::ifile_stream transfer_input_;
     std::vector<char> transfer_read_buffer_;  // made at the first read

@@ -1,6 +1,7 @@
 // Discovery: the node's announcement once per second, the reception of its peers' announcements
 // into the table of systems, and the discovery socket's broadcast or multicast configuration.
 
+#include <algorithm>
 #include <sstream>
 
 #include "kelm/log.h"
@@ -68,14 +69,14 @@ bool kestrix::receive_one_announcement() {
     const int32_t received = discovery_socket_->receive(datagram, environment_.ports.discovery, {}, 0, {});
     // 0 is an empty or oversized datagram, or a socket that could not bind.
     if (received < 0 || (received == 0 && discovery_socket_->get_bound_port() < 0)) return false;
-    int32_t type = -1;
-    std::string value;
-    std::string bin;
-    if (!kestrix_command::parse(datagram, type, value, bin) || type != command_announce) return true;
-    system_info record;
-    std::istringstream stream(value);
-    if (!read_system_info_element(stream, record) || record.name.empty() || record.ip.empty()) return true;
     const std::string sender = discovery_socket_->get_sender_address();
+    system_info record;
+    const auto stored = stored_announcements_.find(sender);
+    const bool repeated = stored != stored_announcements_.end() && stored->second.datagram == datagram;
+    if (repeated)
+        record = stored->second.record;
+    else if (!read_announcement(datagram, record))
+        return true;
     if (record.ip != sender) {
         // A node speaks for itself only: a record naming another address would redirect that
         // system's link (and its commands) to whoever sent it.
@@ -92,8 +93,27 @@ bool kestrix::receive_one_announcement() {
                                    << sender << ", which the peer list does not admit";
         return true;
     }
-    if (may_take_entry(record)) store_announcement(std::move(record));
+    if (!may_take_entry(record)) return true;
+    if (!repeated) stored_announcements_[sender] = {std::move(datagram), record};
+    store_announcement(std::move(record));
     return true;
+}
+
+bool kestrix::read_announcement(const std::string& datagram, system_info& record) {
+    int32_t type = -1;
+    std::string value;
+    std::string bin;
+    if (!kestrix_command::parse(datagram, type, value, bin) || type != command_announce) return false;
+    std::istringstream stream(value);
+    return read_system_info_element(stream, record) && !record.name.empty() && !record.ip.empty();
+}
+
+void kestrix::forget_stored_announcements_of_gone_systems() {
+    std::erase_if(stored_announcements_, [this](const auto& entry) {
+        const std::string& address = entry.first;
+        return address != self_.ip && std::none_of(systems_.begin(), systems_.end(),
+                                                   [&](const auto& system) { return system.second.ip == address; });
+    });
 }
 
 bool kestrix::may_take_entry(const system_info& received) {

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "kelm/platform/clock.h"
 #include "kelm/platform/host.h"
 #include "kelm/string_utils.h"
+#include "kelm/timing/clock.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/tcp_server.h"
@@ -227,6 +229,38 @@ TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_an
     EXPECT_TRUE(agent.systems_changed_);
     // The node's own row joined meanwhile, as its clock ran on: the peer's leaving is one more.
     EXPECT_EQ(told, before_expiry + static_cast<int>(agent.systems_.count("watcher")) + 1);
+}
+
+// A peer repeats its announcement unchanged second after second: each repeat keeps it past the
+// silence limit, and a changed one replaces its record, also when it changes back.
+TEST_F(kestrix_test, repeated_announcements_keep_the_peer_and_a_changed_one_replaces_its_record) {
+    platform::fake_clock clock(1'000'000, 0);
+    kestrix_environment ports = environment("watcher");
+    kestrix agent(ports);
+    agent.start();
+    test::udp_node peer("127.0.0.20");
+    const auto send = [&](const std::string& arguments) {
+        return peer.send(announcement("peer", "127.0.0.20", arguments), static_cast<uint16_t>(ports.ports.discovery));
+    };
+    // The peer's arguments and when it was last heard; empty while it is unknown.
+    const auto heard = [&]() -> std::optional<std::pair<std::string, int64_t>> {
+        std::lock_guard lock(agent.mutex_);
+        const auto found = agent.systems_.find("peer");
+        if (found == agent.systems_.end()) return std::nullopt;
+        return std::pair{found->second.target_args, static_cast<int64_t>(found->second.last_seen)};
+    };
+    ASSERT_TRUE(send("-a"));
+    ASSERT_TRUE(wait_until([&] { return heard() && heard()->first == "-a"; }));
+    for (int second = 0; second < 8; ++second) {
+        clock.advance_ms(1001);
+        const auto now = static_cast<int64_t>(get_time_ms());
+        ASSERT_TRUE(send("-a"));
+        ASSERT_TRUE(wait_until([&] { return heard() && heard()->second == now; })) << "second " << second;
+    }
+    for (const std::string arguments : {"-b", "-a"}) {
+        ASSERT_TRUE(send(arguments));
+        EXPECT_TRUE(wait_until([&] { return heard() && heard()->first == arguments; })) << arguments;
+    }
 }
 
 TEST_F(kestrix_test, announcements_whose_address_is_not_their_source_are_dropped) {
