@@ -4,9 +4,10 @@
 // and reads and drops what the server side sends (keep-alive probes).
 //
 // The thread sleeps until a message is queued, the server side has sent a batch of bytes or
-// ended the stream, a stop is asked for or the pause after a connect attempt is over. While the link is up and nothing is
-// queued, a message that does not follow another within a burst is sent on the caller's thread
-// as far as the socket takes it at once; only a rest is queued for the thread.
+// ended the stream, a stop is asked for or the pause after a connect attempt is over. While the
+// link is up and nothing is queued, a message that does not follow another within a burst is
+// sent on the caller's thread as far as the socket takes it at once; only a rest is queued for
+// the thread.
 // Messages queued while the link is down are dropped at the next step; nothing is resent.
 
 #include <chrono>
