@@ -19,6 +19,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -222,15 +223,16 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Both ping-pongs in turns of 200 rounds, so that both meet the same load of the machine.
+// Both ping-pongs in turns of 20 rounds (about a millisecond), so that both meet the same load of
+// the machine: a stall of a loaded machine lasts longer than a turn and holds up both sides.
 void ping_pong_latency_beside_raw_tcp(benchmark::State& state) {
     link_ping_pong link_side;
     raw_ping_pong raw_side;
     std::vector<double> link_ms;
     std::vector<double> raw_ms;
     for (auto _ : state)
-        for (int turn = 0; turn < 10; ++turn)
-            for (int i = 0; i < 200; ++i) {
+        for (int turn = 0; turn < 100; ++turn)
+            for (int i = 0; i < 20; ++i) {
                 if (turn % 2 == 0) link_side.round(link_ms);
                 else raw_side.round(raw_ms);
             }
@@ -260,7 +262,7 @@ public:
     }
 
     // Sends every buffer whole and returns once the reader has received the last byte.
-    void transfer(const std::vector<std::string>& buffers) {
+    void transfer(std::span<const std::string> buffers) {
         size_t total = 0;
         for (const auto& buffer : buffers) total += buffer.size();
         std::thread drain([&] {
@@ -290,29 +292,33 @@ constexpr size_t packets_in_flight = 50;
 
 // Sends the packets through the link as the agent's file push does, never more than
 // packets_in_flight beyond the last one taken, while a second thread takes them as the receiving
-// agent would (the raw reader's part). Returns the bytes taken once the last packet is.
-double push_through_link(link& l, const std::vector<std::string>& packets) {
+// agent would (the raw reader's part). Each packet is handed over as the agent hands over the text it
+// has just made. Returns the bytes taken once the last packet is.
+double push_through_link(link& l, std::vector<std::string> packets) {
+    const size_t count = packets.size();
     std::atomic<size_t> taken{0};
     double taken_bytes = 0;
     std::thread taker([&] {
-        l.take(packets.size(), [&](const std::string& text) {
+        l.take(count, [&](const std::string& text) {
             taken_bytes += static_cast<double>(text.size());
             ++taken;
         });
     });
-    for (size_t i = 0; i < packets.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         while (i >= taken + packets_in_flight) std::this_thread::sleep_for(std::chrono::microseconds(50));
-        l.client.send(packets[i]);
+        l.client.send(std::move(packets[i]));
     }
     taker.join();
     return taken_bytes;
 }
 
-// The same packets, byte for byte, through the link and through raw TCP, in turns within each
-// iteration: the ratio compares the two under the same load of the machine. Each transfer ends
-// when the last message has been taken from the server (the last byte read, for raw TCP).
+// The same packets, byte for byte, through the link and through raw TCP, in turns of 100 packets
+// (a few milliseconds) within each iteration: the ratio compares the two under the same load of
+// the machine. Each turn ends when its last message has been taken from the server (the last byte
+// read, for raw TCP).
 void payload_beside_raw_tcp(benchmark::State& state) {
     constexpr int packets_per_transfer = 1000;
+    constexpr size_t packets_per_turn = 100;
     link l;
     raw_tcp_link raw;
     std::vector<std::string> packets;
@@ -329,16 +335,20 @@ void payload_beside_raw_tcp(benchmark::State& state) {
     std::clock_t link_cpu = 0;  // of every thread of the process, which a loaded machine does not inflate
     std::clock_t raw_cpu = 0;
     for (auto _ : state) {
-        auto start = clock_type::now();
-        std::clock_t cpu_start = std::clock();
-        raw.transfer(framed);
-        raw_cpu += std::clock() - cpu_start;
-        raw_seconds += seconds_since(start);
-        start = clock_type::now();
-        cpu_start = std::clock();
-        const double taken_bytes = push_through_link(l, packets);
-        link_cpu += std::clock() - cpu_start;
-        link_seconds += seconds_since(start);
+        double taken_bytes = 0;
+        for (size_t first = 0; first < packets.size(); first += packets_per_turn) {
+            auto start = clock_type::now();
+            std::clock_t cpu_start = std::clock();
+            raw.transfer(std::span(framed).subspan(first, packets_per_turn));
+            raw_cpu += std::clock() - cpu_start;
+            raw_seconds += seconds_since(start);
+            std::vector<std::string> turn(packets.begin() + first, packets.begin() + first + packets_per_turn);
+            start = clock_type::now();
+            cpu_start = std::clock();
+            taken_bytes += push_through_link(l, std::move(turn));
+            link_cpu += std::clock() - cpu_start;
+            link_seconds += seconds_since(start);
+        }
         // Both sides must have moved the same bytes for the ratio to mean anything.
         if (taken_bytes + delimiter_bytes != bytes) state.SkipWithError("the link delivered other bytes than it was given");
     }
