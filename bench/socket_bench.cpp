@@ -19,6 +19,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -222,15 +223,16 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Both ping-pongs in turns of 200 rounds, so that both meet the same load of the machine.
+// Both ping-pongs in turns of 20 rounds (about a millisecond), so that both meet the same load of
+// the machine: a stall of a loaded machine lasts longer than a turn and holds up both sides.
 void ping_pong_latency_beside_raw_tcp(benchmark::State& state) {
     link_ping_pong link_side;
     raw_ping_pong raw_side;
     std::vector<double> link_ms;
     std::vector<double> raw_ms;
     for (auto _ : state)
-        for (int turn = 0; turn < 10; ++turn)
-            for (int i = 0; i < 200; ++i) {
+        for (int turn = 0; turn < 100; ++turn)
+            for (int i = 0; i < 20; ++i) {
                 if (turn % 2 == 0) link_side.round(link_ms);
                 else raw_side.round(raw_ms);
             }
@@ -250,70 +252,106 @@ std::string transfer_packet(int index) {
         13, "<transfer_id>\n7\n</transfer_id>\n<packet_idx>\n" + std::to_string(index) + "\n</packet_idx>\n", payload);
 }
 
-// A bare loopback TCP connection: blocking sends from the caller, one reader thread per transfer.
+// A bare loopback TCP connection: blocking sends from the caller, one reader thread for its life.
 class raw_tcp_link {
 public:
-    raw_tcp_link() { connect_raw_pair(writer_, reader_); }
+    raw_tcp_link() {
+        connect_raw_pair(writer_, reader_);
+        reader_thread_ = std::thread([this] { drain(); });
+    }
     ~raw_tcp_link() {
+        kelm::platform::shutdown_socket(writer_);
+        reader_thread_.join();
         kelm::platform::close_socket(reader_);
         kelm::platform::close_socket(writer_);
     }
 
     // Sends every buffer whole and returns once the reader has received the last byte.
-    void transfer(const std::vector<std::string>& buffers) {
-        size_t total = 0;
-        for (const auto& buffer : buffers) total += buffer.size();
-        std::thread drain([&] {
-            std::vector<char> chunk(1 << 16);
-            for (size_t got = 0; got < total;) {
-                const int64_t n = kelm::platform::receive_stream(reader_, chunk.data(), chunk.size());
-                if (n <= 0) break;
-                got += static_cast<size_t>(n);
-            }
-        });
-        for (const auto& buffer : buffers)
+    void transfer(std::span<const std::string> buffers) {
+        for (const auto& buffer : buffers) {
+            expected_ += buffer.size();
             for (size_t sent = 0; sent < buffer.size();) {
                 const int64_t n = kelm::platform::send_stream(writer_, buffer.data() + sent, buffer.size() - sent);
-                if (n <= 0) break;
+                if (n <= 0) return;
                 sent += static_cast<size_t>(n);
             }
-        drain.join();
+        }
+        for (size_t got; (got = received_) < expected_;) received_.wait(got);
     }
 
 private:
+    void drain() {
+        std::vector<char> chunk(1 << 16);
+        for (int64_t n; (n = kelm::platform::receive_stream(reader_, chunk.data(), chunk.size())) > 0;) {
+            received_ += static_cast<size_t>(n);
+            received_.notify_one();
+        }
+    }
+
     kelm::platform::socket_handle writer_;
     kelm::platform::socket_handle reader_;
+    size_t expected_ = 0;
+    std::atomic<size_t> received_{0};
+    std::thread reader_thread_;
+};
+
+// Takes a link's messages on a thread of its own for its life, as the receiving agent would (the
+// raw reader's part), counting them and their bytes.
+class link_taker {
+public:
+    explicit link_taker(link& l) : link_(l), thread_([this] { take(); }) {}
+    ~link_taker() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    std::atomic<size_t> taken{0};
+    std::atomic<size_t> taken_bytes{0};  // counted before the messages that hold them
+
+private:
+    void take() {
+        while (!stop_) {
+            if (!link_.server.wait_for_received_messages(100)) continue;
+            for (const auto& message : link_.server.take_received_messages()) {
+                taken_bytes += message.text.size();
+                ++taken;
+            }
+            taken.notify_one();
+        }
+    }
+
+    link& link_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The agent's file push keeps at most 50 packets beyond the last acknowledged one in flight.
 constexpr size_t packets_in_flight = 50;
 
 // Sends the packets through the link as the agent's file push does, never more than
-// packets_in_flight beyond the last one taken, while a second thread takes them as the receiving
-// agent would (the raw reader's part). Returns the bytes taken once the last packet is.
-double push_through_link(link& l, const std::vector<std::string>& packets) {
-    std::atomic<size_t> taken{0};
-    double taken_bytes = 0;
-    std::thread taker([&] {
-        l.take(packets.size(), [&](const std::string& text) {
-            taken_bytes += static_cast<double>(text.size());
-            ++taken;
-        });
-    });
+// packets_in_flight beyond the last one taken. Each packet is handed over as the agent hands over
+// the text it has just made. Returns the bytes taken once the last packet is.
+size_t push_through_link(link& l, link_taker& taker, std::vector<std::string> packets) {
+    const size_t taken_before = taker.taken;
+    const size_t bytes_before = taker.taken_bytes;
     for (size_t i = 0; i < packets.size(); ++i) {
-        while (i >= taken + packets_in_flight) std::this_thread::sleep_for(std::chrono::microseconds(50));
-        l.client.send(packets[i]);
+        while (taken_before + i >= taker.taken + packets_in_flight)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        l.client.send(std::move(packets[i]));
     }
-    taker.join();
-    return taken_bytes;
+    for (size_t taken; (taken = taker.taken) < taken_before + packets.size();) taker.taken.wait(taken);
+    return taker.taken_bytes - bytes_before;
 }
 
-// The same packets, byte for byte, through the link and through raw TCP, in turns within each
-// iteration: the ratio compares the two under the same load of the machine. Each transfer ends
-// when the last message has been taken from the server (the last byte read, for raw TCP).
+// The same packets, byte for byte, through the link and through raw TCP, in turns of 100 packets
+// (a few milliseconds) within each iteration: the ratio compares the two under the same load of
+// the machine. Each turn ends when its last message has been taken from the server (the last byte
+// read, for raw TCP).
 void payload_beside_raw_tcp(benchmark::State& state) {
     constexpr int packets_per_transfer = 1000;
+    constexpr size_t packets_per_turn = 100;
     link l;
+    link_taker taker(l);
     raw_tcp_link raw;
     std::vector<std::string> packets;
     std::vector<std::string> framed;
@@ -329,16 +367,20 @@ void payload_beside_raw_tcp(benchmark::State& state) {
     std::clock_t link_cpu = 0;  // of every thread of the process, which a loaded machine does not inflate
     std::clock_t raw_cpu = 0;
     for (auto _ : state) {
-        auto start = clock_type::now();
-        std::clock_t cpu_start = std::clock();
-        raw.transfer(framed);
-        raw_cpu += std::clock() - cpu_start;
-        raw_seconds += seconds_since(start);
-        start = clock_type::now();
-        cpu_start = std::clock();
-        const double taken_bytes = push_through_link(l, packets);
-        link_cpu += std::clock() - cpu_start;
-        link_seconds += seconds_since(start);
+        double taken_bytes = 0;
+        for (size_t first = 0; first < packets.size(); first += packets_per_turn) {
+            auto start = clock_type::now();
+            std::clock_t cpu_start = std::clock();
+            raw.transfer(std::span(framed).subspan(first, packets_per_turn));
+            raw_cpu += std::clock() - cpu_start;
+            raw_seconds += seconds_since(start);
+            std::vector<std::string> turn(packets.begin() + first, packets.begin() + first + packets_per_turn);
+            start = clock_type::now();
+            cpu_start = std::clock();
+            taken_bytes += static_cast<double>(push_through_link(l, taker, std::move(turn)));
+            link_cpu += std::clock() - cpu_start;
+            link_seconds += seconds_since(start);
+        }
         // Both sides must have moved the same bytes for the ratio to mean anything.
         if (taken_bytes + delimiter_bytes != bytes) state.SkipWithError("the link delivered other bytes than it was given");
     }

@@ -122,8 +122,10 @@ bool connect_socket(socket_handle handle, uint32_t address, uint16_t port, int32
 // Byte counts, or -1 with the last error set. A receive of 0 means the peer closed the stream.
 int64_t send_stream(socket_handle handle, const void* data, size_t length);
 int64_t receive_stream(socket_handle handle, void* data, size_t capacity);
-// The first part, then the second, in one call and never waiting, even on a blocking handle: the
-// count of what the handle took, or -1 with socket_error_wouldblock when it took nothing.
+// The first part, then the second, in one call: the count of what the handle took, or -1 with the
+// last error set. send_stream_now never waits, even on a blocking handle (-1 with
+// socket_error_wouldblock when the handle took nothing).
+int64_t send_stream_parts(socket_handle handle, std::string_view first, std::string_view second);
 int64_t send_stream_now(socket_handle handle, std::string_view first, std::string_view second);
 
 // Waits at most timeout_ms until a send would not block.

@@ -213,14 +213,19 @@ bool socket::wait_to_send(size_t sent, int64_t& waited_ms) {
     return ready;
 }
 
-int64_t socket::send_raw(const char* data, size_t length) {
+int64_t socket::send_raw(const char* data, size_t length) { return send_raw(std::string_view(data, length), {}); }
+
+int64_t socket::send_raw(std::string_view first, std::string_view second) {
     std::lock_guard lock(socket_lock_);
     send_cut_ = false;  // this send carries the rest of a cut one
+    const size_t length = first.size() + second.size();
     size_t sent = 0;
     int64_t waited_ms = 0;
     // As much per call as the socket takes; a short send is continued to the end.
     while (sent < length) {
-        const int64_t result = platform::send_stream(handle_, data + sent, length - sent);
+        const size_t sent_of_first = std::min(sent, first.size());
+        const int64_t result =
+            platform::send_stream_parts(handle_, first.substr(sent_of_first), second.substr(sent - sent_of_first));
         if (result >= 0) {
             sent += static_cast<size_t>(result);
             continue;
@@ -240,8 +245,10 @@ void socket::report_send_failure(const char* what) {
     record_error(error);
 }
 
-int64_t socket::send_bytes(const char* data, size_t length) {
-    const int64_t result = send_raw(data, length);
+int64_t socket::send_bytes(const char* data, size_t length) { return send_bytes(std::string_view(data, length), {}); }
+
+int64_t socket::send_bytes(std::string_view first, std::string_view second) {
+    const int64_t result = send_raw(first, second);
     if (result < 0) report_send_failure("SOCKET::send_bytes() - send()");
     return result;
 }

@@ -71,9 +71,12 @@ public:
     bool Socket_Client_V3(const std::string& host, int32_t port, bool verbose);
 
     // Sends the whole length, as much per call as the socket takes; the count sent, or a
-    // negative value. send_raw does not log; send_bytes logs and records the error.
+    // negative value. send_raw does not log; send_bytes logs and records the error. The forms
+    // with two parts send the first, then the second, as one stream of bytes.
     int64_t send_raw(const char* data, size_t length);
+    int64_t send_raw(std::string_view first, std::string_view second);
     int64_t send_bytes(const char* data, size_t length);
+    int64_t send_bytes(std::string_view first, std::string_view second);
     // What a connected handle takes of the two parts now, in order, waiting neither for room nor
     // for the socket (another thread connecting or sending): the count sent, or -1 for nothing.
     // A failure is neither logged nor recorded: the next send meets it again. When only a part

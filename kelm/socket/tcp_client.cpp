@@ -19,6 +19,9 @@ constexpr const char* client_module = "network.tcp_client";
 constexpr size_t pending_capacity = 0x1FFFFF;
 // Queued messages up to this size share one buffer, sent with one call.
 constexpr size_t segment_size = 64u << 10;
+// A message given as a temporary that would fill half a segment alone is kept as it is: copying
+// it would save no send call.
+constexpr size_t kept_message_size = segment_size / 2;
 // After every connect attempt, successful or not: a peer that is down costs one attempt per pause.
 constexpr uint64_t reconnect_pause_ms = 100;
 // The server side sends nothing but its keep-alive probe, one a second: the thread is woken to
@@ -93,7 +96,11 @@ int64_t tcp_client::time_to_next_step() const {
     return (connected_ && socket_.is_connected()) || host_.empty() ? -1 : 0;
 }
 
-bool tcp_client::send(const std::string& message) {
+bool tcp_client::send(const std::string& message) { return send_message(message, nullptr); }
+
+bool tcp_client::send(std::string&& message) { return send_message(message, &message); }
+
+bool tcp_client::send_message(std::string_view message, std::string* taken_over) {
     // The delimiter never changes: the message is searched before the lock is taken.
     if (!delimiter_.empty() && platform::find_bytes(message, delimiter_) != std::string_view::npos) {
         log_error << log_module{client_module} << "tcp_client::send() : the message holds the delimiter and is not sent ["
@@ -113,7 +120,12 @@ bool tcp_client::send(const std::string& message) {
             sent = static_cast<size_t>(std::max<int64_t>(socket_.send_now(message, delimiter_), 0));
             if (sent == message.size() + delimiter_.size()) return true;
         }
-        queue_unsent(message, sent);
+        if (taken_over && sent == 0 && message.size() >= kept_message_size) {
+            outgoing_segments_.push_back({std::move(*taken_over), true});
+            ++outgoing_count_;
+        } else {
+            queue_unsent(message, sent);
+        }
     }
     loop_.wake();
     return true;
@@ -126,11 +138,12 @@ void tcp_client::queue_unsent(std::string_view message, size_t sent) {
     // Small messages share a segment, allocated once at its full size; a larger one gets its
     // own, allocated once at its size.
     const size_t bytes = message.size() + delimiter.size();
-    if (outgoing_segments_.empty() || outgoing_segments_.back().size() + bytes > segment_size) {
+    if (outgoing_segments_.empty() || outgoing_segments_.back().delimiter_follows ||
+        outgoing_segments_.back().bytes.size() + bytes > segment_size) {
         outgoing_segments_.emplace_back();
-        outgoing_segments_.back().reserve(std::max(bytes, segment_size));
+        outgoing_segments_.back().bytes.reserve(std::max(bytes, segment_size));
     }
-    outgoing_segments_.back().append(message).append(delimiter);
+    outgoing_segments_.back().bytes.append(message).append(delimiter);
     ++outgoing_count_;
 }
 
@@ -229,7 +242,7 @@ void tcp_client::step() {
         attempt_result_ = connect_once(host, port);
         return;
     }
-    std::deque<std::string> taken;
+    std::deque<outgoing_segment> taken;
     {
         std::lock_guard lock(state_mutex_);
         connected_ = up;
@@ -238,8 +251,10 @@ void tcp_client::step() {
         outgoing_count_ = 0;
     }
     // A failed send loses the rest: the connection is dropped and the next step reconnects.
-    for (const auto& segment : taken)
-        if (!up || socket_.send_bytes(segment.data(), segment.size()) <= 0) break;
+    for (const auto& segment : taken) {
+        const std::string_view delimiter = segment.delimiter_follows ? std::string_view(delimiter_) : std::string_view();
+        if (!up || socket_.send_bytes(segment.bytes, delimiter) <= 0) break;
+    }
     drop_connection_if_closed();
     std::lock_guard lock(state_mutex_);
     sends_directly_ = connected_;

@@ -34,8 +34,10 @@ public:
     ~tcp_client() override;
 
     // Queues the message for the next step. False, with an ERROR, for a message that holds the
-    // delimiter: the peer would cut it in two.
+    // delimiter: the peer would cut it in two. A large message given as a temporary is sent from
+    // its own text, without a copy.
     bool send(const std::string& message);
+    bool send(std::string&& message);
 
     // False while connecting or not connected; otherwise the result of the keep-alive probe.
     // Never waits for the client's thread: while it sends, the link counts as alive.
@@ -66,6 +68,8 @@ private:
     void drop_connection_if_closed();
     void drop_connection();
     void process_received_data(const std::string& data);
+    // taken_over, when given, holds the message and may be kept.
+    bool send_message(std::string_view message, std::string* taken_over);
     // Queues what send_now left of the message and its delimiter; the state mutex is held.
     void queue_unsent(std::string_view message, size_t sent);
 
@@ -78,7 +82,13 @@ private:
     uint64_t next_step_at_ = 0;                 // the client's thread only
     std::optional<bool> attempt_result_;        // of an attempt whose step goes on after the pause
     socket_client socket_;
-    std::deque<std::string> outgoing_segments_;  // the queued messages, each followed by the delimiter
+    // Queued bytes: messages each followed by the delimiter, or one message kept as it was given,
+    // whose delimiter is sent after it.
+    struct outgoing_segment {
+        std::string bytes;
+        bool delimiter_follows = false;
+    };
+    std::deque<outgoing_segment> outgoing_segments_;
     size_t outgoing_count_ = 0;
     std::string pending_bytes_;
     bool busy_ = false;

@@ -287,14 +287,26 @@ int64_t send_stream(socket_handle handle, const void* data, size_t length) {
     return sent;
 }
 
-int64_t send_stream_now(socket_handle handle, std::string_view first, std::string_view second) {
+namespace {
+
+int64_t send_two_parts(socket_handle handle, std::string_view first, std::string_view second, int flags) {
     iovec parts[2] = {{const_cast<char*>(first.data()), first.size()}, {const_cast<char*>(second.data()), second.size()}};
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
-    const ssize_t sent = sendmsg(handle, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = sendmsg(handle, &message, MSG_NOSIGNAL | flags);
     if (sent < 0) return fail<int64_t>(-1);
     return sent;
+}
+
+}  // namespace
+
+int64_t send_stream_parts(socket_handle handle, std::string_view first, std::string_view second) {
+    return send_two_parts(handle, first, second, 0);
+}
+
+int64_t send_stream_now(socket_handle handle, std::string_view first, std::string_view second) {
+    return send_two_parts(handle, first, second, MSG_DONTWAIT);
 }
 
 int64_t receive_stream(socket_handle handle, void* data, size_t capacity) {

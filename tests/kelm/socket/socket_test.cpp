@@ -131,6 +131,24 @@ TEST(socket, bytes_and_lines_arrive_whole) {
     EXPECT_EQ(pair.far_end.read(20006), big + "hello\n");
 }
 
+TEST(socket, two_parts_go_as_one_stream_also_in_pieces) {
+    connected_pair pair;
+    // Non-blocking, each part many times the send buffer: the sends stop and go on inside
+    // either part.
+    pair.client.set_socket_mode(socket::mode_non_blocking);
+    pair.client.set_send_buffer_size(65536);
+    std::string first(1 << 20, '\0');
+    std::string second(1 << 20, '\0');
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<char>(i * 7);
+        second[i] = static_cast<char>(i * 11 + 3);
+    }
+    std::thread sender([&] { EXPECT_EQ(pair.client.send_bytes(first, second), int64_t(first.size() + second.size())); });
+    const std::string received = pair.far_end.read(first.size() + second.size(), 20000);
+    sender.join();
+    EXPECT_TRUE(received == first + second);
+}
+
 TEST(socket, blocking_receive_reads_only_what_waits) {
     connected_pair pair;
     std::string data = "abc";
@@ -217,8 +235,8 @@ TEST(socket, a_message_sent_now_in_part_is_never_cut_by_a_probe) {
     EXPECT_EQ(pair.client.is_valid_unless_in_use(), std::nullopt);
     EXPECT_EQ(pair.client.send_now("x", ""), -1);  // nothing may overtake the rest
 
-    const std::string rest = big.substr(static_cast<size_t>(sent)) + "|end";
-    std::thread sender([&] { EXPECT_EQ(pair.client.send_bytes(rest.data(), rest.size()), int64_t(rest.size())); });
+    const std::string_view rest = std::string_view(big).substr(static_cast<size_t>(sent));
+    std::thread sender([&] { EXPECT_EQ(pair.client.send_bytes(rest, "|end"), int64_t(rest.size() + 4)); });
     const std::string received = pair.far_end.read(big.size() + 4, 20000);
     sender.join();
     EXPECT_TRUE(received == big + "|end");  // whole, with no probe inside

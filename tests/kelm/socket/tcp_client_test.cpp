@@ -99,7 +99,10 @@ TEST(tcp_client, large_binary_messages_arrive_whole_and_in_order) {
         sent.push_back(std::move(packet));
         sent.push_back(i % 3 == 0 ? "" : "small " + std::to_string(i));
     }
-    for (const auto& message : sent) ASSERT_TRUE(client->send(message));
+    // Every other pair is handed over as temporaries, which a large one is sent from: kept
+    // messages sit in the queue between shared segments.
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_TRUE(i % 4 < 2 ? client->send(std::string(sent[i])) : client->send(sent[i]));
 
     const auto texts = take_texts(server, sent.size(), 10000);
     ASSERT_EQ(texts.size(), sent.size());
@@ -112,7 +115,8 @@ TEST(tcp_client, messages_sent_at_once_and_queued_ones_keep_their_order) {
     auto client = make_client(server.get_listening_port());
     ASSERT_TRUE(test::wait_until([&] { return client->is_connected() && server.get_num_clients() == 1; }));
     // Lone small messages go at once from this thread, bursts and large ones through the
-    // client's thread; the peer must see them all in the order given.
+    // client's thread, every other round handed over as temporaries (a large one is then sent
+    // from its own text); the peer must see them all in the order given.
     struct send_case {
         size_t size;
         int pause_ms;
@@ -123,7 +127,7 @@ TEST(tcp_client, messages_sent_at_once_and_queued_ones_keep_their_order) {
         for (const auto& c : cases) {
             if (c.pause_ms > 0) test::pause_ms(c.pause_ms);
             sent.push_back(std::to_string(sent.size()) + ":" + std::string(c.size, static_cast<char>('a' + round)));
-            ASSERT_TRUE(client->send(sent.back()));
+            ASSERT_TRUE(round % 2 == 0 ? client->send(sent.back()) : client->send(std::string(sent.back())));
         }
     EXPECT_EQ(take_texts(server, sent.size(), 10000), sent);
 }
