@@ -1,7 +1,8 @@
 // A folder of 10,000 files listed into the file dialog's sorted table (the dialog opening on it,
 // and the folder read again after a change), beside its peer in the same run: `ls -f` of the
-// same folder, the system's own unsorted listing. Fixed font metrics stand in for the font
-// manager; the folder lives in the temporary folder and goes at the end.
+// same folder, the system's own unsorted listing. The first opening of a process also runs apart,
+// in a fresh process, where the memory it takes costs page faults. Fixed font metrics stand in
+// for the font manager; the folder lives in the temporary folder and goes at the end.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/fresh_process.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
 #include "kelm/gl/ui/velg/table.h"
@@ -65,6 +67,14 @@ void file_dialog_open_10000_files(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * file_count);
 }
 BENCHMARK(file_dialog_open_10000_files)->Unit(benchmark::kMillisecond);
+
+// The first opening of a process, in a fresh one, with its peak memory and page faults.
+void file_dialog_first_open_10000_files(benchmark::State& state) {
+    use_fixed_metrics();
+    const std::string& folder = big_folder();
+    time_in_fresh_processes(state, [&folder] { return open_dialog(folder); });
+}
+BENCHMARK(file_dialog_first_open_10000_files)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A forced refresh: the folder listed again and, with one more file, the table filled again.
 void file_dialog_relist_10000_files(benchmark::State& state) {

@@ -5,21 +5,18 @@
 // dialog names its rows) and, as the peer, with int ids only: string ids must not make a large
 // table stall. Fixed font metrics stand in for the font manager.
 //
-// The first table of a process takes its ~280 MB fresh from the kernel, one page fault per page;
+// The first table of a process takes its memory fresh from the kernel, one page fault per page;
 // on a loaded virtual machine that costs more than the build itself. So the builds run in a heap
 // a first table has already grown, and first_build measures a build in a fresh process apart.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "bench/fresh_process.h"
 #include "kelm/gl/ui/velg/fixed_metrics_backend.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/table.h"
@@ -104,35 +101,9 @@ void build(benchmark::State& state, bool string_ids) {
     }
 }
 
-// One build in a forked child, whose heap has never held a table: seconds, by the child's clock.
-double build_in_fresh_process() {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto start = std::chrono::steady_clock::now();
-        auto made = std::make_unique<table_window>(true);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool sent = write(pipe_ends[1], &seconds, sizeof seconds) == sizeof seconds;
-        _exit(sent ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    double seconds = -1;
-    if (child < 0 || read(pipe_ends[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-    close(pipe_ends[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    return seconds;
-}
-
+// One build in a fresh process, with its peak memory and page faults.
 void first_build(benchmark::State& state) {
-    for (auto _ : state) {
-        const double seconds = build_in_fresh_process();
-        if (seconds < 0) {
-            state.SkipWithError("the child process failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
+    time_in_fresh_processes(state, [] { return std::make_unique<table_window>(true); });
 }
 
 void sort(benchmark::State& state, bool string_ids) {

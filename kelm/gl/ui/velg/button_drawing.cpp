@@ -77,7 +77,7 @@ void button::draw_three_slice(float alpha) {
     ui.enable_fragment_program_for_image(image);
     const float intensity = hovered_ || drag_over_ ? 1.2f : 1.0f;
     if (!automatic_colors_)
-        ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::blend, alpha, intensity, false);
+        ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::blend, alpha, intensity, false);
     else if (pressed_)
         ui.apply_color(selected_row_red, colour_mode::blend, alpha, intensity, false);
     else
@@ -91,7 +91,7 @@ void button::draw_clip(float alpha) {
     get_painter().draw_vertices(vertices_, 0, 4, primitive_triangle_strip);
     const bool lit = hovered_ || drag_over_;
     if (!automatic_colors_)
-        ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::pure_colour, alpha,
+        ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::pure_colour, alpha,
                        pressed_ ? 1.0f : lit ? 0.95f : 0.9f, false);
     else if (pressed_)
         ui.apply_color(selected_row_red, colour_mode::pure_colour, alpha, 1.0f, false);
@@ -104,8 +104,8 @@ void button::draw_flat(float alpha) {
     velg_interface& ui = velg_interface::instance();
     const bool lit = hovered_ || drag_over_;
     if (!automatic_colors_)
-        ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, lit ? 1.2f : 1.0f,
-                       false);
+        ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::colour_no_texture, alpha,
+                       lit ? 1.2f : 1.0f, false);
     else if (pressed_)
         ui.apply_base_color(colour_mode::colour_no_texture, alpha, lit ? 0.6f : 0.4f, false);
     else
@@ -123,7 +123,7 @@ void button::draw_image_look(vec2i position, float alpha) {
         if (automatic_colors_)
             ui.apply_base_color(pressed_ ? colour_mode::keep_white : colour_mode::texture_only, alpha, 1.0f, false);
         else
-            ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::keep_white, alpha, 1.0f, false);
+            ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::keep_white, alpha, 1.0f, false);
     });
 }
 
@@ -142,8 +142,8 @@ void sub_list_button::on_draw(vec2i position, float alpha) {
     draw_triangle(position, 4);
     const bool lit = hovered_ || drag_over_;
     if (!automatic_colors_) {
-        ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, lit ? 1.2f : 1.0f,
-                       false);
+        ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::colour_no_texture, alpha,
+                       lit ? 1.2f : 1.0f, false);
     } else {
         const float intensity = (folded_ ? 0.9f : 0.7f) + (lit ? 0.2f : 0.0f);
         if (pressed_)

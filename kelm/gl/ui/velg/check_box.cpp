@@ -62,7 +62,8 @@ void check_box::on_draw(vec2i position, float alpha) {
         const float intensity = (hovered_ ? 1.2f : 1.0f) + (pressed_ && focused_ ? 0.2f : 0.0f);
         draw_skin_image(*image, position, {h, h}, [&] {
             if (!automatic_colors_) {
-                ui.apply_color(ticked_ ? second_color_ : color_, colour_mode::keep_white, alpha, intensity, false);
+                ui.apply_color(ticked_ ? get_second_color() : get_color(), colour_mode::keep_white, alpha, intensity,
+                               false);
             } else if (ticked_) {
                 ui.apply_base_color(colour_mode::keep_white, alpha, intensity, false);
                 get_painter().set_color({1.0f, 1.0f, 1.0f, alpha * intensity});

@@ -30,7 +30,7 @@ void combo::on_draw(vec2i position, float alpha) {
     if (automatic_colors_)
         ui.apply_base_color(colour_mode::colour_no_texture, alpha, 0.35f, false);
     else
-        ui.apply_color(color_, colour_mode::pure_colour, alpha, 1.0f, false);
+        ui.apply_color(get_color(), colour_mode::pure_colour, alpha, 1.0f, false);
     get_painter().draw_vertices(vertex_array_, 4, 4, primitive_triangle_strip);
 
     const bool standard_arrow = arrow_skin_type_ == skin_combo_arrow;
@@ -49,7 +49,7 @@ void combo::on_draw(vec2i position, float alpha) {
     if (skin_type_ != skin_combo || display_label_.empty() || !standard_arrow) return;
     const vec2i offset = button_label_offset(get_alignment(), size_, label_size_, get_backend().text_height(font_));
     draw_text_in_colour(text_cache_.edit(), {position.x + offset.x, position.y + offset.y}, display_label_, alpha, font_,
-                        default_text_color_ ? nullptr : &text_color_);
+                        own_text_color());
 }
 
 }  // namespace kelm::velg

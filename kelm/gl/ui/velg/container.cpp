@@ -131,7 +131,7 @@ void container::open_label_editor() {
     if (!assert_handler(get_label_editor() == nullptr, "label_editor_w_ == 0", KELM_FILE_TEXT, __LINE__, nullptr))
         return;
     title_editor_open_ = true;
-    previous_label_ = label_;
+    previous_label_.edit() = label_;
     more_.edit().label_editor = open_caption_editor(
         *this, label_, [this](event& e) { on_label_editor_event(e); },
         [this](vec2i) { return get_absolute_position(); });
@@ -210,30 +210,20 @@ std::vector<item*> container::get_items_by_type(int type) {
 item* container::get_item_by_str_id(int id, const std::string& str_id, int type) {
     if (id == invalid_id && str_id.empty()) return nullptr;
     if (id == id_ && str_id == str_id_) return this;
-    if (id == invalid_id) return first_by_address(items_with_str_id_only(str_id), type);
+    if (id == invalid_id) return lowest_with_str_id_only(str_id, type);
     const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (at->second->get_str_id() == str_id && type_matches(*at->second, type)) return at->second;
     return nullptr;
 }
 
-item* container::first_by_address(std::vector<item*> candidates, int type) {
-    std::ranges::sort(candidates, std::less<item*>());
-    for (item* candidate : candidates)
-        if (type_matches(*candidate, type)) return candidate;
-    return nullptr;
-}
-
-std::vector<item*> container::items_with_str_id_only(const std::string& str_id) const {
-    std::vector<item*> found;
-    const std::function<void(const container&)> search = [&](const container& below) {
-        for (item* child : below.items_) {
-            if (child->get_id() == invalid_id && child->get_str_id() == str_id) found.push_back(child);
-            if (child->get_kind() == kind_container) search(static_cast<const container&>(*child));
-        }
-    };
-    search(*this);
-    return found;
+item* container::lowest_with_str_id_only(const std::string& str_id, int type) {
+    item* lowest = nullptr;
+    for (item* candidate : get_items_by_type(type)) {
+        const bool matches = candidate->get_id() == invalid_id && candidate->get_str_id() == str_id;
+        if (matches && (!lowest || std::less<item*>()(candidate, lowest))) lowest = candidate;
+    }
+    return lowest;
 }
 
 item* container::get_item(int id, int type) {
@@ -333,7 +323,8 @@ void container::index_insert(item* entry) {
 }
 
 void container::index_erase(item* entry) {
-    if (entry->index_key_.count > 0 && id_index_.exists() && id_index_.edit().erase({entry->index_key_.id, entry}) > 0)
+    id_index* index = id_index_.if_made();
+    if (entry->index_key_.count > 0 && index && index->erase({entry->index_key_.id, entry}) > 0)
         --entry->index_key_.count;
 }
 
@@ -363,8 +354,8 @@ void container::detach_child_at(size_t index, bool destroy) {
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     // Folding must never reach an item that is no longer here.
-    if (more_.exists()) {
-        std::erase_if(more_.edit().fold_items, [child](const item* fold_item) {
+    if (container_extras* extras = more_.if_made()) {
+        std::erase_if(extras->fold_items, [child](const item* fold_item) {
             return fold_item == child || (child->get_kind() == kind_container &&
                                           static_cast<const container*>(child)->contains_item(fold_item));
         });

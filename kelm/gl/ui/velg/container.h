@@ -368,10 +368,9 @@ protected:
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
-    // The descendants with invalid_id and that string id, and the first of such items in address
-    // order whose type matches.
-    std::vector<item*> items_with_str_id_only(const std::string& str_id) const;
-    static item* first_by_address(std::vector<item*> candidates, int type);
+    // Of the items with invalid_id, that string id and a matching type, the one at the lowest
+    // address: the answer must not depend on where in the tree they stand.
+    item* lowest_with_str_id_only(const std::string& str_id, int type);
     // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);
@@ -393,53 +392,54 @@ protected:
     // The room a loaded title icon takes: the label height + 5, else 0.
     int title_icon_room() const;
 
+    // Ordered by size, so that the many small containers of a large table carry no padding.
     std::vector<item*> items_;
     std::shared_ptr<menu> menu_;
+    std::unique_ptr<slider> h_scroll_slider_;
+    std::unique_ptr<slider> v_scroll_slider_;
+    // Made on the first entry: most containers hold nothing with an id.
+    on_demand<id_index> id_index_;
+    on_demand<container_extras> more_;
+    // Background quad, rewritten every frame.
+    vertex_list<vertex_c4f_v2f> background_array_;
+    rgba background_color_{1, 1, 1, 0.25};
     vec2i content_size_;
     vec2i title_bar_size_{0, default_item_height};
+    vec2i scroll_bar_size_{16, 16};
+    vec2i child_alignment_{0, 1};
     float alpha_ = 1.0f;
     int margin_ = 2;
-    rgba background_color_{1, 1, 1, 0.25};
     int spacing_ = 2;
+    int close_skin_type_ = 12;
+    int h_scroll_policy_ = scroll_when_needed;
+    int v_scroll_policy_ = scroll_when_needed;
+    int layout_mode_ = layout_vertical;
+    int resize_grip_corner_ = placement_bottom_right;
     bool title_bar_visible_;
     bool fixed_;
     bool close_button_;
-    int close_skin_type_ = 12;
-    bool minimised_ = false;
     bool minimise_button_;
+    bool minimised_ = false;
     bool maximise_button_ = false;
     bool maximised_ = false;
     bool help_button_ = false;
     bool ms_flag_ = false;
     bool resizable_ = false;
     bool dragging_ = false;
-    vec2i scroll_bar_size_{16, 16};
-    int h_scroll_policy_ = scroll_when_needed;
-    int v_scroll_policy_ = scroll_when_needed;
-    std::unique_ptr<slider> h_scroll_slider_;
     bool h_scrolling_ = false;
-    std::unique_ptr<slider> v_scroll_slider_;
     bool v_scrolling_ = false;
     title_button_flags title_button_pressed_;
     bool folded_ = false;
     bool foldable_ = false;
     bool draw_frame_ = false;
     bool frame_in_background_color_ = false;
-    int layout_mode_ = layout_vertical;
-    vec2i child_alignment_{0, 1};
-    int resize_grip_corner_ = placement_bottom_right;
     bool unclipped_ = false;
     bool title_editable_ = false;
     bool title_editor_open_ = false;
     bool hide_on_focus_loss_ = false;
     bool flat_title_bar_ = false;
-    // Made on the first entry: most containers hold nothing with an id.
-    on_demand<id_index> id_index_;
-    on_demand<container_extras> more_;
     bool resizing_ = false;
     bool grip_hovered_ = false;
-    // Background quad, rewritten every frame.
-    vertex_list<vertex_c4f_v2f> background_array_;
 };
 
 }  // namespace kelm::velg

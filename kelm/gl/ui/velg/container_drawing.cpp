@@ -101,7 +101,7 @@ void container::draw_background(const draw_context& c) {
     velg_interface& ui = velg_interface::instance();
     ui.apply_base_color(colour_mode::pure_colour, 1.0f, 1.0f, false);
     const float alpha = c.container_alpha * ui.get_opacity();
-    vertex_color colour = rgb_of(color_, alpha, background_factor);
+    vertex_color colour = rgb_of(get_color(), alpha, background_factor);
     if (automatic_colors_)
         colour = c.front ? rgb_of(ui.get_base_color(), alpha, background_factor) : rgb_of({0.1, 0.1, 0.1, 1.0}, alpha);
     if (skin_type_ == skin_rounded_background) {

@@ -103,7 +103,7 @@ void label::load(std::istream& stream) {
     };
     if (peek_word(stream) == "<label>") {
         label_text_lines_.clear();
-        line_caches_.clear();
+        if (auto* caches = line_caches_.if_made()) caches->clear();
     }
     read_element<label>(stream, *this, "kelm/gl/ui/velg/label_impl", "<label>", fields);
 }

@@ -72,8 +72,8 @@ void icon::fill_vertex_arrays(vec2i position, float alpha) {
 
 void icon::on_draw(vec2i position, float alpha) {
     const debug_group_scope group("icon::on_draw()");
-    if (texture_source_) {
-        const std::shared_ptr<gl::texture> given = texture_source_();
+    if (const auto& source = texture_source_.get()) {
+        const std::shared_ptr<gl::texture> given = source();
         texture_ = get_backend().clone_texture(given.get());
     }
     velg_interface& ui = velg_interface::instance();
@@ -94,9 +94,9 @@ void icon::on_draw(vec2i position, float alpha) {
         draw_strip(vertices_, 0);
         ui.apply_color(white, colour_mode::pure_colour, alpha, 0.6f, false);
     } else {
-        ui.apply_color(color_, colour_mode::pure_colour, alpha * 0.8f, 1.0f, false);
+        ui.apply_color(get_color(), colour_mode::pure_colour, alpha * 0.8f, 1.0f, false);
         draw_strip(vertices_, 0);
-        ui.apply_color(second_color_, colour_mode::pure_colour, alpha, 1.0f, false);
+        ui.apply_color(get_second_color(), colour_mode::pure_colour, alpha, 1.0f, false);
     }
     draw_strip(vertices_, 4);
     if (!plain_ || label_.empty()) return;

@@ -30,7 +30,7 @@ public:
     const gl::texture* get_texture() const { return texture_.get(); }
     // Each frame then shows a clone of the image the source gives (none: no image).
     void set_texture_source(std::function<std::shared_ptr<gl::texture>()> source) {
-        texture_source_ = std::move(source);
+        texture_source_.edit() = std::move(source);
     }
     bool get_keep_aspect_ratio() const { return keep_aspect_ratio_; }
     // The image is fitted inside the item, centred, with its shape kept.
@@ -47,8 +47,8 @@ protected:
     void on_draw(vec2i position, float alpha) override;
 
     std::shared_ptr<gl::texture> texture_;
-    // When set, each frame shows a clone of the texture it gives.
-    std::function<std::shared_ptr<gl::texture>()> texture_source_;
+    // When set, each frame shows a clone of the texture it gives; few icons have one.
+    on_demand<std::function<std::shared_ptr<gl::texture>()>> texture_source_;
     vertex_list<vertex_v2f> vertices_;
     // The vertical flip the image is drawn with.
     bool texture_option_ = false;

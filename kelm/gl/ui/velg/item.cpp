@@ -300,18 +300,16 @@ void item::set_skin_type(int skin_type) {
 }
 
 void item::set_colors(const rgba& first, const rgba& second) {
-    color_ = first;
-    second_color_ = second;
+    colors_.edit() = {first, second};
     automatic_colors_ = false;
 }
 
 void item::set_text_color(const rgba& color) {
-    text_color_ = color;
-    default_text_color_ = false;
+    text_color_.edit() = color;
 }
 
 void item::set_font(const font_description& font) {
-    if (font == font_) return;
+    if (font == font_.get()) return;
     font_ = font;
     if (auto_size_)
         update_size();
@@ -356,19 +354,21 @@ void item::send_text_event() {
     event e(get_type(), id_);
     e.event_type = event_kind::text_changed;
     e.s_value = label_;
-    e.s_data = previous_label_;
+    e.s_data = previous_label_.get();
     send_event(std::move(e));
 }
 
 void item::add_draw_range(int list, draw_range range) {
     if (list < 0) return;
-    if (draw_ranges_.size() <= static_cast<size_t>(list)) draw_ranges_.resize(static_cast<size_t>(list) + 1);
-    draw_ranges_[static_cast<size_t>(list)].push_back(range);
+    std::vector<std::vector<draw_range>>& lists = draw_ranges_.edit();
+    if (lists.size() <= static_cast<size_t>(list)) lists.resize(static_cast<size_t>(list) + 1);
+    lists[static_cast<size_t>(list)].push_back(range);
 }
 
 std::vector<draw_range> item::get_draw_ranges(int list) const {
-    if (list < 0 || static_cast<size_t>(list) >= draw_ranges_.size()) return {};
-    return draw_ranges_[static_cast<size_t>(list)];
+    const std::vector<std::vector<draw_range>>& lists = draw_ranges_.get();
+    if (list < 0 || static_cast<size_t>(list) >= lists.size()) return {};
+    return lists[static_cast<size_t>(list)];
 }
 
 void item::draw(vec2i position, float alpha) {
@@ -385,7 +385,7 @@ void item::draw(vec2i position, float alpha) {
 }
 
 void item::fill_vertex_arrays(vec2i, float) {
-    draw_ranges_.clear();
+    if (auto* lists = draw_ranges_.if_made()) lists->clear();
 }
 
 void item::on_draw(vec2i, float) {}

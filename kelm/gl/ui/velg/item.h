@@ -18,6 +18,7 @@
 #include "kelm/gl/ui/velg/drag_data.h"
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/key_binding.h"
+#include "kelm/gl/ui/velg/font_handle.h"
 #include "kelm/gl/ui/velg/font_text.h"
 #include "kelm/gl/ui/velg/item_extras.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
@@ -37,6 +38,12 @@ class contextual_menu;
 // The size of a new item before its label widens it.
 inline constexpr int default_item_width = 120;
 inline constexpr int default_item_height = 16;
+
+// An item's two custom colours.
+struct item_colors {
+    rgba first{1, 1, 1, 1};
+    rgba second{1, 1, 1, 1};
+};
 
 // One stretch of an item's vertex array drawn with one GL primitive.
 struct draw_range {
@@ -144,7 +151,7 @@ public:
     // the same.
     virtual void set_contextual_menu(std::shared_ptr<contextual_menu> menu);
     virtual void release_contextual_menu() {
-        if (extras_.exists()) extras_.edit().menu.reset();
+        if (item_extras* extras = extras_.if_made()) extras->menu.reset();
     }
     virtual void set_accept_all_buttons(bool accept) { accept_all_buttons_ = accept; }
     // 0 <= x < width and 0 <= y < height, in item coordinates.
@@ -211,10 +218,12 @@ public:
     void set_skin_type(int skin_type);
     // Turns the automatic colours off.
     void set_colors(const rgba& first, const rgba& second);
-    const rgba& get_color() const { return color_; }
-    const rgba& get_second_color() const { return second_color_; }
+    const rgba& get_color() const { return colors_.get().first; }
+    const rgba& get_second_color() const { return colors_.get().second; }
     bool has_automatic_colors() const { return automatic_colors_; }
     void set_text_color(const rgba& color);
+    // Null while the item draws its text in the interface's colour.
+    const rgba* own_text_color() const { return text_color_.exists() ? &text_color_.get() : nullptr; }
     const font_description& get_font() const { return font_; }
     void set_font(const font_description& font);
     bool is_enabled() const { return enabled_; }
@@ -317,41 +326,37 @@ protected:
     void reindex();
     static int clamp_to(int value, int minimum, int maximum);
 
-    bool vertex_arrays_ready_ = false;
+    // Ordered by size, so that the many items of a large table carry no padding.
     parent_link parent_;
     uint64_t visibility_time_ = 0;
+    uint64_t drawn_frame_ = 0;
     int id_;
-    std::string str_id_;
     int skin_type_ = 1;
     int texture_kernel_ = 0;
-    std::string label_;
-    std::string display_label_;
-    std::string previous_label_;
-    bool plain_ = true;
-    bool enabled_ = true;
-    bool visible_ = true;
-    uint64_t drawn_frame_ = 0;
     int layer_ = 1;
+    int placement_ = placement_layout;
+    int size_lock_depth_ = 0;
+    int cursor_id_ = cursor_arrow;
+    int h_alignment_ = 0;
+    int v_alignment_ = 0;
     vec2i position_;
     vec2i scroll_offset_;
-    int placement_ = placement_layout;
-    bool auto_size_ = true;
-    int size_lock_depth_ = 0;
     vec2i size_{default_item_width, default_item_height};
     vec2i min_size_{0, 0};
     vec2i max_size_{2147483647, 2147483647};
     vec2i label_size_;
-    bool accept_drop_ = false;
     vec2i drop_point_;
+    bool vertex_arrays_ready_ = false;
+    bool plain_ = true;
+    bool enabled_ = true;
+    bool visible_ = true;
+    bool auto_size_ = true;
+    bool accept_drop_ = false;
     bool ask_confirmation_ = false;
     bool wheel_changes_value_ = false;
     bool forward_mouse_events_ = false;
     bool label_as_tooltip_ = false;
     bool automatic_colors_ = true;
-    rgba color_{1, 1, 1, 1};
-    rgba second_color_{1, 1, 1, 1};
-    bool default_text_color_ = true;
-    rgba text_color_{0, 0, 0, 1};
     bool copy_paste_keys_ = false;
     bool accept_all_buttons_ = true;
     bool hovered_ = false;
@@ -361,14 +366,21 @@ protected:
     bool keep_vertices_ = false;
     bool vertices_dirty_ = true;
     bool in_workspace_ = true;
-    font_description font_;
+    std::string str_id_;
+    std::string label_;
+    std::string display_label_;
+    // The text from before an edit, made by the first edit.
+    on_demand<std::string> previous_label_;
+    // Made by the first custom colour: most items keep the automatic ones.
+    on_demand<item_colors> colors_;
+    // Its own text colour; none for the interface's.
+    on_demand<rgba> text_color_;
+    font_handle font_;
     // The drawn label (a container's title), prepared once per change of its text; made by the
     // first draw of a text.
     on_demand<font_text> text_cache_;
-    int cursor_id_ = cursor_arrow;
-    int h_alignment_ = 0;
-    int v_alignment_ = 0;
-    std::vector<std::vector<draw_range>> draw_ranges_;
+    // Made by the first draw.
+    on_demand<std::vector<std::vector<draw_range>>> draw_ranges_;
     // What few items set; read through get() before the first write.
     on_demand<item_extras> extras_;
     // Apart from the extras: every cell of a table has one, and little else of them.

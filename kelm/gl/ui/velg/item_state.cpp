@@ -32,12 +32,12 @@ std::ostream& item::save(std::ostream& stream) const {
     write_field(stream, "ase", wheel_changes_value_);
     write_field(stream, "fmep", forward_mouse_events_);
     write_field(stream, "aco", automatic_colors_);
-    write_field(stream, "fc", color_);
-    write_field(stream, "sc", second_color_);
+    write_field(stream, "fc", get_color());
+    write_field(stream, "sc", get_second_color());
     write_field(stream, "af", accept_all_buttons_);
     write_field(stream, "cpe", copy_paste_keys_);
-    write_field(stream, "fn", font_.family);
-    write_field(stream, "fs", static_cast<unsigned>(font_.size));
+    write_field(stream, "fn", font_.get().family);
+    write_field(stream, "fs", static_cast<unsigned>(font_.get().size));
     write_field(stream, "ulat", label_as_tooltip_);
     return stream << "</item>\n";
 }
@@ -77,14 +77,21 @@ void item::load(std::istream& stream) {
         field{"<ase>", [](element_reader& r, item& i) { r.read(i.wheel_changes_value_); }},
         field{"<fmep>", [](element_reader& r, item& i) { r.read(i.forward_mouse_events_); }},
         field{"<aco>", [](element_reader& r, item& i) { r.read(i.automatic_colors_); }},
-        field{"<fc>", [](element_reader& r, item& i) { r.read(i.color_); }},
-        field{"<sc>", [](element_reader& r, item& i) { r.read(i.second_color_); }},
+        field{"<fc>", [](element_reader& r, item& i) { r.read(i.colors_.edit().first); }},
+        field{"<sc>", [](element_reader& r, item& i) { r.read(i.colors_.edit().second); }},
         field{"<af>", [](element_reader& r, item& i) { r.read(i.accept_all_buttons_); }},
         field{"<cpe>", [](element_reader& r, item& i) { r.read(i.copy_paste_keys_); }},
-        field{"<fn>", [](element_reader& r, item& i) { r.read(i.font_.family); }},
+        field{"<fn>",
+              [](element_reader& r, item& i) {
+                  font_description font = i.font_;
+                  r.read(font.family);
+                  i.font_ = font;
+              }},
         field{"<fs>",
               [](element_reader& r, item& i) {
-                  i.font_.size = static_cast<int>(r.read_value(static_cast<unsigned>(i.font_.size)));
+                  font_description font = i.font_;
+                  font.size = static_cast<int>(r.read_value(static_cast<unsigned>(font.size)));
+                  i.font_ = font;
               }},
         field{"<ulat>", [](element_reader& r, item& i) { r.read(i.label_as_tooltip_); }},
     };

@@ -98,21 +98,22 @@ protected:
     void on_draw(vec2i position, float alpha) override;
     label_layout_settings layout_settings() const;
 
-    bool editable_ = false;
-    bool editing_ = false;
-    bool edit_changed_ = false;
+    // Ordered by size, so that the many labels of a large table carry no padding.
     std::vector<label_text_line> label_text_lines_;
+    // The drawing caches of the display lines, made by the first draw.
+    on_demand<std::vector<font_text>> line_caches_;
+    vertex_list<vertex_v2f> vertices_;
+    on_demand<label_extras> more_;
     // Selection anchor, caret (character indexes) and caret blink counter.
     std::array<int, 3> cursor_{0, 0, 0};
-    bool selecting_ = false;
     int text_margin_ = 4;
     int line_spacing_ = 2;
     int text_mode_ = 0;
-    vertex_list<vertex_v2f> vertices_;
     int button_zone_ = 0;
-    // The drawing caches of the display lines.
-    std::vector<font_text> line_caches_;
-    on_demand<label_extras> more_;
+    bool editable_ = false;
+    bool editing_ = false;
+    bool edit_changed_ = false;
+    bool selecting_ = false;
 
 private:
     // Lays the label's text out into its display lines and measures it.

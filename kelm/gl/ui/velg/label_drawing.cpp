@@ -64,7 +64,7 @@ void label::draw_background(vec2i position, float alpha) {
         if (automatic_colors_)
             ui.apply_base_color(colour_mode::texture_only, alpha, 1.0f, false);
         else
-            ui.apply_color(color_, colour_mode::keep_white, alpha, 1.0f, false);
+            ui.apply_color(get_color(), colour_mode::keep_white, alpha, 1.0f, false);
     });
 }
 
@@ -83,7 +83,7 @@ void label::draw_framed_background(float alpha) {
         const rgba& base = ui.get_base_color();
         ui.apply_color({base[0] * k, base[1] * k, base[2] * k, 1}, colour_mode::pure_colour, alpha, intensity, false);
     } else {
-        ui.apply_color(color_, colour_mode::colour_no_texture, alpha, intensity, false);
+        ui.apply_color(get_color(), colour_mode::colour_no_texture, alpha, intensity, false);
     }
     draw_vertex_ranges(1, vertices_);
 }
@@ -99,8 +99,7 @@ void label::draw_search_field(vec2i position, float alpha) {
     const rgba frame{frame_grey, frame_grey, frame_grey, 1};
     ui.apply_color(frame, colour_mode::pure_colour, alpha, 1.0f, false);
     // The field's text is drawn in its frame colour.
-    text_color_ = frame;
-    default_text_color_ = false;
+    text_color_.edit() = frame;
     draw_vertex_ranges(0, vertices_);
     const rgba fill = active ? white : rgba{0.1176, 0.1176, 0.1176, 1};
     ui.apply_color(fill, colour_mode::pure_colour, alpha, 1.0f, false);
@@ -132,7 +131,7 @@ void label::draw_clipped_text(vec2i position, float alpha) {
             ui.narrowed_scissor(saved, position, {position.x + size_.x, position.y + size_.y}, in_workspace_))
         gl.set_scissor(*narrowed);
     const rgba saved_colour = ui.get_text_color();
-    if (!default_text_color_) ui.set_text_color(text_color_);
+    if (const rgba* own = own_text_color()) ui.set_text_color(*own);
     if (text_mode_ == text_mode_search && label_.empty()) {
         const backend& metrics = get_backend();
         label_extras& search = more_.edit();
@@ -212,10 +211,11 @@ void label::draw_lines(vec2i position, float alpha) {
     const int h = get_backend().text_height(font_);
     const int n = static_cast<int>(label_text_lines_.size());
     const int top = lines_top(n, h);
-    line_caches_.resize(label_text_lines_.size());
+    std::vector<font_text>& caches = line_caches_.edit();
+    caches.resize(label_text_lines_.size());
     for (int i = 0; i < n; ++i) {
         const label_text_line& line = label_text_lines_[static_cast<size_t>(i)];
-        ui.draw_text(line_caches_[static_cast<size_t>(i)], static_cast<float>(position.x + line_x(line.width_)),
+        ui.draw_text(caches[static_cast<size_t>(i)], static_cast<float>(position.x + line_x(line.width_)),
                      static_cast<float>(position.y + top + (i + 1) * h), line.label_string_, alpha, font_);
     }
 }

@@ -55,7 +55,7 @@ void line::on_draw(vec2i, float alpha) {
     if (automatic_colors_)
         ui.apply_base_color(colour_mode::colour_no_texture, alpha, automatic_intensity, false);
     else
-        ui.apply_color(color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+        ui.apply_color(get_color(), colour_mode::colour_no_texture, alpha, 1.0f, false);
     painter& gl = get_painter();
     const float scale = ui.get_zoom() * ui.get_scale();
     // The width stays in force for the frame's later lines.

@@ -106,7 +106,7 @@ void menu_button::on_draw(vec2i position, float alpha) {
     velg_interface& ui = velg_interface::instance();
     // The row's grey in the pure colour: the same GL colour and program state as setting them
     // one by one. An entry with its own colours is drawn in its first one.
-    const rgba& fill = automatic_colors_ ? ui.get_item_background_color(this) : color_;
+    const rgba& fill = automatic_colors_ ? ui.get_item_background_color(this) : get_color();
     ui.apply_color(fill, colour_mode::pure_colour, alpha, 1.0f, false);
     painter& gl = get_painter();
     gl.draw_vertices(vertices_, 0, 4, primitive_triangle_strip);

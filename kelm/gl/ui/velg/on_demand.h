@@ -19,10 +19,12 @@ public:
         return *made_;
     }
     bool exists() const { return made_ != nullptr; }
+    // The record to change only when there is one: null until the first edit.
+    record* if_made() { return made_.get(); }
 
 private:
     static const record& defaults() {
-        static const record none;
+        static const record none{};
         return none;
     }
 

@@ -128,7 +128,7 @@ void slider::draw_track(vec2i position, bool pressed, float alpha) {
                                                   : text_indent;
     const int y = size.y / 2 + get_backend().text_height(font_) / 2;
     draw_item_text(text_cache_.edit(), float(position.x + x), float(position.y + y), value_text_, alpha, font_,
-                   default_text_color_ ? nullptr : &text_color_);
+                   own_text_color());
 }
 
 void slider::draw_scroll_bar(bool pressed, float alpha) {
@@ -153,7 +153,7 @@ void slider::draw_value_bar(vec2i position, bool pressed, float alpha) {
     if (!show_value_ || edit_enable_) return;
     const int y = lengthwise_size().y / 2 + get_backend().text_height(font_) / 2;
     draw_item_text(text_cache_.edit(), float(position.x + text_indent), float(position.y + y), value_text_, alpha, font_,
-                   default_text_color_ ? nullptr : &text_color_);
+                   own_text_color());
 }
 
 void slider_2d::on_draw(vec2i position, float alpha) {
@@ -192,7 +192,7 @@ void slider_2d::draw_parts(vec2i position, bool pressed, float alpha) {
     const int value_width = metrics.text_width(value_text_, font_);
     const int gap = label_text_.empty() ? 0 : fh + 6;
     const int v = static_cast<int>(std::ceil((size_.y - gap - fh) * 0.5));
-    const rgba* own = default_text_color_ ? nullptr : &text_color_;
+    const rgba* own = own_text_color();
     const int centre = position.x + size_.x / 2;
     draw_item_text(text_cache_.edit(), float(centre - label_width / 2), float(position.y + size_.y - 6 - v - fh), label_text_,
                    alpha, font_, own);
@@ -213,7 +213,7 @@ void slider_ltc::draw_parts(vec2i position, bool pressed, float alpha) {
     const int x = size_.x / 2 - text_width / 2;
     const int y = size_.y / 2 + metrics.text_height(font_) / 2;
     draw_item_text(text_cache_.edit(), float(position.x + x), float(position.y + y), value_text_, alpha, font_,
-                   default_text_color_ ? nullptr : &text_color_);
+                   own_text_color());
 }
 
 }  // namespace kelm::velg

@@ -82,10 +82,10 @@ void toggle::send_label_event() {
     e.event_type = event_kind::text_changed;
     e.string_id = str_id_;
     e.s_value = label_;
-    e.s_data = previous_label_;
+    e.s_data = previous_label_.get();
     if (undo_flags_.get_bit_value(undo_label_bit)) {
         e.undo_event = std::make_unique<event>(e);
-        e.undo_event->s_value = previous_label_;
+        e.undo_event->s_value = previous_label_.get();
         e.redo_event = std::make_unique<event>(e);
         e.redo_event->undo_event.reset();
     }
@@ -133,7 +133,7 @@ void toggle::update_display() {
 void toggle::open_label_editor() {
     if (!editable_ || label_editor_.open) return;
     label_editor_.open = true;
-    previous_label_ = label_;
+    previous_label_.edit() = label_;
     label_editor_.pop_up = open_caption_editor(
         *this, label_, [this](event& e) { close_pop_up_on_event(e); },
         [this](vec2i editor) {
@@ -240,7 +240,7 @@ std::optional<float> toggle::highlight_alpha(float alpha) const {
 }
 
 std::array<float, 4> toggle::item_color(float alpha) const {
-    return faded(value_ ? second_color_ : color_, alpha);
+    return faded(value_ ? get_second_color() : get_color(), alpha);
 }
 
 std::optional<rgba> toggle::state_color() const {
@@ -336,7 +336,7 @@ void toggle::fill_rounded_vertices(vertex_c4f_v2f* v, vec2i position, float alph
     const vertex_color outer_color = value_ ? faded(ui.get_highlight_color(), alpha)
                                             : rgb_of(frame_inset_ ? dark_frame_grey : frame_grey, alpha);
     // The inner fill is not faded by the alpha.
-    const rgba& own = value_ ? second_color_ : color_;
+    const rgba& own = value_ ? get_second_color() : get_color();
     const vertex_color inner_color = !automatic_colors_ ? rgb_of(own, own[3])
                                      : value_           ? rgb_of(ui.get_base_color(), 1.0, 0.4)
                                                         : rgb_of(frame_grey, 1.0);

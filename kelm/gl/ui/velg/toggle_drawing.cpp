@@ -71,7 +71,7 @@ void toggle::draw_overlay(int first) const {
 void toggle::apply_value_colour(float alpha, float on_intensity, float off_intensity) const {
     velg_interface& ui = velg_interface::instance();
     if (!automatic_colors_)
-        ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+        ui.apply_color(value_ ? get_second_color() : get_color(), colour_mode::colour_no_texture, alpha, 1.0f, false);
     else if (value_)
         ui.apply_base_color(colour_mode::colour_no_texture, alpha, on_intensity, false);
     else
@@ -163,7 +163,7 @@ void toggle::draw_skin_image_look(vec2i position, float alpha) {
     const float intensity = (hovered_ ? 1.2f : 1.0f) + (pressed_ && focused_ ? 0.2f : 0.0f);
     velg::draw_skin_image(*image, position, size_, [&] {
         if (!automatic_colors_) {
-            ui.apply_color(value_ ? second_color_ : color_, colour_mode::keep_white, alpha, intensity, false);
+            ui.apply_color(value_ ? get_second_color() : get_color(), colour_mode::keep_white, alpha, intensity, false);
         } else if (value_) {
             ui.apply_base_color(colour_mode::keep_white, alpha, intensity, false);
             const rgba& highlight = ui.get_highlight_color();
@@ -221,7 +221,7 @@ void toggle::draw_caption(vec2i position, float alpha) {
     else if (v_alignment_ == 2)
         ty = y0 + height - 2;
     draw_text_in_colour(text_cache_.edit(), {position.x + tx, position.y + ty}, display_label_, alpha, font_,
-                        default_text_color_ ? nullptr : &text_color_);
+                        own_text_color());
 }
 
 void toggle::draw_image(vec2i position, float alpha) const {
@@ -267,14 +267,16 @@ bool list_item::draw_custom(vec2i position, float alpha) {
                 ui.apply_color(value_ ? selected_row_red : get_background_color(), colour_mode::pure_colour, alpha,
                                1.0f, false);
             else
-                ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+                ui.apply_color(value_ ? get_second_color() : get_color(), colour_mode::colour_no_texture, alpha, 1.0f,
+                               false);
             break;
         case skin_flat:
         case skin_selection:
             if (automatic_colors_)
                 ui.apply_color(get_background_color(), colour_mode::pure_colour, alpha, 1.0f, false);
             else
-                ui.apply_color(value_ ? second_color_ : color_, colour_mode::colour_no_texture, alpha, 1.0f, false);
+                ui.apply_color(value_ ? get_second_color() : get_color(), colour_mode::colour_no_texture, alpha, 1.0f,
+                               false);
             break;
         case skin_check_square: draw_check_square(position, alpha); return true;
         default: return false;
@@ -292,7 +294,7 @@ void list_item::draw_check_square(vec2i position, float alpha) const {
     if (!image) return;
     velg::draw_skin_image(*image, position, {size_.y, size_.y}, [&] {
         if (!automatic_colors_) {
-            ui.apply_color(pressed_ ? second_color_ : color_, colour_mode::keep_white, alpha, alpha, false);
+            ui.apply_color(pressed_ ? get_second_color() : get_color(), colour_mode::keep_white, alpha, alpha, false);
         } else if (value_) {
             ui.apply_base_color(colour_mode::keep_white, alpha, 1.0f, false);
             get_painter().set_color({1.0f, 1.0f, 1.0f, alpha});

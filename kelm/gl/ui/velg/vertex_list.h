@@ -1,11 +1,13 @@
 #pragma once
 // The vertices an item fills for its drawing, in the three layouts the GL half draws: plain
 // records of floats kept in client memory, mapped for writing between map and unmap. The core
-// fills them and reads them in tests; the painter hands them to GL as they are.
+// fills them and reads them in tests; the painter hands them to GL as they are. The storage is
+// made by the first resize: most items of a large table are never drawn.
 
 #include <cstdint>
 #include <vector>
 
+#include "kelm/gl/ui/velg/on_demand.h"
 #include "kelm/log.h"
 
 namespace kelm::velg {
@@ -34,25 +36,28 @@ template <typename vertex>
 class vertex_list {
 public:
     // New vertices are zero (coloured ones opaque white at (0, 0)); old ones keep their contents.
-    void resize(uint32_t count) { vertices_.resize(count); }
+    void resize(uint32_t count) {
+        if (count > 0 || vertices_.exists()) vertices_.edit().resize(count);
+    }
     // The storage to write, null when the list is empty. A second map before the unmap is
     // reported and answers the storage all the same.
     vertex* map() {
         KELM_ASSERT(!mapped_, "gl_vertex_array::map_buffer : a buffer is already mapped");
         mapped_ = true;
-        return vertices_.empty() ? nullptr : vertices_.data();
+        std::vector<vertex>* made = vertices_.if_made();
+        return made && !made->empty() ? made->data() : nullptr;
     }
     void unmap() {
         KELM_ASSERT(mapped_, "gl_vertex_array::unmap_buffer : no buffer was mapped");
         mapped_ = false;
     }
     bool is_mapped() const { return mapped_; }
-    uint32_t count() const { return static_cast<uint32_t>(vertices_.size()); }
-    const vertex* data() const { return vertices_.data(); }
-    const vertex& operator[](size_t index) const { return vertices_[index]; }
+    uint32_t count() const { return static_cast<uint32_t>(vertices_.get().size()); }
+    const vertex* data() const { return vertices_.get().data(); }
+    const vertex& operator[](size_t index) const { return vertices_.get()[index]; }
 
 private:
-    std::vector<vertex> vertices_;
+    on_demand<std::vector<vertex>> vertices_;
     bool mapped_ = false;
 };
 
