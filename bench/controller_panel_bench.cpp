@@ -59,6 +59,7 @@ void panel_frame(benchmark::State& state, change made) {
     auto* root = new velg::widget("", root_id, true, false, true, {0, 0});
     velg::velg_interface::instance().add_top_container(root);
     gui.create_gui(root);
+    gui.update_gui();  // the rows, before any case's frames: a new agent's GUI starts dirty
     time_velg_frames(state, width, height, frame_drawing::as_main_window, [&] {
         {
             std::lock_guard lock(agent.mutex_);

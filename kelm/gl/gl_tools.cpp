@@ -41,7 +41,7 @@ void gl_tools::draw_colored_vertices(const std::vector<gl_vertex_c4f_v2f>& verti
 void gl_tools::draw_line(float x1, float y1, float x2, float y2) { draw_vertices({{x1, y1}, {x2, y2}}, GL_LINES); }
 
 void gl_tools::fill_rect(float x, float y, float width, float height) {
-    draw_vertices({{x, y}, {x, y + height}, {x + width, y}, {x + width, y + height}}, GL_TRIANGLE_STRIP);
+    draw_vertices(rect_vertices(x, y, width, height), GL_TRIANGLE_STRIP);
 }
 
 void gl_tools::fill_rect_corners(float x1, float y1, float x2, float y2) {
@@ -105,6 +105,10 @@ void gl_tools::pop_projection() {
 void gl_tools::pop_modelview() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+std::vector<gl_vertex_v2f> rect_vertices(float x, float y, float width, float height) {
+    return {{x, y}, {x, y + height}, {x + width, y}, {x + width, y + height}};
 }
 
 std::vector<gl_vertex_v2f> arc_vertices(int32_t centre_x, int32_t centre_y, int32_t radius, int32_t segments,

@@ -49,6 +49,10 @@ private:
     gl_tools() = default;
 };
 
+// The corners of fill_rect's triangle strip: (x, y), (x, y + height), (x + width, y), (x + width,
+// y + height).
+std::vector<gl_vertex_v2f> rect_vertices(float x, float y, float width, float height);
+
 // The vertices of fill_arc's triangle fan: the centre, then segments + 1 points from the
 // smaller angle to the larger, each computed from its index so the last lands on the end
 // angle. Empty when the angles are equal or there are no segments.

@@ -31,7 +31,8 @@ bool layout_of(gl_enum parameter, value_layout& layout) {
         case GL_POINT_SIZE:
         case GL_LINE_WIDTH: layout = {value_kind::floats, 1}; return true;
         case GL_POLYGON_MODE: layout = {value_kind::ints, 2}; return true;
-        case GL_DEPTH_WRITEMASK: layout = {value_kind::booleans, 1}; return true;
+        case GL_DEPTH_WRITEMASK:
+        case GL_SCISSOR_TEST: layout = {value_kind::booleans, 1}; return true;
         case GL_DEPTH_FUNC:
         case GL_BLEND_SRC:
         case GL_BLEND_DST:
@@ -39,7 +40,8 @@ bool layout_of(gl_enum parameter, value_layout& layout) {
         case GL_BLEND_EQUATION_ALPHA:
         case GL_TEXTURE_MIN_FILTER:
         case GL_TEXTURE_MAG_FILTER: layout = {value_kind::ints, 1}; return true;
-        case GL_VIEWPORT: layout = {value_kind::ints, 4}; return true;
+        case GL_VIEWPORT:
+        case GL_SCISSOR_BOX: layout = {value_kind::ints, 4}; return true;
         case GL_MODELVIEW_MATRIX:
         case GL_PROJECTION_MATRIX:
         case GL_TEXTURE_MATRIX: layout = {value_kind::floats, 16}; return true;
@@ -141,6 +143,8 @@ void value_keeper::write_back() const {
         case GL_DEPTH_WRITEMASK: glDepthMask(booleans[0]); break;
         case GL_DEPTH_FUNC: glDepthFunc(static_cast<GLenum>(ints[0])); break;
         case GL_VIEWPORT: glViewport(ints[0], ints[1], ints[2], ints[3]); break;
+        case GL_SCISSOR_BOX: glScissor(ints[0], ints[1], ints[2], ints[3]); break;
+        case GL_SCISSOR_TEST: booleans[0] ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST); break;
         case GL_MODELVIEW_MATRIX: load_matrix(GL_MODELVIEW, floats); break;
         case GL_PROJECTION_MATRIX: load_matrix(GL_PROJECTION, floats); break;
         case GL_TEXTURE_MATRIX: load_matrix(GL_TEXTURE, floats); break;

@@ -19,7 +19,8 @@ gl_enum translate_graphic_state_to_gl(int32_t graphic_state);
 
 }  // namespace engine
 
-// Keeps the value of one GL parameter (the current colour, the viewport, a blend factor, ...).
+// Keeps the value of one GL parameter (the current colour, the viewport, the scissor box and
+// test, a blend factor, ...).
 class value_keeper {
 public:
     value_keeper() = default;
@@ -38,6 +39,18 @@ private:
 
     gl_enum parameter_ = 0;
     std::vector<uint8_t> parameter_values_;
+};
+
+// A value_keeper for a scope: the parameter's value from construction is written back at the end.
+class scoped_value {
+public:
+    explicit scoped_value(gl_enum parameter) { keeper_.fetch(parameter); }
+    ~scoped_value() { keeper_.release(); }
+    scoped_value(const scoped_value&) = delete;
+    scoped_value& operator=(const scoped_value&) = delete;
+
+private:
+    value_keeper keeper_;
 };
 
 class state_keeper {

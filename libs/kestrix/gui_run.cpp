@@ -60,28 +60,29 @@ void register_folders() {
     folders.set_directory(kelm::directory_manager::public_keys_directory, "./public_keys/");
 }
 
-// One message per iteration; a frame only in an iteration without one.
+// One message per iteration, a millisecond apart; a frame only in an iteration without one.
 void run_main_loop(application& app) {
     frame_pacing pacing;
     for (;;) {
         const int64_t t0 = kelm::get_perf_time_ms();
-        sleep_ms(1);
         kelm::platform::window_message message;
         if (kelm::platform::peek_message(message)) {
             pacing.note_message(t0);
             if (message.message == kelm::platform::wm_quit) return;
             kelm::platform::translate_message(message);
             kelm::platform::dispatch_message(message);
+            sleep_ms(1);
             continue;
         }
         const int64_t budget = pacing.budget_ms(t0);
         app.update();
-        const auto elapsed = static_cast<int32_t>(kelm::get_perf_time_ms() - t0);
+        const int64_t rested_from = kelm::get_perf_time_ms();
+        const auto elapsed = static_cast<int32_t>(rested_from - t0);
         // Work posted by another thread (a system joined, a refresh) brings the next frame
-        // forward, but never closer than a busy frame.
-        const int64_t least = frame_pacing::least_rest_ms(elapsed, budget);
-        sleep_ms(least);
-        kelm::main_thread_queue::instance().wait_for_work(frame_pacing::rest_ms(elapsed, budget) - least);
+        // forward, but never closer than a busy frame. One wait while none comes: every wake-up
+        // of an idle GUI costs.
+        if (kelm::main_thread_queue::instance().wait_for_work(frame_pacing::rest_ms(elapsed, budget)))
+            sleep_ms(frame_pacing::least_rest_ms(elapsed, budget) - (kelm::get_perf_time_ms() - rested_from));
     }
 }
 

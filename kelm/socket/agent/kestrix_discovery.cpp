@@ -145,6 +145,9 @@ void kestrix::store_announcement(system_info received) {
     }
     system_info& stored = known->second;
     received.client = stored.client;
+    received.last_seen = stored.last_seen;
+    // Peers repeat their record every second: only a change is worth redrawing the panels for.
+    if (received != stored) gui_dirty_ = true;
     if (received.ip != stored.ip) {
         known_addresses_changed_ = true;
         if (stored.client) {
@@ -154,7 +157,6 @@ void kestrix::store_announcement(system_info received) {
     }
     stored = received;
     stored.last_seen = static_cast<decltype(stored.last_seen)>(get_time_ms());
-    gui_dirty_ = true;
 }
 
 tcp_client* kestrix::open_link(const std::string& ip) {

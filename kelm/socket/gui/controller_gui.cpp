@@ -1,6 +1,7 @@
 #include "kelm/socket/gui/controller_gui.h"
 
 #include <mutex>
+#include <utility>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/container.h"
@@ -83,7 +84,9 @@ velg::widget* controller_gui::create_global_menu() {
 
 void controller_gui::update_gui() {
     std::lock_guard lock(agent_.mutex_);
-    if (agent_.gui_dirty_ || agent_.systems_changed_) refresh_gui(agent_.systems_changed_);
+    const std::pair<bool, bool> failures = warning_failures();
+    const bool failures_changed = std::exchange(failures_seen_, failures) != failures;
+    if (agent_.gui_dirty_ || agent_.systems_changed_ || failures_changed) refresh_gui(agent_.systems_changed_);
     agent_.gui_dirty_ = false;
     agent_.systems_changed_ = false;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/socket/gui/remote_installation.h"
@@ -86,6 +87,8 @@ private:
     int32_t id(int32_t offset) const;
 
     // The systems table's steps.
+    // The warning lines' failures: the log's file, the configuration's save.
+    std::pair<bool, bool> warning_failures() const;
     void refresh_warning_lines();
     void refresh_column(int32_t body_offset, bool force);
     void make_cells(velg::container& body, int32_t body_offset);
@@ -141,6 +144,8 @@ private:
 
     kestrix& agent_;
     remote_installation remote_;
+    // The failures as the last frame saw them: they change without marking the GUI dirty.
+    std::pair<bool, bool> failures_seen_{false, false};
     // The update check and download started from the dialog, off the GUI thread; one at a
     // time, a later one waiting for the earlier one's end.
     threading::stoppable_task update_task_;

@@ -152,12 +152,15 @@ void controller_gui::refresh_systems_table(bool force) {
     for (const column& entry : columns) refresh_column(entry.body_offset, force);
 }
 
+std::pair<bool, bool> controller_gui::warning_failures() const {
+    return {!log_manager::instance().is_log_file_ok(), !agent_.configuration_saved_};
+}
+
 void controller_gui::refresh_warning_lines() {
     auto* root = static_cast<velg::container*>(velg::velg_interface::instance().get_item(id(0), velg::type_id::widget));
     auto* messages = find<velg::container>(*root, id(gui_offset::messages), velg::type_id::widget);
     if (!messages) return;
-    const bool log_failed = !log_manager::instance().is_log_file_ok();
-    const bool save_failed = !agent_.configuration_saved_;
+    const auto [log_failed, save_failed] = warning_failures();
     if (auto* line = find<velg::label>(*messages, id(gui_offset::log_file_warning), velg::type_id::label))
         line->set_visible(log_failed);
     if (auto* line = find<velg::label>(*messages, id(gui_offset::configuration_file_warning), velg::type_id::label))

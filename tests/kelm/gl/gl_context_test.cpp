@@ -331,6 +331,8 @@ TEST_F(gl_context_test, value_keepers_keep_the_parameters_no_state_number_names)
         {GL_TEXTURE_MATRIX, [](int v) { glMatrixMode(GL_TEXTURE); glLoadIdentity(); glScalef(1, 1 + v, 1); }},
         {GL_BLEND_EQUATION_RGB, [](int v) { glBlendEquationSeparate(v ? GL_MAX : GL_FUNC_ADD, GL_MIN); }},
         {GL_BLEND_EQUATION_ALPHA, [](int v) { glBlendEquationSeparate(GL_MIN, v ? GL_MAX : GL_FUNC_ADD); }},
+        {GL_SCISSOR_BOX, [](int v) { glScissor(1 + v, 2, 30, 40 + v); }},
+        {GL_SCISSOR_TEST, [](int v) { v ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST); }},
     };
     for (const auto& [parameter, set] : parameters) {
         SCOPED_TRACE(parameter);
@@ -343,6 +345,11 @@ TEST_F(gl_context_test, value_keepers_keep_the_parameters_no_state_number_names)
         keeper.release();
         EXPECT_EQ(floats_of(parameter, 16), before);
         keeper.release();  // empty now: nothing happens
+        {
+            const scoped_value kept(parameter);
+            set(1);
+        }
+        EXPECT_EQ(floats_of(parameter, 16), before) << "a scope's value comes back at its end";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

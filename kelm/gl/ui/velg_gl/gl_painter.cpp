@@ -214,14 +214,24 @@ void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, i
 }
 
 template <typename vertex>
-void gl_painter::sync_for(const vertex_list<vertex>& list, int first, int count, int primitive) {
+void gl_painter::sync_for(std::span<const vertex> points, int primitive) {
     const std::optional<std::array<std::array<float, 2>, 2>> bounds =
-        texts_.empty() ? std::nullopt : bounds_of(drawn_range<vertex>(list, first, count));
+        texts_.empty() ? std::nullopt : bounds_of(points);
     if (!bounds) {
         sync();
         return;
     }
     sync_for((*bounds)[0], (*bounds)[1], primitive);
+}
+
+template <typename vertex>
+void gl_painter::sync_for(const vertex_list<vertex>& list, int first, int count, int primitive) {
+    sync_for(drawn_range<vertex>(list, first, count), primitive);
+}
+
+void gl_painter::sync_for_quad(float x, float y, float width, float height) {
+    sync_for({std::min(x, x + width), std::min(y, y + height)}, {std::max(x, x + width), std::max(y, y + height)},
+             GL_TRIANGLE_STRIP);
 }
 
 void gl_painter::draw_held_texts() {
@@ -280,7 +290,7 @@ void gl_painter::draw_shape(const std::vector<gl::gl_vertex_v2f>& shape, int pri
         hold_shape(std::span(shape), primitive);
         return;
     }
-    sync();
+    sync_for(std::span(shape), primitive);
     gl::gl_tools::instance().draw_vertices(shape, static_cast<GLenum>(primitive));
 }
 
@@ -308,7 +318,7 @@ void gl_painter::draw_vertices(const vertex_list<vertex_c4f_v2f>& list, int firs
 }
 
 void gl_painter::fill_rect(float x, float y, float width, float height) {
-    draw_shape({{x, y}, {x, y + height}, {x + width, y}, {x + width, y + height}}, GL_TRIANGLE_STRIP);
+    draw_shape(gl::rect_vertices(x, y, width, height), GL_TRIANGLE_STRIP);
 }
 
 void gl_painter::draw_line(float x1, float y1, float x2, float y2) {
@@ -365,17 +375,14 @@ void gl_painter::draw_image(const skin_image& image, int x, int y, int width, in
 }
 
 void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
-    if (!texture.is_valid()) return;
-    sync();
-    // Drawing binds the texture, which changes no more of it than a const draw would.
-    const_cast<gl::texture&>(texture).draw(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                                           static_cast<float>(height), false, false, false);
+    draw_texture_at(texture, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                    static_cast<float>(height), texture.flipped());
 }
 
 void gl_painter::draw_texture_at(const gl::texture& texture, float x, float y, float width, float height,
                                  bool flipped) {
     if (!texture.is_valid()) return;
-    sync();
+    sync_for_quad(x, y, width, height);
     // The flip is the handle's own state: drawing puts it back as it found it.
     auto& drawn = const_cast<gl::texture&>(texture);
     const bool was_flipped = drawn.flipped();
@@ -397,7 +404,7 @@ void gl_painter::draw_image_vertices(const skin_image& image, const vertex_list<
                                      int count, int primitive) {
     const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
     if (!loaded || !loaded->texture().is_valid()) return;
-    sync();
+    sync_for(list, first, count, primitive);
     gl::texture& texture = loaded->texture();
     texture.enable();
     texture.bind();

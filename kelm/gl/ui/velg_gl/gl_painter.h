@@ -94,7 +94,11 @@ private:
     // the gathered shapes drawn first, and the texts unless the draw is clear of them.
     void sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive);
     template <typename vertex>
+    void sync_for(std::span<const vertex> points, int primitive);
+    template <typename vertex>
     void sync_for(const vertex_list<vertex>& list, int first, int count, int primitive);
+    // For a textured quad at (x, y) of that size, which may run either way from there.
+    void sync_for_quad(float x, float y, float width, float height);
     // Drawing the held texts draws the held shapes first: some lie beneath them.
     void draw_held_texts();
     void draw_held_shapes();

@@ -4,33 +4,14 @@
 
 #include <algorithm>
 
+#include "kelm/gl/state_keeper.h"
+
 namespace kelm::velg {
 namespace {
 
 // As the text batch: llvmpipe draws client arrays of a few thousand vertices far faster per
 // vertex than one of tens of thousands.
 constexpr size_t most_vertices = 4096;
-
-// The scissor test as GL holds it, put back when the scope ends.
-class scissor_keeper {
-public:
-    scissor_keeper() : enabled_(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) {
-        glGetIntegerv(GL_SCISSOR_BOX, box_.data());
-    }
-    ~scissor_keeper() {
-        glScissor(box_[0], box_[1], box_[2], box_[3]);
-        if (enabled_)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-    scissor_keeper(const scissor_keeper&) = delete;
-    scissor_keeper& operator=(const scissor_keeper&) = delete;
-
-private:
-    bool enabled_;
-    std::array<int, 4> box_{};
-};
 
 }  // namespace
 
@@ -95,20 +76,18 @@ void gl_shape_batch::add_triangles(std::span<const gl::gl_vertex_c4f_v2f> shape,
 
 void gl_shape_batch::draw() {
     if (empty()) return;
-    std::array<float, 4> colour{};
-    glGetFloatv(GL_CURRENT_COLOR, colour.data());
-    {
-        const scissor_keeper kept;
-        if (setting_.scissor) {
-            const std::array<int, 4>& box = *setting_.scissor;
-            glScissor(box[0], box[1], box[2], box[3]);
-            glEnable(GL_SCISSOR_TEST);
-        } else {
-            glDisable(GL_SCISSOR_TEST);
-        }
-        draw_runs();
+    // The colour arrays leave their last colour behind.
+    const gl::scoped_value colour(GL_CURRENT_COLOR);
+    const gl::scoped_value box(GL_SCISSOR_BOX);
+    const gl::scoped_value test(GL_SCISSOR_TEST);
+    if (setting_.scissor) {
+        const std::array<int, 4>& cut = *setting_.scissor;
+        glScissor(cut[0], cut[1], cut[2], cut[3]);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
     }
-    glColor4fv(colour.data());
+    draw_runs();
     vertices_.clear();
     primitives_.clear();
     firsts_.clear();

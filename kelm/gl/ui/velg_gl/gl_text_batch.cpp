@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "kelm/gl/state_keeper.h"
+
 namespace kelm::velg {
 namespace {
 
@@ -89,11 +91,10 @@ void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vert
 
 void gl_text_batch::draw() {
     if (empty()) return;
-    std::array<float, 4> colour{};
-    glGetFloatv(GL_CURRENT_COLOR, colour.data());
+    const gl::scoped_value colour(GL_CURRENT_COLOR);
+    const gl::scoped_value scissored(GL_SCISSOR_TEST);
     GLint matrix_mode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &matrix_mode);
-    const bool scissored = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glDisable(GL_SCISSOR_TEST);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -117,8 +118,6 @@ void gl_text_batch::draw() {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(static_cast<GLenum>(matrix_mode));
-    if (scissored) glEnable(GL_SCISSOR_TEST);
-    glColor4fv(colour.data());
     vertices_.clear();
     corners_.clear();
     covered_ = {};

@@ -363,7 +363,8 @@ TEST_F(frame_pass_pixels_test, a_frame_held_and_replayed_shows_what_the_pass_dra
 TEST_F(frame_pass_pixels_test, texts_held_past_the_draws_beside_them_look_as_drawn_one_by_one) {
     draw_target target(target_width, target_height);
     // Rows as a table draws them: a background, texts on it and toggles beside them, each row's
-    // background drawn after the texts above it; and a panel drawn last over one text.
+    // background drawn after the texts above it; a skin image in one row drawn over its first
+    // text, and a panel drawn last over another text.
     widget* rows = window({0, 0}, {target_width, target_height});
     constexpr int row_count = 5;
     for (int row = 0; row < row_count; ++row) {
@@ -378,6 +379,12 @@ TEST_F(frame_pass_pixels_test, texts_held_past_the_draws_beside_them_look_as_dra
         on->set_size(13, 13);
         background->insert_item(on);
         on->set_position(120, 1);
+        if (row != 3) continue;
+        auto* cover = new label("", 0);
+        cover->set_skin_type(skin_search);
+        cover->set_size(16, 13);
+        background->insert_item(cover);
+        cover->set_position(4, 1);
     }
     widget* over = window({60, 30}, {30, 10});
     panel(*over, {0, 0}, {30, 10}, red);

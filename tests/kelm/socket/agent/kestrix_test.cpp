@@ -20,6 +20,7 @@
 #include "kelm/socket/agent/startup_shortcut.h"
 #include "kelm/socket/tcp_server.h"
 #include "kelm/socket/kestrix_command.h"
+#include "kelm/timing/clock.h"
 #include "tests/kelm/socket/mesh_test_support.h"
 #include "tests/kelm/socket/net_test_support.h"
 #include "tests/support/installed_products_fixture.h"
@@ -261,6 +262,39 @@ TEST_F(kestrix_test, repeated_announcements_keep_the_peer_and_a_changed_one_repl
         ASSERT_TRUE(send(arguments));
         EXPECT_TRUE(wait_until([&] { return heard() && heard()->first == arguments; })) << arguments;
     }
+}
+
+// A repeated announcement leaves the panels alone; one that changes any field of the record
+// has them redrawn.
+TEST_F(kestrix_test, only_an_announcement_that_changes_the_record_makes_the_gui_dirty) {
+    platform::fake_clock clock(3'000'000'000, 0);
+    const kestrix_environment ports = environment("shower");
+    kestrix agent(ports);
+    agent.start();
+    test::udp_node peer("127.0.0.14");
+    const auto port = static_cast<uint16_t>(ports.ports.discovery);
+    ASSERT_TRUE(peer.send(announcement("peer", "127.0.0.14"), port));
+    ASSERT_TRUE(wait_until([&] { return knows(agent, "peer"); }));
+    // Taken once the peer's record shows this announcement's arrival time.
+    const auto dirty_after = [&](const std::string& datagram) {
+        clock.advance_ms(10);
+        const auto now = static_cast<int64_t>(get_time_ms());
+        {
+            std::lock_guard lock(agent.mutex_);
+            agent.gui_dirty_ = false;
+        }
+        EXPECT_TRUE(peer.send(datagram, port));
+        EXPECT_TRUE(wait_until([&] {
+            std::lock_guard lock(agent.mutex_);
+            return agent.systems_.at("peer").last_seen == now;
+        }));
+        std::lock_guard lock(agent.mutex_);
+        return agent.gui_dirty_;
+    };
+    EXPECT_FALSE(dirty_after(announcement("peer", "127.0.0.14")));
+    EXPECT_TRUE(dirty_after(announcement("peer", "127.0.0.14", "-fullscreen")));
+    EXPECT_FALSE(dirty_after(announcement("peer", "127.0.0.14", "-fullscreen")));
+    EXPECT_TRUE(dirty_after(announcement("peer", "127.0.0.14")));
 }
 
 TEST_F(kestrix_test, announcements_whose_address_is_not_their_source_are_dropped) {

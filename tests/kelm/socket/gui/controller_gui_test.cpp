@@ -273,6 +273,22 @@ TEST_F(controller_gui_test, warning_lines_show_exactly_the_failures) {
     }
 }
 
+// Peers' announcements no longer refresh the panel every second: a failure the warning lines
+// show reaches them at the next frame on its own.
+TEST_F(controller_gui_test, a_warning_lines_failure_shows_at_the_next_frame_without_a_mark) {
+    create();
+    gui_.update_gui();
+    auto* config_line = find<velg::label>(gui_offset::configuration_file_warning, velg::type_id::label);
+    ASSERT_NE(config_line, nullptr);
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        agent_.configuration_saved_ = saved;
+        ASSERT_FALSE(agent_.gui_dirty_ || agent_.systems_changed_);
+        gui_.update_gui();
+        EXPECT_EQ(config_line->is_visible(), !saved);
+    }
+}
+
 TEST_F(controller_gui_test, toggles_change_the_selection_untick_select_all_and_save) {
     add_peer("node-b");
     add_peer("node-c");
