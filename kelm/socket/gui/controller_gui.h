@@ -118,6 +118,7 @@ private:
     std::string uninstall_choice();
     void send_to_selection_or_inform(int32_t type, const std::string& missing_text);
     void show_status_text(const std::string& text);
+    void show_update_status(const std::string& text);
     // A line break and the name of each selected system the agent still knows.
     std::string selected_system_lines();
     // Emits the agent's configuration-changed signal: its slot saves and refreshes.

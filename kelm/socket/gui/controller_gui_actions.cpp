@@ -67,7 +67,7 @@ void controller_gui::on_gui_event(const velg::event& e) {
         case gui_offset::show_taskbar:
             send_to_selection_or_inform(command_show_taskbar, "Please select 1 or more systems to show taskbar.");
             return;
-        case gui_offset::status_message: show_status_text(e.s_value); return;
+        case gui_offset::status_message: show_update_status(e.s_value); return;
         default: on_configuration_event(e, e.id - base); return;
     }
 }
@@ -167,6 +167,14 @@ void controller_gui::show_status_text(const std::string& text) {
             velg::velg_interface::instance().get_item(id(gui_offset::status_label), velg::type_id::label)))
         line->set_label(text);
     if (!text.empty()) log_info << text;
+}
+
+// The update client speaks when its state changed (a check answered, a download ended), which
+// no announcement tells: the update page is redrawn at the next frame.
+void controller_gui::show_update_status(const std::string& text) {
+    show_status_text(text);
+    std::lock_guard lock(agent_.mutex_);
+    agent_.gui_dirty_ = true;
 }
 
 void controller_gui::save() { agent_.configuration_changed_.emit(); }

@@ -493,6 +493,22 @@ TEST_F(update_page_test, the_page_shows_the_local_update_state_and_enables_what_
     EXPECT_TRUE(enabled(gui_offset::install_update));
 }
 
+// A download that ends changes no record of the agent: the update client's message that says so
+// has the open page redrawn at the next frame, Install enabled.
+TEST_F(update_page_test, the_update_clients_message_redraws_the_open_page) {
+    open_dialog(3);
+    set_target(4, true);
+    gui_.update_gui();
+    put_downloaded_installer(version("player", 4));
+    gui_.update_gui();
+    EXPECT_FALSE(enabled(gui_offset::install_update)) << "nothing told the page yet";
+    velg::event status(velg::type_id::button, base + gui_offset::status_message);
+    status.s_value = "The installer : x has been downloaded and is ready to install.";
+    gui_.on_gui_event(status);
+    gui_.update_gui();
+    EXPECT_TRUE(enabled(gui_offset::install_update));
+}
+
 TEST_F(update_page_test, download_and_install_ask_first_and_name_the_update) {
     open_dialog(3);
     set_target(4, true);
