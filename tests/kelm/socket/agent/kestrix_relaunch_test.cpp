@@ -69,6 +69,10 @@ TEST_F(kestrix_relaunch_test, an_unwritable_file_aborts_before_anything_starts) 
 
 TEST_F(kestrix_relaunch_test, a_started_copy_ends_this_process_with_code_zero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process that ends runs this test again from the start, folders of the fixture and all,
+    // and its exit leaves them: they are made inside a folder of this one.
+    const test::temp_dir for_the_copy;
+    const test::scoped_environment_variable temporary_folder("TMPDIR", for_the_copy.path());
     runner_->set_exit_status(0);
     kestrix agent(environment());
     EXPECT_EXIT(agent.relaunch_with_admin_commands("-unset-mosaic\n"), testing::ExitedWithCode(0), "");

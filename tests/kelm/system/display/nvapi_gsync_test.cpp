@@ -17,7 +17,10 @@ using lines = std::vector<std::string>;
 lines sync_lines(const test::log_capture& capture) { return test::module_log_lines(capture, "nv_sync"); }
 
 // Whether two pollers of a fresh process said once, and only once, that the machine has no board.
+// The machine is made here, in the process of its own: a fixture of the test would be made again
+// in that process, which ends by std::exit and would leave its folder behind.
 bool two_pollers_note_no_board_once() {
+    test::machine_fixture machine("one_gpu_two_displays");
     test::log_capture capture;
     {
         nvapi_gsync first;
@@ -29,7 +32,6 @@ bool two_pollers_note_no_board_once() {
 }
 
 TEST(nvapi_gsync_test, a_machine_without_boards_says_so_once_per_process) {
-    test::machine_fixture machine("one_gpu_two_displays");
     // The note is logged once per process: the count runs in a process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(two_pollers_note_no_board_once() ? 0 : 1), testing::ExitedWithCode(0), "");
