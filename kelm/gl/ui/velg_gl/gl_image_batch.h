@@ -44,7 +44,8 @@ public:
     // A draw of that reach, made now, touches none of the batch's pixels: it may go first.
     bool is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const;
     // Draws the batch with the program already set up, and empties it. The scissor test and the
-    // colour come back as they were; 2D texturing is left off and unbound, as a texture's own draw leaves it.
+    // colour come back as they were; 2D texturing is left off and unbound, as a texture's own
+    // draw leaves it.
     void draw();
 
 private:
