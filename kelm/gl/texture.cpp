@@ -246,25 +246,30 @@ void texture_2d::upload(int32_t width, int32_t height, const void* data, gl_enum
     specify_2d(width, height, format, internal_format, data_type, data, false);
 }
 
-void texture_2d::draw(float x, float y, float w, float h, bool push_ortho, bool, bool transpose) {
-    if (!is_valid()) return;
-    // Texture coordinates of the corners (x, y), (x, y+h), (x+w, y), (x+w, y+h) by flipped_ and
-    // transpose.
+std::array<gl_vertex_t2f_v2f, 4> texture_2d::quad(float x, float y, float w, float h, bool flipped, bool transpose) {
+    // Texture coordinates of the corners by flipped and transpose.
     static constexpr float corners[2][2][8] = {
         {{0, 0, 0, 1, 1, 0, 1, 1}, {0, 0, 1, 0, 0, 1, 1, 1}},
         {{0, 1, 0, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 0, 1, 0, 0}},
     };
-    static gl_vertex_array<gl_vertex_t2f_v2f> quad(false);
-    if (quad.count() != 4) quad.resize(4, GL_STREAM_DRAW);
+    const float* uv = corners[flipped ? 1 : 0][transpose ? 1 : 0];
+    const float positions[8] = {x, y, x, y + h, x + w, y, x + w, y + h};
+    std::array<gl_vertex_t2f_v2f, 4> vertices;
+    for (int i = 0; i < 4; ++i) vertices[i] = {uv[2 * i], uv[2 * i + 1], positions[2 * i], positions[2 * i + 1]};
+    return vertices;
+}
+
+void texture_2d::draw(float x, float y, float w, float h, bool push_ortho, bool, bool transpose) {
+    if (!is_valid()) return;
+    static gl_vertex_array<gl_vertex_t2f_v2f> vertices(false);
+    if (vertices.count() != 4) vertices.resize(4, GL_STREAM_DRAW);
     if (push_ortho) gl_tools::instance().push_ortho(0, 1, 0, 1, -1, 1);
     glEnable(target_);
     bind();
-    const float* uv = corners[flipped_ ? 1 : 0][transpose ? 1 : 0];
-    const float positions[8] = {x, y, x, y + h, x + w, y, x + w, y + h};
-    if (gl_vertex_t2f_v2f* vertices = quad.map_buffer())
-        for (int i = 0; i < 4; ++i) vertices[i] = {uv[2 * i], uv[2 * i + 1], positions[2 * i], positions[2 * i + 1]};
-    quad.unmap_buffer();
-    quad.draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
+    const std::array<gl_vertex_t2f_v2f, 4> corners = quad(x, y, w, h, flipped_, transpose);
+    if (gl_vertex_t2f_v2f* mapped = vertices.map_buffer()) std::copy(corners.begin(), corners.end(), mapped);
+    vertices.unmap_buffer();
+    vertices.draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
     unbind();
     if (push_ortho) gl_tools::instance().pop_ortho();
 }

@@ -7,9 +7,11 @@
 // Texture coordinates follow the target: 2D textures in the unit square, rectangle textures in
 // texels.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+#include "kelm/gl/gl_vertex_array.h"
 #include "kelm/gl/picture.h"
 
 namespace kelm::gl {
@@ -152,6 +154,9 @@ public:
     void upload(int32_t width, int32_t height, const void* data, gl_enum format, gl_enum internal_format,
                 gl_enum data_type, bool force = false) override;
     void draw(float x, float y, float w, float h, bool push_ortho, bool immediate, bool transpose) override;
+    // The quad draw makes: corners (x, y), (x, y+h), (x+w, y), (x+w, y+h) as one triangle strip,
+    // with the texture coordinates of the image upright or flipped, and transposed or not.
+    static std::array<gl_vertex_t2f_v2f, 4> quad(float x, float y, float w, float h, bool flipped, bool transpose);
     void render_to(texture& source) override;
     // Unit coordinates address a 2D texture as they are: no scale, only the identity when asked.
     void load_texture_matrix(bool load_identity) override;

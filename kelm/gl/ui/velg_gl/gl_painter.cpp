@@ -206,9 +206,13 @@ void gl_painter::sync() {
 
 void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive) {
     draw_held_shapes();
-    if (!texts_.empty()) {
+    if (!texts_.empty() || holds_images()) {
         const draw_placement placement = draw_placement::current();
-        if (!texts_.is_clear_of(placement, placement.reach(low, high, primitive))) draw_held_texts();
+        const std::optional<pixel_box> reach = placement.reach(low, high, primitive);
+        if (!texts_.is_clear_of(placement, reach))
+            draw_held_texts();
+        else if (!images_clear_of(placement, reach))
+            draw_held_images();
     }
     programs_.apply(wanted_);
 }
@@ -216,7 +220,7 @@ void gl_painter::sync_for(std::array<float, 2> low, std::array<float, 2> high, i
 template <typename vertex>
 void gl_painter::sync_for(std::span<const vertex> points, int primitive) {
     const std::optional<std::array<std::array<float, 2>, 2>> bounds =
-        texts_.empty() ? std::nullopt : bounds_of(points);
+        texts_.empty() && !holds_images() ? std::nullopt : bounds_of(points);
     if (!bounds) {
         sync();
         return;
@@ -235,10 +239,31 @@ void gl_painter::sync_for_quad(float x, float y, float width, float height) {
 }
 
 void gl_painter::draw_held_texts() {
-    draw_held_shapes();
+    draw_held_images();
     if (texts_.empty()) return;
     programs_.apply(texts_.program());
     texts_.draw();
+}
+
+void gl_painter::draw_held_images() {
+    draw_held_shapes();
+    for (gl_image_batch& batch : images_) draw_image_batch(batch);
+}
+
+void gl_painter::draw_image_batch(gl_image_batch& batch) {
+    draw_held_shapes();
+    if (batch.empty()) return;
+    programs_.apply(batch.program());
+    batch.draw();
+}
+
+bool gl_painter::holds_images() const {
+    return std::any_of(images_.begin(), images_.end(), [](const gl_image_batch& batch) { return !batch.empty(); });
+}
+
+bool gl_painter::images_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const {
+    return std::all_of(images_.begin(), images_.end(),
+                       [&](const gl_image_batch& batch) { return batch.is_clear_of(placement, reach); });
 }
 
 void gl_painter::draw_held_shapes() {
@@ -254,9 +279,11 @@ void gl_painter::hold_shape(std::span<const gl_vertex> shape, int primitive) {
     const std::optional<std::array<std::array<float, 2>, 2>> bounds = bounds_of(shape);
     const std::optional<pixel_box> extent =
         bounds ? placement.extent((*bounds)[0], (*bounds)[1], primitive) : std::nullopt;
-    if (!texts_.empty() &&
-        !texts_.is_clear_of(placement, extent ? std::optional(placement.cut_to_scissor(*extent)) : std::nullopt))
+    const std::optional<pixel_box> reach = extent ? std::optional(placement.cut_to_scissor(*extent)) : std::nullopt;
+    if (!texts_.is_clear_of(placement, reach))
         draw_held_texts();
+    else if (!images_clear_of(placement, reach))
+        draw_held_images();
     gl_shape_batch::setting wanted{wanted_, placement.viewport, std::nullopt};
     if (placement.scissored && (!extent || placement.scissor_cuts(*extent))) wanted.scissor = placement.scissor;
     if (!shapes_.accepts(wanted, shape.size())) draw_held_shapes();
@@ -273,6 +300,35 @@ bool gl_painter::shapes_can_wait() const {
     // The program takes a mode by its nearest whole number.
     return mode && (*mode)[0] > colour_mode::colour_no_texture - 0.5f &&
            (*mode)[0] <= colour_mode::pure_colour + 0.5f;
+}
+
+bool gl_painter::hold_image(const gl::texture& texture, std::span<const gl::gl_vertex_t2f_v2f> image, int primitive) {
+    if (!batching_ || image.empty() || !texture.has_data() || gl::is_rectangle_texture(&texture)) return false;
+    const draw_placement placement = draw_placement::current();
+    const std::optional<std::array<std::array<float, 2>, 2>> bounds = bounds_of(image);
+    const std::optional<pixel_box> extent =
+        bounds ? placement.extent((*bounds)[0], (*bounds)[1], primitive) : std::nullopt;
+    if (!extent) return false;
+    const pixel_box reach = placement.cut_to_scissor(*extent);
+    if (!texts_.is_clear_of(placement, reach)) draw_held_texts();
+    gl_image_batch::setting wanted{texture.get_gl_name(), wanted_, placement.viewport, std::nullopt};
+    if (placement.scissor_cuts(*extent)) wanted.scissor = placement.scissor;
+    // The image joins the batch of its setting, else an empty one; batches it meets go first.
+    gl_image_batch* joined = nullptr;
+    for (gl_image_batch& batch : images_) {
+        if (!joined && batch.accepts(wanted, image.size()) && !batch.empty())
+            joined = &batch;
+        else if (!batch.is_clear_of(placement, reach))
+            draw_image_batch(batch);
+    }
+    if (!joined) {
+        const auto empty =
+            std::find_if(images_.begin(), images_.end(), [](const gl_image_batch& batch) { return batch.empty(); });
+        if (empty == images_.end()) draw_held_images();
+        joined = empty == images_.end() ? &images_.front() : &*empty;
+    }
+    joined->add(image, primitive, placement.colour, reach, wanted, texture.shared());
+    return true;
 }
 
 template <typename gl_vertex, typename vertex>
@@ -344,34 +400,40 @@ void gl_painter::fill_arc(int centre_x, int centre_y, int radius, int segments, 
     draw_shape(gl::arc_vertices(centre_x, centre_y, radius, segments, start, end), GL_TRIANGLE_FAN);
 }
 
-// Held shapes are drawn with the matrices they were given under.
+// Held shapes and images are drawn with the matrices they were given under.
 void gl_painter::push_matrix() {
-    draw_held_shapes();
+    draw_held_images();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
 }
 
 void gl_painter::pop_matrix() {
-    draw_held_shapes();
+    draw_held_images();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
 
 void gl_painter::translate(float x, float y) {
-    draw_held_shapes();
+    draw_held_images();
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(x, y, 0);
 }
 
 void gl_painter::rotate(float degrees) {
-    draw_held_shapes();
+    draw_held_images();
     glMatrixMode(GL_MODELVIEW);
     glRotatef(degrees, 0, 0, 1);
 }
 
 void gl_painter::draw_image(const skin_image& image, int x, int y, int width, int height) {
-    if (const auto* loaded = dynamic_cast<const gl_skin_image*>(&image))
-        draw_texture(loaded->texture(), x, y, width, height);
+    const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
+    if (!loaded) return;
+    const gl::texture_ui& texture = loaded->texture();
+    if (!texture.is_valid()) return;
+    const std::array<gl::gl_vertex_t2f_v2f, 4> quad =
+        gl::texture_2d::quad(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                             static_cast<float>(height), texture.flipped(), false);
+    if (!hold_image(texture, quad, GL_TRIANGLE_STRIP)) draw_texture(texture, x, y, width, height);
 }
 
 void gl_painter::draw_texture(const gl::texture& texture, int x, int y, int width, int height) {
@@ -404,6 +466,7 @@ void gl_painter::draw_image_vertices(const skin_image& image, const vertex_list<
                                      int count, int primitive) {
     const auto* loaded = dynamic_cast<const gl_skin_image*>(&image);
     if (!loaded || !loaded->texture().is_valid()) return;
+    if (hold_image(loaded->texture(), drawn_range<gl::gl_vertex_t2f_v2f>(list, first, count), primitive)) return;
     sync_for(list, first, count, primitive);
     gl::texture& texture = loaded->texture();
     texture.enable();
@@ -460,7 +523,7 @@ void gl_painter::set_scissor(const scissor_state& state) {
 }
 
 void gl_painter::push_projection(const projection& view) {
-    draw_held_shapes();
+    draw_held_images();
     const int half_width = view.width / 2;
     const int half_height = view.height / 2;
     const auto scale = static_cast<float>(view.scale);
@@ -479,7 +542,7 @@ void gl_painter::push_projection(const projection& view) {
 }
 
 void gl_painter::pop_projection() {
-    draw_held_shapes();
+    draw_held_images();
     gl::gl_tools::instance().pop_ortho();
 }
 

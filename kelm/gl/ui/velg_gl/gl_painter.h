@@ -4,12 +4,16 @@
 // skin images and textures as quads, texts through the font manager, and keeps the scissor,
 // projection, switches and debug groups in GL. While batching, program bindings and parameters
 // reach GL only before a draw, flat shapes in one program setting are gathered and drawn
-// together before anything else, and texts in one font are gathered and drawn together before
-// anything else is drawn over their pixels; vertex lists and rectangles clear of those pixels
-// go first. GUI thread only, with the GL context current from its first call to
+// together before anything else, and skin images of one texture and texts in one font are
+// gathered and drawn together before anything else is drawn over their pixels; vertex lists and
+// rectangles clear of those pixels go first. Held shapes are drawn before held images, held
+// images before held texts: what is held later over the pixels of one held earlier in a batch
+// drawn later has that batch drawn first. GUI thread only, with the GL context current from its first call to
 // its destruction.
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "kelm/gl/font.h"
 #include "kelm/gl/gl_debug_group.h"
 #include "kelm/gl/ui/velg/painter.h"
+#include "kelm/gl/ui/velg_gl/gl_image_batch.h"
 #include "kelm/gl/ui/velg_gl/gl_program_set.h"
 #include "kelm/gl/ui/velg_gl/gl_shape_batch.h"
 #include "kelm/gl/ui/velg_gl/gl_text_batch.h"
@@ -88,10 +93,10 @@ public:
     void pop_debug_group() override;
 
 private:
-    // GL made to hold everything asked so far, the gathered shapes and texts drawn first.
+    // GL made to hold everything asked so far, the gathered shapes, images and texts drawn first.
     void sync();
     // GL made to hold everything asked so far for a draw over the vertices in [low, high],
-    // the gathered shapes drawn first, and the texts unless the draw is clear of them.
+    // the gathered shapes drawn first, and the images and texts unless the draw is clear of them.
     void sync_for(std::array<float, 2> low, std::array<float, 2> high, int primitive);
     template <typename vertex>
     void sync_for(std::span<const vertex> points, int primitive);
@@ -99,8 +104,12 @@ private:
     void sync_for(const vertex_list<vertex>& list, int first, int count, int primitive);
     // For a textured quad at (x, y) of that size, which may run either way from there.
     void sync_for_quad(float x, float y, float width, float height);
-    // Drawing the held texts draws the held shapes first: some lie beneath them.
+    // Drawing the held texts draws the held images first, and those the held shapes: some lie
+    // beneath them.
     void draw_held_texts();
+    void draw_held_images();
+    // One batch of images, the held shapes first; the other batches keep theirs.
+    void draw_image_batch(gl_image_batch& batch);
     void draw_held_shapes();
     // A list of flat vertices (plain or coloured): filled shapes held in the shape batch while
     // batching, anything else drawn at once.
@@ -113,6 +122,12 @@ private:
     // Shapes wait only for a program that samples no texture: a texture bound meanwhile (a
     // font's glyphs uploaded) cannot change how they look.
     bool shapes_can_wait() const;
+    bool holds_images() const;
+    // No held image meets a draw of that reach.
+    bool images_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const;
+    // Holds a skin image's vertices in the image batch while batching; false when it must be
+    // drawn at once.
+    bool hold_image(const gl::texture& texture, std::span<const gl::gl_vertex_t2f_v2f> image, int primitive);
     void apply_unless_batching();
     // False when the text must be drawn on its own.
     bool add_to_batch(const gl::font_text& text, float x, float y);
@@ -121,6 +136,9 @@ private:
     program_settings wanted_;
     gl_text_batch texts_;
     gl_shape_batch shapes_;
+    // Held images of a few textures at once, in batches whose pixels do not meet: the cells of a
+    // table column alternate between the images of their states.
+    std::array<gl_image_batch, 4> images_;
     bool batching_ = false;
     std::vector<std::unique_ptr<gl::gl_debug_group>> debug_groups_;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "kelm/gl/state_keeper.h"
 
 namespace kelm::velg {
 namespace {
@@ -42,9 +41,7 @@ void gl_shape_batch::add(std::span<const gl::gl_vertex_v2f> shape, int primitive
 }
 
 void gl_shape_batch::add_primitive(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive) {
-    primitives_.push_back(primitive);
-    firsts_.push_back(static_cast<int>(vertices_.size()));
-    counts_.push_back(static_cast<int>(shape.size()));
+    runs_.add(primitive, static_cast<int>(vertices_.size()), static_cast<int>(shape.size()));
     vertices_.insert(vertices_.end(), shape.begin(), shape.end());
 }
 
@@ -65,33 +62,19 @@ void gl_shape_batch::add_triangles(std::span<const gl::gl_vertex_c4f_v2f> shape,
     const auto added = static_cast<int>(vertices_.size() - at);
     if (added == 0) return;
     // The last shape ends where this one starts: triangles after triangles make one list.
-    if (!primitives_.empty() && primitives_.back() == GL_TRIANGLES) {
-        counts_.back() += added;
+    if (runs_.ends_in_triangles()) {
+        runs_.lengthen_last(added);
         return;
     }
-    primitives_.push_back(GL_TRIANGLES);
-    firsts_.push_back(static_cast<int>(at));
-    counts_.push_back(added);
+    runs_.add(GL_TRIANGLES, static_cast<int>(at), added);
 }
 
 void gl_shape_batch::draw() {
     if (empty()) return;
-    // The colour arrays leave their last colour behind.
-    const gl::scoped_value colour(GL_CURRENT_COLOR);
-    const gl::scoped_value box(GL_SCISSOR_BOX);
-    const gl::scoped_value test(GL_SCISSOR_TEST);
-    if (setting_.scissor) {
-        const std::array<int, 4>& cut = *setting_.scissor;
-        glScissor(cut[0], cut[1], cut[2], cut[3]);
-        glEnable(GL_SCISSOR_TEST);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    const batch_draw_scope scope(setting_.scissor);
     draw_runs();
     vertices_.clear();
-    primitives_.clear();
-    firsts_.clear();
-    counts_.clear();
+    runs_.clear();
 }
 
 void gl_shape_batch::draw_runs() const {
@@ -99,15 +82,7 @@ void gl_shape_batch::draw_runs() const {
     for (const GLenum state : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY}) glEnableClientState(state);
     glColorPointer(4, GL_FLOAT, sizeof(gl::gl_vertex_c4f_v2f), &vertices_.front().r);
     glVertexPointer(2, GL_FLOAT, sizeof(gl::gl_vertex_c4f_v2f), &vertices_.front().x);
-    // One call for the shapes of one primitive kind in a row, each drawn as a primitive of its own.
-    size_t run = 0;
-    while (run < primitives_.size()) {
-        size_t end = run + 1;
-        while (end < primitives_.size() && primitives_[end] == primitives_[run]) ++end;
-        glMultiDrawArrays(static_cast<GLenum>(primitives_[run]), &firsts_[run], &counts_[run],
-                          static_cast<GLsizei>(end - run));
-        run = end;
-    }
+    runs_.draw();
     for (const GLenum state : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kelm/gl/gl_vertex_array.h"
+#include "kelm/gl/ui/velg_gl/gl_batch_parts.h"
 #include "kelm/gl/ui/velg_gl/gl_program_set.h"
 
 namespace kelm::velg {
@@ -50,10 +51,7 @@ private:
 
     std::vector<gl::gl_vertex_c4f_v2f> vertices_;
     std::vector<gl::gl_vertex_c4f_v2f> coloured_;  // a plain shape given its colour
-    // Each primitive's kind, first vertex and vertex count.
-    std::vector<int> primitives_;
-    std::vector<int> firsts_;
-    std::vector<int> counts_;
+    gl_primitive_runs runs_;
     setting setting_;
 };
 

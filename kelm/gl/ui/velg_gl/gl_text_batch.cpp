@@ -46,7 +46,7 @@ bool gl_text_batch::accepts(uint32_t atlas, const draw_placement& placement, con
 }
 
 bool gl_text_batch::is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const {
-    return empty() || (reach && placement.viewport == viewport_ && !reach->meets(covered_));
+    return empty() || (reach && placement.viewport == viewport_ && !covered_.meets(*reach));
 }
 
 void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, float y, const draw_placement& placement,
@@ -58,12 +58,14 @@ void gl_text_batch::add(const gl::font_text& text, uint32_t atlas, float x, floa
     }
     // Six vertices a character; the first and the fifth are opposite corners.
     const gl::gl_vertex_t2f_v2f* glyphs = text.vertices->data();
+    pixel_box text_box;
     for (size_t character = 0; character < text.characters; ++character)
-        add_quad(glyphs[character * 6], glyphs[character * 6 + 4], placement, x, y);
+        add_quad(glyphs[character * 6], glyphs[character * 6 + 4], placement, x, y, text_box);
+    covered_.add(text_box);
 }
 
 void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vertex_t2f_v2f& high,
-                             const draw_placement& placement, float x, float y) {
+                             const draw_placement& placement, float x, float y, pixel_box& text_box) {
     span across{placement.scale_x * (low.x + x) + placement.offset_x,
                 placement.scale_x * (high.x + x) + placement.offset_x, low.u, high.u};
     span down{placement.scale_y * (low.y + y) + placement.offset_y,
@@ -77,12 +79,13 @@ void gl_text_batch::add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vert
                                                    static_cast<float>(box[1] + box[3])}
                             : std::array<float, 4>{-unlimited, -unlimited, unlimited, unlimited};
     if (!cut(across, bounds[0], bounds[2]) || !cut(down, bounds[1], bounds[3])) return;
-    covered_.add(pixel_box::spanning(std::min(across.low, across.high), std::min(down.low, down.high),
+    text_box.add(pixel_box::spanning(std::min(across.low, across.high), std::min(down.low, down.high),
                                      std::max(across.low, across.high), std::max(down.low, down.high)));
-    const vertex corners[4] = {{across.low_texel, down.low_texel, placement.colour, across.low, down.low},
-                               {across.low_texel, down.high_texel, placement.colour, across.low, down.high},
-                               {across.high_texel, down.low_texel, placement.colour, across.high, down.low},
-                               {across.high_texel, down.high_texel, placement.colour, across.high, down.high}};
+    const textured_colour_vertex corners[4] = {
+        {across.low_texel, down.low_texel, placement.colour, across.low, down.low},
+        {across.low_texel, down.high_texel, placement.colour, across.low, down.high},
+        {across.high_texel, down.low_texel, placement.colour, across.high, down.low},
+        {across.high_texel, down.high_texel, placement.colour, across.high, down.high}};
     // Two triangles over the four corners, as the font manager's six vertices make them.
     const auto first = static_cast<uint32_t>(vertices_.size());
     vertices_.insert(vertices_.end(), std::begin(corners), std::end(corners));
@@ -107,9 +110,9 @@ void gl_text_batch::draw() {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glDisableClientState(GL_NORMAL_ARRAY);
     for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glEnableClientState(state);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(vertex), &vertices_.front().u);
-    glColorPointer(4, GL_FLOAT, sizeof(vertex), vertices_.front().colour.data());
-    glVertexPointer(2, GL_FLOAT, sizeof(vertex), &vertices_.front().x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().u);
+    glColorPointer(4, GL_FLOAT, sizeof(textured_colour_vertex), vertices_.front().colour.data());
+    glVertexPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().x);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT, corners_.data());
     for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -120,7 +123,7 @@ void gl_text_batch::draw() {
     glMatrixMode(static_cast<GLenum>(matrix_mode));
     vertices_.clear();
     corners_.clear();
-    covered_ = {};
+    covered_.clear();
 }
 
 }  // namespace kelm::velg

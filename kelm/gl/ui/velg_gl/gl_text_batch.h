@@ -3,8 +3,8 @@
 // array and drawn with one call. A text is moved to window pixels when it is added, with the
 // colour and cut to the scissor in force then, so the batch draws the same pixels as the texts
 // one by one whatever the matrices, colour and scissor are when it is drawn. Texts under a turn
-// or a perspective cannot be cut so and are not taken. The batch knows the pixels it covers, so
-// that a draw elsewhere need not wait for it. GL thread only.
+// or a perspective cannot be cut so and are not taken. The batch knows the pixels each text covers,
+// so that a draw elsewhere need not wait for it. GL thread only.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kelm/gl/font.h"
+#include "kelm/gl/ui/velg_gl/gl_batch_parts.h"
 #include "kelm/gl/ui/velg_gl/gl_draw_placement.h"
 #include "kelm/gl/ui/velg_gl/gl_program_set.h"
 
@@ -34,19 +35,15 @@ public:
     void draw();
 
 private:
-    struct vertex {
-        float u, v;
-        std::array<float, 4> colour;
-        float x, y;
-    };
+    // Adds the glyph's quad, cut to the scissor, to the text's box.
     void add_quad(const gl::gl_vertex_t2f_v2f& low, const gl::gl_vertex_t2f_v2f& high, const draw_placement& placement,
-                  float x, float y);
+                  float x, float y, pixel_box& text_box);
 
-    std::vector<vertex> vertices_;
+    std::vector<textured_colour_vertex> vertices_;
     std::vector<uint32_t> corners_;  // three vertex numbers a triangle
     uint32_t atlas_ = 0;
     std::array<int, 4> viewport_{};
-    pixel_box covered_;
+    covered_pixels covered_;  // by each text
     program_settings program_;
 };
 

@@ -1,8 +1,9 @@
 // The frame pass on real pixels, with the GL half and the generated skin: children clipped to
 // their containers, the frame of the foreground window, a disabled child at half alpha, a
 // minimised window, a label's text kept inside its container, the layers and the backdrop dimmed
-// under a modal box, a frame held by the recorder and replayed looking as drawn straight, and the
-// GL state the pass leaves behind.
+// under a modal box, a frame held by the recorder and replayed looking as drawn straight, texts
+// and skin images drawn together looking as drawn one by one, and the GL state the pass leaves
+// behind.
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -397,6 +398,48 @@ TEST_F(frame_pass_pixels_test, texts_held_past_the_draws_beside_them_look_as_dra
                   10)
             << row;
     EXPECT_EQ(count_inside_and_outside(target, {62, 32, 88, 38}, [](const pixel& p) { return p[1] > 150; })[0], 0);
+}
+
+TEST_F(frame_pass_pixels_test, skin_images_held_together_keep_their_order_with_the_shapes_and_texts_they_overlap) {
+    draw_target target(target_width, target_height);
+    // Rows of one skin image four times over, each held with those of the rows above: one with
+    // its own text over it, one over an image held in another batch, one over a text drawn
+    // before it, one under a panel drawn after it, all on the row's background.
+    const rgba blue{0, 0, 10, 1};
+    constexpr int skin_not_valid = 70;
+    widget* rows = window({0, 0}, {target_width, target_height});
+    constexpr int row_count = 4;
+    const auto icon = [](widget& row, const std::string& text, int x, int skin_type = skin_search) {
+        auto* made = new label(text, 0);
+        made->set_skin_type(skin_type);
+        made->set_size(16, 16);
+        row.insert_item(made);
+        made->set_position(x, 2);
+    };
+    for (int row = 0; row < row_count; ++row) {
+        widget* background = panel(*rows, {0, row * 20}, {150, 20}, row % 2 ? red : green);
+        icon(*background, "Ab", 4);
+        icon(*background, "", 114, skin_not_valid);
+        icon(*background, "", 122);
+        auto* under = new label("under", 0);
+        under->set_size(40, 16);
+        background->insert_item(under);
+        under->set_position(30, 2);
+        icon(*background, "", 40);
+        icon(*background, "", 80);
+        panel(*background, {88, 4}, {12, 10}, blue);
+    }
+
+    EXPECT_EQ(pixels_unlike_one_by_one(target, "images_held", frame), 0);
+    const auto is_blue = [](const pixel& p) { return p[2] > 200 && p[0] < 40 && p[1] < 40; };
+    for (int row = 0; row < row_count; ++row) {
+        const int top = row * 20;
+        // The panel hides the image under it; the image shows beside the panel.
+        EXPECT_EQ(count_inside_and_outside(target, {88, top + 4, 100, top + 14}, is_blue)[0], 12 * 10) << row;
+        const pixel behind = target.pixel(145, top + 10);
+        const auto off_background = [&](const pixel& p) { return !static_cast<bool>(gl::test::near_rgba(p, behind)); };
+        EXPECT_GT(count_inside_and_outside(target, {80, top + 2, 88, top + 18}, off_background)[0], 10) << row;
+    }
 }
 
 // What a frame's caller has set before the pass, and finds after it.

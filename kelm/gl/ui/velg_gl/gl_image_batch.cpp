@@ -1,0 +1,63 @@
+#include "kelm/gl/ui/velg_gl/gl_image_batch.h"
+
+#include <GL/glew.h>
+
+#include <utility>
+
+namespace kelm::velg {
+namespace {
+
+// As the text and shape batches: llvmpipe draws client arrays of a few thousand vertices far
+// faster per vertex than one of tens of thousands.
+constexpr size_t most_vertices = 4096;
+
+}  // namespace
+
+bool gl_image_batch::accepts(const setting& wanted, size_t count) const {
+    return empty() || (wanted.texture == setting_.texture && wanted.program.draws_like(setting_.program) &&
+                       wanted.viewport == setting_.viewport && wanted.scissor == setting_.scissor &&
+                       vertices_.size() + count <= most_vertices);
+}
+
+void gl_image_batch::add(std::span<const gl::gl_vertex_t2f_v2f> image, int primitive,
+                         const std::array<float, 4>& colour, const pixel_box& reach, const setting& wanted,
+                         std::shared_ptr<const gl::shared_texture> texture) {
+    if (image.empty()) return;
+    if (empty()) {
+        setting_ = wanted;
+        texture_ = std::move(texture);
+    }
+    runs_.add(primitive, static_cast<int>(vertices_.size()), static_cast<int>(image.size()));
+    covered_.add(reach);
+    for (const gl::gl_vertex_t2f_v2f& point : image) vertices_.push_back({point.u, point.v, colour, point.x, point.y});
+}
+
+bool gl_image_batch::is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const {
+    return empty() || (reach && placement.viewport == setting_.viewport && !covered_.meets(*reach));
+}
+
+void gl_image_batch::draw() {
+    if (empty()) return;
+    const batch_draw_scope scope(setting_.scissor);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, setting_.texture);
+    draw_runs();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    vertices_.clear();
+    runs_.clear();
+    covered_.clear();
+    texture_.reset();
+}
+
+void gl_image_batch::draw_runs() const {
+    glDisableClientState(GL_NORMAL_ARRAY);
+    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glEnableClientState(state);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().u);
+    glColorPointer(4, GL_FLOAT, sizeof(textured_colour_vertex), vertices_.front().colour.data());
+    glVertexPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().x);
+    runs_.draw();
+    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
+}
+
+}  // namespace kelm::velg
