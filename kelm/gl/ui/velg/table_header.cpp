@@ -33,23 +33,33 @@ void table_header::sort_button::mouse_out() {
     if (parent_) parent_->mouse_out();
 }
 
-table_header::table_header(int id) : table_cell(id) {
+table_header::table_header(int id) : table_cell(id, deferred_content{}) {
     lock_size();
     set_layout_mode(layout_vertical);
-    sort_button_ = new sort_button();
-    // The indicator goes before the text.
-    item_container_->lock_size();
-    item_container_->remove_item(cell_label_, false);
-    item_container_->insert_item(sort_button_);
-    item_container_->insert_item(cell_label_);
-    item_container_->unlock_size(true);
     unlock_size(true);
+    if (id != invalid_id) make_content();
+}
+
+void table_header::fill_item_container() {
+    // The indicator goes before the text.
+    sort_button_ = new sort_button();
+    item_container_->insert_item(sort_button_);
+    table_cell::fill_item_container();
+}
+
+bool table_header::has_text_only() const {
+    return false;
+}
+
+table_header::sort_button* table_header::get_sort_button() const {
+    make_content();
+    return sort_button_;
 }
 
 void table_header::set_width(int width) {
     // The header's text is measured in the font the table's headers are drawn with.
     const font_description header_font{"arial", 16, 1.0f, false};
-    const int text = get_backend().text_width(cell_label_->get_label(), header_font);
+    const int text = get_backend().text_width(get_text(), header_font);
     set_size(std::max(width, sort_button_size + text + text_margins), get_height());
     vertices_dirty_ = true;
 }
@@ -71,9 +81,11 @@ void table_header::update_cell_colors() {
 
 void table_header::update_sort_button() {
     if (sort_state_ == 0) {
-        sort_button_->set_visible(false);
+        // Made hidden: a header without content has nothing to hide.
+        if (sort_button_) sort_button_->set_visible(false);
         return;
     }
+    make_content();
     sort_button_->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
     sort_button_->set_visible(sortable_);
 }

@@ -132,7 +132,7 @@ void table::wire_cell(table_cell_base& cell, cell_position at, event_origin orig
     cell.set_wiring(wired);
     cell.set_callback([this, at, origin](event& e) { on_cell_mouse_event(at, origin, e); });
     if (auto* text = dynamic_cast<table_cell*>(&cell))
-        text->get_cell_label()->set_callback([this](event& e) { on_cell_event(e); });
+        text->set_text_callback(text_forward_);
 }
 
 }  // namespace kelm::velg
