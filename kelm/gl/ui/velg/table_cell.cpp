@@ -106,15 +106,12 @@ void table_cell::cell_item_container::mouse_out() {
     if (parent_) parent_->mouse_out();
 }
 
-table_cell::table_cell(int id) : table_cell(id, deferred_content{}) {
-    if (id != invalid_id) make_content();
-}
-
-table_cell::table_cell(int id, deferred_content) : content_id_(id) {
+table_cell::table_cell(int id) : content_id_(id) {
     lock_size();
     set_layout_mode(layout_horizontal);
     item::set_alignment(0, 0);
     vertices_dirty_ = true;
+    if (id != invalid_id) make_content();
     // Not selected yet: the cell's own colour, with no highlight.
     set_colors(cell_color_, cell_color_);
     unlock_size(true);
@@ -141,14 +138,10 @@ void table_cell::make_parts() {
     std::string().swap(text_);
     if (content_alignment_ != vec2i{0, 0}) cell_label_->set_alignment(content_alignment_.x, content_alignment_.y);
     if (text_callback_) cell_label_->set_callback(*text_callback_);
-    fill_item_container();
+    item_container_->insert_item(cell_label_);
     insert_item(item_container_);
     if (bounds_set_) update_cell_bounds(size_.x, size_.y);
     unlock_size(true);
-}
-
-void table_cell::fill_item_container() {
-    item_container_->insert_item(cell_label_);
 }
 
 bool table_cell::has_text_only() const {

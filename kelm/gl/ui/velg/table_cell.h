@@ -133,17 +133,11 @@ public:
     void draw(vec2i position, float alpha) override;
 
 protected:
-    // For a cell class whose content differs: its own constructor makes the content of a cell
-    // with an id, once its fill_item_container can be reached.
-    struct deferred_content {};
-    table_cell(int id, deferred_content);
     // The icon, the text container and the label with the text so far, laid out in the bounds
     // the cell already took; nothing once they exist. A part asked for through a const cell is
     // made all the same: the cell looks the same to its reader either way.
     void make_content() const;
     void make_parts();
-    // The text container's children: the label.
-    virtual void fill_item_container();
     // Whether the label is the text container's only child, and so takes the cell's room.
     virtual bool has_text_only() const;
     // The content part of update_cell_bounds.

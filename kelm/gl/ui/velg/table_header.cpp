@@ -33,18 +33,10 @@ void table_header::sort_button::mouse_out() {
     if (parent_) parent_->mouse_out();
 }
 
-table_header::table_header(int id) : table_cell(id, deferred_content{}) {
+table_header::table_header(int id) : table_cell(id) {
     lock_size();
     set_layout_mode(layout_vertical);
     unlock_size(true);
-    if (id != invalid_id) make_content();
-}
-
-void table_header::fill_item_container() {
-    // The indicator goes before the text.
-    sort_button_ = new sort_button();
-    item_container_->insert_item(sort_button_);
-    table_cell::fill_item_container();
 }
 
 bool table_header::has_text_only() const {
@@ -53,6 +45,11 @@ bool table_header::has_text_only() const {
 
 table_header::sort_button* table_header::get_sort_button() const {
     make_content();
+    if (!sort_button_) {
+        // The indicator goes before the text; hidden, it takes no room until then.
+        sort_button_ = new sort_button();
+        item_container_->insert_item_at(0, sort_button_);
+    }
     return sort_button_;
 }
 
@@ -81,12 +78,11 @@ void table_header::update_cell_colors() {
 
 void table_header::update_sort_button() {
     if (sort_state_ == 0) {
-        // Made hidden: a header without content has nothing to hide.
+        // One never shown is not made to be hidden.
         if (sort_button_) sort_button_->set_visible(false);
         return;
     }
-    make_content();
-    sort_button_->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
+    get_sort_button()->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
     sort_button_->set_visible(sortable_);
 }
 

@@ -34,6 +34,7 @@ public:
     // Lighter under the pointer when it sorts or selects; never marked by the selection.
     void update_cell_colors() override;
 
+    // Made by the first sorted state or the first request, before the text.
     sort_button* get_sort_button() const;
     bool is_sortable() const { return sortable_; }
     void set_sortable(bool sortable) { sortable_ = sortable; }
@@ -47,9 +48,7 @@ public:
     void set_sort_callback(std::function<void()> callback) { sort_callback_ = std::move(callback); }
 
 protected:
-    // The sort indicator, then the label.
-    void fill_item_container() override;
-    // The indicator shares the text container.
+    // The indicator shares the text container, made or not.
     bool has_text_only() const override;
 
     mutable sort_button* sort_button_ = nullptr;
