@@ -106,48 +106,115 @@ void table_cell::cell_item_container::mouse_out() {
     if (parent_) parent_->mouse_out();
 }
 
-table_cell::table_cell(int id) {
+table_cell::table_cell(int id) : content_id_(id) {
     lock_size();
     set_layout_mode(layout_horizontal);
     item::set_alignment(0, 0);
     vertices_dirty_ = true;
-
-    item_container_ = new cell_item_container();
-    icon_ = new icon("", id);
-    icon_->set_accept_all_buttons(false);
-    icon_->set_texture_option(true);
-    icon_->maintain_aspect_ratio(true);
-    icon_->set_size(0, 0);
-    insert_item(icon_);
-    cell_label_ = new label("", id);
-    cell_label_->set_accept_all_buttons(false);
-    cell_label_->set_alignment(0, 0);
-    item_container_->insert_item(cell_label_);
-    insert_item(item_container_);
-
+    if (id != invalid_id) make_content();
     // Not selected yet: the cell's own colour, with no highlight.
     set_colors(cell_color_, cell_color_);
     unlock_size(true);
 }
 
+void table_cell::make_content() const {
+    if (item_container_) return;
+    const_cast<table_cell*>(this)->make_parts();
+}
+
+void table_cell::make_parts() {
+    lock_size();
+    item_container_ = new cell_item_container();
+    icon_ = new icon("", content_id_);
+    icon_->set_accept_all_buttons(false);
+    icon_->set_texture_option(true);
+    icon_->maintain_aspect_ratio(true);
+    icon_->set_size(0, 0);
+    insert_item(icon_);
+    cell_label_ = new label("", content_id_);
+    cell_label_->set_accept_all_buttons(false);
+    cell_label_->set_alignment(0, 0);
+    cell_label_->set_label(text_);
+    std::string().swap(text_);
+    if (content_alignment_ != vec2i{0, 0}) cell_label_->set_alignment(content_alignment_.x, content_alignment_.y);
+    if (text_callback_) cell_label_->set_callback(*text_callback_);
+    item_container_->insert_item(cell_label_);
+    insert_item(item_container_);
+    if (bounds_set_) update_cell_bounds(size_.x, size_.y);
+    unlock_size(true);
+}
+
+bool table_cell::has_text_only() const {
+    return item_container_->get_item_count() == 1;
+}
+
+icon* table_cell::get_icon() const {
+    make_content();
+    return icon_;
+}
+
+label* table_cell::get_cell_label() const {
+    make_content();
+    return cell_label_;
+}
+
+table_cell::cell_item_container* table_cell::get_item_container() const {
+    make_content();
+    return item_container_;
+}
+
+void table_cell::set_text_callback(text_callback forward) {
+    if (cell_label_ && forward) cell_label_->set_callback(*forward);
+    text_callback_ = std::move(forward);
+}
+
+std::vector<item*> table_cell::get_items() const {
+    make_content();
+    return table_cell_base::get_items();
+}
+
+item* table_cell::get_item_at_index(int index) const {
+    make_content();
+    return table_cell_base::get_item_at_index(index);
+}
+
+item* table_cell::get_item_at(vec2i point, const hit_test_options& options) {
+    make_content();
+    return table_cell_base::get_item_at(point, options);
+}
+
+std::ostream& table_cell::save(std::ostream& stream) const {
+    make_content();
+    return table_cell_base::save(stream);
+}
+
+void table_cell::draw(vec2i position, float alpha) {
+    make_content();
+    table_cell_base::draw(position, alpha);
+}
+
 const std::string& table_cell::get_text() const {
-    return cell_label_->get_label();
+    return cell_label_ ? cell_label_->get_label() : text_;
 }
 
 void table_cell::set_label(const std::string& text) {
-    if (text == cell_label_->get_label()) return;
-    cell_label_->set_label(text);
+    if (text == get_text()) return;
+    if (cell_label_)
+        cell_label_->set_label(text);
+    else
+        text_ = text;
     vertices_dirty_ = true;
 }
 
 void table_cell::set_alignment(int h, int v) {
     item::set_alignment(h, v);
     content_alignment_ = {h, v};
-    cell_label_->set_alignment(h, v);
+    if (cell_label_) cell_label_->set_alignment(h, v);
     vertices_dirty_ = true;
 }
 
 void table_cell::set_icon_texture(const gl::texture* image) {
+    make_content();
     icon_->set_texture(image);
     force_icon_ = false;
     vertices_dirty_ = true;
@@ -164,7 +231,15 @@ void table_cell::set_content_x(int indent) {
 }
 
 void table_cell::update_cell_bounds(int width, int height) {
+    bounds_set_ = true;
     lock_size();
+    if (item_container_) place_content(width, height);
+    set_size(width, height);
+    unlock_size(true);
+    update_cell_colors();
+}
+
+void table_cell::place_content(int width, int height) {
     int indent = content_x_;
     const int side = std::min(width, height);
     icon_->set_size(side, side);
@@ -177,7 +252,7 @@ void table_cell::update_cell_bounds(int width, int height) {
     const int room = std::max(0, width - indent);
     item_container_->set_visible(!cell_label_->get_label().empty() || cell_label_->is_editable());
     cell_label_->set_max_size(room, cell_label_->get_max_size().y);
-    if (cell_label_->get_skin_type() != skin_label && item_container_->get_item_count() == 1) {
+    if (cell_label_->get_skin_type() != skin_label && has_text_only()) {
         cell_label_->set_size(room, height);
         cell_label_->set_alignment(content_alignment_.x, content_alignment_.y);
     }
@@ -189,9 +264,6 @@ void table_cell::update_cell_bounds(int width, int height) {
     const vec2i text = item_container_->get_size();
     const int y = content_alignment_.y == 0 ? (height - text.y) / 2 : 0;
     item_container_->set_position(aligned_x(content_alignment_.x, indent, width, text.x), y);
-    set_size(width, height);
-    unlock_size(true);
-    update_cell_colors();
 }
 
 }  // namespace kelm::velg

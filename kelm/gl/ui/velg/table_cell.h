@@ -5,6 +5,9 @@
 // (press, release, move, double-click, drag start, enter, leave) that its table maps to the
 // selection.
 
+#include <functional>
+#include <memory>
+
 #include "kelm/gl/ui/velg/widget.h"
 
 namespace kelm::gl {
@@ -87,8 +90,12 @@ public:
         void mouse_in(vec2i point) override;
         void mouse_out() override;
     };
+    using text_callback = std::shared_ptr<const std::function<void(event&)>>;
 
-    // The cell keeps no id; its icon and its text carry `id`.
+    // The cell keeps no id; its icon and its text carry `id`. A cell with an id makes its icon,
+    // text container and label at once, so that the id indexes find them; one without makes them
+    // when they are first asked for, drawn, hit or saved: the thousands of cells of a large table
+    // that are never shown keep their text alone.
     explicit table_cell(int id);
 
     int get_type() const override { return type_id::table_cell; }
@@ -103,9 +110,14 @@ public:
     void update_cell_bounds(int width, int height) override;
 
     const std::string& get_text() const;
-    icon* get_icon() const { return icon_; }
-    label* get_cell_label() const { return cell_label_; }
-    cell_item_container* get_item_container() const { return item_container_; }
+    // Asking for a part makes the content.
+    icon* get_icon() const;
+    label* get_cell_label() const;
+    cell_item_container* get_item_container() const;
+    // Whether the icon, the text container and the label exist yet.
+    bool has_content() const { return item_container_ != nullptr; }
+    // What the label's own events go to; one forwarder shared by the cells of a table.
+    void set_text_callback(text_callback forward);
     bool is_icon_forced() const { return force_icon_; }
     // Keeps the icon's room even without an image.
     void set_icon_forced(bool forced);
@@ -113,12 +125,35 @@ public:
     void set_content_x(int indent);
     vec2i get_content_alignment() const { return content_alignment_; }
 
+    // The children as made: asking for them makes them.
+    std::vector<item*> get_items() const override;
+    item* get_item_at_index(int index) const override;
+    item* get_item_at(vec2i point, const hit_test_options& options) override;
+    std::ostream& save(std::ostream& stream) const override;
+    void draw(vec2i position, float alpha) override;
+
 protected:
-    icon* icon_ = nullptr;
-    label* cell_label_ = nullptr;
-    cell_item_container* item_container_ = nullptr;
+    // The icon, the text container and the label with the text so far, laid out in the bounds
+    // the cell already took; nothing once they exist. A part asked for through a const cell is
+    // made all the same: the cell looks the same to its reader either way.
+    void make_content() const;
+    void make_parts();
+    // Whether the label is the text container's only child, and so takes the cell's room.
+    virtual bool has_text_only() const;
+    // The content part of update_cell_bounds.
+    void place_content(int width, int height);
+
+    mutable icon* icon_ = nullptr;
+    mutable label* cell_label_ = nullptr;
+    mutable cell_item_container* item_container_ = nullptr;
+    // Until the label exists: its text and what its events go to.
+    std::string text_;
+    text_callback text_callback_;
+    int content_id_;
     int content_x_ = 0;
     bool force_icon_ = false;
+    // update_cell_bounds ran: content made later is laid out in the cell's size.
+    bool bounds_set_ = false;
     vec2i content_alignment_{0, 0};
 };
 

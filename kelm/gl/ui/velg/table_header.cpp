@@ -36,20 +36,27 @@ void table_header::sort_button::mouse_out() {
 table_header::table_header(int id) : table_cell(id) {
     lock_size();
     set_layout_mode(layout_vertical);
-    sort_button_ = new sort_button();
-    // The indicator goes before the text.
-    item_container_->lock_size();
-    item_container_->remove_item(cell_label_, false);
-    item_container_->insert_item(sort_button_);
-    item_container_->insert_item(cell_label_);
-    item_container_->unlock_size(true);
     unlock_size(true);
+}
+
+bool table_header::has_text_only() const {
+    return false;
+}
+
+table_header::sort_button* table_header::get_sort_button() const {
+    make_content();
+    if (!sort_button_) {
+        // The indicator goes before the text; hidden, it takes no room until then.
+        sort_button_ = new sort_button();
+        item_container_->insert_item_at(0, sort_button_);
+    }
+    return sort_button_;
 }
 
 void table_header::set_width(int width) {
     // The header's text is measured in the font the table's headers are drawn with.
     const font_description header_font{"arial", 16, 1.0f, false};
-    const int text = get_backend().text_width(cell_label_->get_label(), header_font);
+    const int text = get_backend().text_width(get_text(), header_font);
     set_size(std::max(width, sort_button_size + text + text_margins), get_height());
     vertices_dirty_ = true;
 }
@@ -71,10 +78,11 @@ void table_header::update_cell_colors() {
 
 void table_header::update_sort_button() {
     if (sort_state_ == 0) {
-        sort_button_->set_visible(false);
+        // One never shown is not made to be hidden.
+        if (sort_button_) sort_button_->set_visible(false);
         return;
     }
-    sort_button_->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
+    get_sort_button()->set_skin_type(sort_state_ == 1 ? skin_sort_indicator : skin_sort_descending);
     sort_button_->set_visible(sortable_);
 }
 

@@ -34,7 +34,8 @@ public:
     // Lighter under the pointer when it sorts or selects; never marked by the selection.
     void update_cell_colors() override;
 
-    sort_button* get_sort_button() const { return sort_button_; }
+    // Made by the first sorted state or the first request, before the text.
+    sort_button* get_sort_button() const;
     bool is_sortable() const { return sortable_; }
     void set_sortable(bool sortable) { sortable_ = sortable; }
     int get_sort_state() const { return sort_state_; }
@@ -47,7 +48,10 @@ public:
     void set_sort_callback(std::function<void()> callback) { sort_callback_ = std::move(callback); }
 
 protected:
-    sort_button* sort_button_ = nullptr;
+    // The indicator shares the text container, made or not.
+    bool has_text_only() const override;
+
+    mutable sort_button* sort_button_ = nullptr;
     std::function<void()> sort_callback_;
     bool sortable_ = false;
     int sort_state_ = 0;

@@ -130,9 +130,14 @@ void table::wire_cell(table_cell_base& cell, cell_position at, event_origin orig
     const table_cell_base::wiring wired{at.row, at.column, static_cast<int>(origin)};
     if (cell.get_wiring() == wired) return;
     cell.set_wiring(wired);
-    cell.set_callback([this, at, origin](event& e) { on_cell_mouse_event(at, origin, e); });
-    if (auto* text = dynamic_cast<table_cell*>(&cell))
-        text->get_cell_label()->set_callback([this](event& e) { on_cell_event(e); });
+    // The place is read from the wiring it was set with: two pointers stay inside the callback,
+    // where a copy of the place would take an allocation per cell.
+    table_cell_base* const wired_cell = &cell;
+    cell.set_callback([this, wired_cell](event& e) {
+        const table_cell_base::wiring& place = wired_cell->get_wiring();
+        on_cell_mouse_event({place.row, place.column}, static_cast<event_origin>(place.origin), e);
+    });
+    if (auto* text = dynamic_cast<table_cell*>(&cell)) text->set_text_callback(text_forward_);
 }
 
 }  // namespace kelm::velg
