@@ -231,6 +231,10 @@ private:
     // Drops the kept announcements of addresses that no system of the table has any more.
     void forget_stored_announcements_of_gone_systems();
     void store_announcement(system_info received);
+    // A peer repeats its record every second: when the repeated record from the sender is the
+    // table's entry as it stands, only the time it was seen is renewed, without the copies a
+    // change takes. False when the full path must take it.
+    bool renew_unchanged_entry(system_info& repeated, const std::string& sender);
     // Whether a record of a known name may take the table's entry: it comes from the address
     // the name has, or the name has been silent for the silence limit. The node's own name only
     // ever comes from its own address.
