@@ -220,7 +220,7 @@ void kestrix::kestrix_step() {
     uint32_t ready = 0;
     {
         std::lock_guard lock(mutex_);
-        ready = socket_udp::ready_to_receive({discovery_socket_.get(), target_socket_.get()});
+        ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
     }
     if (ready & 1) receive_system_info();
     share_known_systems_with_server();

@@ -29,6 +29,7 @@
 #include "kelm/socket/agent/received_file_writer.h"
 #include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
+#include "kelm/socket/datagram_readiness.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
 #include "kelm/socket/tcp_server.h"
@@ -361,6 +362,7 @@ private:
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
     // The target's status link and the quit in progress.
     std::unique_ptr<socket_udp> target_socket_;
+    datagram_readiness datagrams_;  // of the discovery socket and the status link, asked every step
     std::string target_identity_;
     std::string target_executable_;  // the installed executable the identity named when taken
     bool quitting_target_ = false;
