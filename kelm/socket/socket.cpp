@@ -1,6 +1,7 @@
 #include "kelm/socket/socket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -59,8 +60,10 @@ socket::~socket() {
 std::string socket::log_channel() const { return "network.socket"; }
 
 void socket::create_handle() {
+    static std::atomic<uint64_t> last_handle_id{0};
     const bool udp = kind_ == kind_udp;
     handle_ = platform::open_socket(udp ? platform::socket_type::datagram : platform::socket_type::stream);
+    handle_id_ = ++last_handle_id;
     if (udp && handle_ != platform::invalid_socket_handle)
         platform::set_socket_option(handle_, platform::socket_option::broadcast, 1);
 }

@@ -128,6 +128,8 @@ protected:
 
     mutable std::recursive_mutex socket_lock_;
     platform::socket_handle handle_ = platform::invalid_socket_handle;
+    // Unique in the process for each handle created: a number the OS gives again names another.
+    uint64_t handle_id_ = 0;
     std::string peer_address_;
     int32_t kind_;
     int32_t mode_ = mode_blocking;

@@ -1,8 +1,5 @@
 #include "kelm/socket/socket_udp.h"
 
-#include <array>
-#include <span>
-
 #include "kelm/socket/host_info.h"
 #include "kelm/socket/socket_error.h"
 
@@ -145,23 +142,6 @@ int32_t socket_udp::receive(std::string& data, int32_t port, const std::string& 
                        "\nlocal address : " + (local_address.empty() ? "was empty" : local_address) +
                        repeated_issue_note);
     return 0;
-}
-
-uint32_t socket_udp::ready_to_receive(std::initializer_list<socket_udp*> sockets) {
-    std::array<platform::socket_handle, 32> handles{};
-    handles.fill(platform::invalid_socket_handle);
-    uint32_t unbound = 0;
-    size_t count = 0;
-    for (socket_udp* socket : sockets) {
-        if (count == handles.size()) break;
-        if (socket != nullptr) {
-            std::lock_guard lock(socket->socket_lock_);
-            if (socket->bound_port_ < 0) unbound |= 1u << count;
-            handles[count] = socket->handle_;
-        }
-        ++count;
-    }
-    return unbound | platform::ready_to_receive(std::span(handles.data(), count));
 }
 
 int32_t socket_udp::get_max_msg_size() {

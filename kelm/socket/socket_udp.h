@@ -3,7 +3,6 @@
 // and the broadcast address, joins multicast groups. Noisy failures are throttled process-wide.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,6 @@ public:
     int32_t receive(std::string& data, int32_t port, const std::string& address, int32_t size,
                     const std::string& local_address);
 
-    // Whether a receive would find a datagram (or an error to report) on each of the sockets (at
-    // most 32), asked of them all in one call that never waits: bit i for sockets[i], never for a
-    // null one. A socket that is not bound yet counts as ready, so that its receive binds it.
-    static uint32_t ready_to_receive(std::initializer_list<socket_udp*> sockets);
-
     // The largest datagram of the socket; 0 when the query fails. Asked of the handle once.
     int32_t get_max_msg_size();
 
@@ -60,6 +54,8 @@ public:
     int32_t get_bound_port() const;
 
 private:
+    friend class datagram_readiness;  // follows the handle and its binding
+
     int32_t membership(bool join, const std::string& group, const std::string& interface_address);
     // The address to send to; false (logged) when the host text names nothing.
     bool resolve_destination(const std::string& host, int32_t port, uint32_t& address);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "kelm/scoped_duration_log.h"
 #include "kelm/timing/clock.h"
@@ -14,6 +15,8 @@ std::atomic<tcp_client_garbage_collector*> the_instance{nullptr};
 
 // How long a retired client may go on sending what it had queued.
 constexpr uint64_t flush_time_ms = 500;
+// Between two looks at the clients held.
+constexpr auto collect_period = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -30,14 +33,16 @@ void tcp_client_garbage_collector::delete_instance() {
     delete the_instance.exchange(nullptr);
 }
 
-tcp_client_garbage_collector::tcp_client_garbage_collector() {
-    timer_.callback_ = [this] { collect(); };
-    timer_.start_timer();
-}
+tcp_client_garbage_collector::tcp_client_garbage_collector() : thread_([this] { run(); }) {}
 
 tcp_client_garbage_collector::~tcp_client_garbage_collector() {
     scoped_duration_log duration("~tcp_client_garbage_collector()", 0);
-    timer_.stop_timer();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_up_.notify_all();
+    thread_.join();
     std::lock_guard lock(mutex_);
     // Ask all to stop first, so that their threads end side by side, then wait for each.
     for (auto& retired : retired_clients_) retired.client->stop_client(false);
@@ -48,13 +53,30 @@ tcp_client_garbage_collector::~tcp_client_garbage_collector() {
 
 void tcp_client_garbage_collector::add(std::unique_ptr<tcp_client> client) {
     if (!client) return;
-    std::lock_guard lock(mutex_);
-    retired_clients_.push_back({std::move(client), get_time_ms(), false});
+    {
+        std::lock_guard lock(mutex_);
+        retired_clients_.push_back({std::move(client), get_time_ms(), false});
+    }
+    wake_up_.notify_all();
 }
 
 size_t tcp_client_garbage_collector::get_num_retired_clients() const {
     std::lock_guard lock(mutex_);
     return retired_clients_.size();
+}
+
+void tcp_client_garbage_collector::run() {
+    for (;;) {
+        {
+            // An idle agent retires no client for hours: no wake-ups until one comes.
+            std::unique_lock lock(mutex_);
+            wake_up_.wait(lock, [this] { return stopping_ || !retired_clients_.empty(); });
+            if (stopping_) return;
+        }
+        collect();
+        std::unique_lock lock(mutex_);
+        if (wake_up_.wait_for(lock, collect_period, [this] { return stopping_; })) return;
+    }
 }
 
 void tcp_client_garbage_collector::collect() {

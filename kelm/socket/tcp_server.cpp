@@ -140,6 +140,19 @@ void tcp_server::set_known_peers(std::vector<std::string> addresses) {
     std::lock_guard lock(server_mutex_);
     classifying_ = true;
     known_peers_ = std::move(addresses);
+    // A peer often connects before its first announcement has made it known.
+    for (auto& client : clients_) apply_low_water(*client, is_known(client->get_remote_address()));
+}
+
+void tcp_server::set_known_peer_low_water(int32_t bytes) {
+    std::lock_guard lock(server_mutex_);
+    known_low_water_ = bytes;
+    for (auto& client : clients_) apply_low_water(*client, is_known(client->get_remote_address()));
+}
+
+void tcp_server::apply_low_water(peer_socket& client, bool known) {
+    // A stranger is read at once: its silence is timed from its last read.
+    if (known_low_water_ > 0) client.set_receive_low_water(known ? known_low_water_ : 1);
 }
 
 bool tcp_server::pass_other_line(bool known) { return known || other_lines_.pass() != log_burst_throttle::verdict::drop; }
@@ -150,6 +163,7 @@ void tcp_server::add_client(platform::socket_handle accepted, bool known) {
     peer->set_send_buffer_size(65535);
     peer->set_message_limit(max_received_messages_);
     peer->set_delimiter(delimiter_);
+    apply_low_water(*peer, known);
     if (pass_other_line(known))
         log_info_text("TCP-server  (" + std::to_string(port_) + ") - accepts new client " + peer->get_peer_address() +
                       " - MAX_SND_BUFFER_SIZE : " + std::to_string(peer->get_send_buffer_size()) +

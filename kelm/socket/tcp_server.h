@@ -64,6 +64,11 @@ public:
     // The addresses of the installation's known systems, replacing the last ones given. Until
     // the first call every address counts as known.
     void set_known_peers(std::vector<std::string> addresses);
+    // A known system's connection is read once this many bytes wait, or at its end (also for
+    // connections accepted earlier): its keep-alive probes then wake no thread until a few have
+    // gathered. No message of the owner's may be shorter, its delimiter included. 0 (the
+    // default): as soon as a byte waits.
+    void set_known_peer_low_water(int32_t bytes);
 
     // The port the listening socket is bound to; -1 when it could not bind.
     int32_t get_listening_port() const;
@@ -83,6 +88,7 @@ private:
     bool admit(platform::socket_handle accepted, const std::string& sender, bool known);
     void add_client(platform::socket_handle accepted, bool known);
     bool is_known(const std::string& address) const;
+    void apply_low_water(peer_socket& client, bool known);
     void close_idle_others(uint64_t now);
     // Watches the listening socket again once a pause after a failed accept is over.
     void resume_listening(uint64_t now);
@@ -113,6 +119,7 @@ private:
     client_list clients_;
     bool classifying_ = false;  // known_peers_ names the known systems
     std::vector<std::string> known_peers_;
+    int32_t known_low_water_ = 0;
     log_burst_throttle other_lines_{20, 10000};
     std::vector<received_message> received_messages_;
     size_t received_bytes_ = 0;

@@ -38,11 +38,17 @@ void timer::stop_timer() {
         stop_ = true;
     }
     wake_up_.notify_all();
+    on_stop_requested();
     // A thread cannot wait for its own end: the run in progress is the last one, and the
     // owner's later stop_timer collects the thread.
     if (!KELM_ASSERT(!own_thread, "stop_timer called from the timer's own work; stop it from another thread"))
         return;
     thread_.join();
+}
+
+bool timer::is_stopping() {
+    std::lock_guard guard(mutex_);
+    return stop_;
 }
 
 void timer::run_loop(const std::function<void()>& work, int32_t period_ms) {

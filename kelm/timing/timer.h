@@ -33,6 +33,13 @@ public:
     // The work when no callback is set.
     virtual void on_timer() {}
 
+protected:
+    // True once a stop has been asked for.
+    bool is_stopping();
+    // Called by stop_timer once the stop is asked for, before it waits for the run in progress:
+    // work that waits for something of its own ends that wait here.
+    virtual void on_stop_requested() {}
+
 private:
     void run_loop(const std::function<void()>& work, int32_t period_ms);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "kelm/log.h"
@@ -10,6 +11,7 @@
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/installed_products_scan.h"
 #include "kelm/socket/installer_file.h"
+#include "kelm/socket/kestrix_command.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/socket/tcp_client_garbage_collector.h"
 #include "kelm/string_utils.h"
@@ -82,6 +84,9 @@ void kestrix::start() {
         tcp_server_.reset();
         tcp_server_ = std::make_unique<tcp_server>(environment_.ports.command);
         tcp_server_->set_max_received_messages(100);
+        // The shortest command, its delimiter included: a peer's keep-alive probe alone is shorter.
+        const size_t shortest_command = kestrix_command::serialize(0, {}, {}).size() + std::strlen(default_delimiter);
+        tcp_server_->set_known_peer_low_water(static_cast<int32_t>(shortest_command));
         known_addresses_changed_ = true;
         discovery_socket_.reset();
         discovery_socket_ = std::make_unique<socket_udp>(1);
@@ -215,7 +220,7 @@ void kestrix::kestrix_step() {
     uint32_t ready = 0;
     {
         std::lock_guard lock(mutex_);
-        ready = socket_udp::ready_to_receive({discovery_socket_.get(), target_socket_.get()});
+        ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
     }
     if (ready & 1) receive_system_info();
     share_known_systems_with_server();

@@ -29,6 +29,7 @@
 #include "kelm/socket/agent/received_file_writer.h"
 #include "kelm/socket/agent/software_update.h"
 #include "kelm/socket/agent/system_name_order.h"
+#include "kelm/socket/datagram_readiness.h"
 #include "kelm/socket/socket_udp.h"
 #include "kelm/socket/system_info.h"
 #include "kelm/socket/tcp_server.h"
@@ -231,6 +232,10 @@ private:
     // Drops the kept announcements of addresses that no system of the table has any more.
     void forget_stored_announcements_of_gone_systems();
     void store_announcement(system_info received);
+    // A peer repeats its record every second: when the repeated record from the sender is the
+    // table's entry as it stands, only the time it was seen is renewed, without the copies a
+    // change takes. False when the full path must take it.
+    bool renew_unchanged_entry(system_info& repeated, const std::string& sender);
     // Whether a record of a known name may take the table's entry: it comes from the address
     // the name has, or the name has been silent for the silence limit. The node's own name only
     // ever comes from its own address.
@@ -357,6 +362,7 @@ private:
     std::vector<std::unique_ptr<system::ident_overlay>> ident_overlays_;
     // The target's status link and the quit in progress.
     std::unique_ptr<socket_udp> target_socket_;
+    datagram_readiness datagrams_;  // of the discovery socket and the status link, asked every step
     std::string target_identity_;
     std::string target_executable_;  // the installed executable the identity named when taken
     bool quitting_target_ = false;

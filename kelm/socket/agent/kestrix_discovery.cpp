@@ -73,6 +73,7 @@ bool kestrix::receive_one_announcement() {
     system_info record;
     const auto stored = stored_announcements_.find(sender);
     const bool repeated = stored != stored_announcements_.end() && stored->second.datagram == datagram;
+    if (repeated && renew_unchanged_entry(stored->second.record, sender)) return true;
     if (repeated)
         record = stored->second.record;
     else if (!read_announcement(datagram, record))
@@ -132,6 +133,22 @@ bool kestrix::may_take_entry(const system_info& received) {
         log_warning.repeated() << "Ignored an announcement of " << printable_text(received.name) << " from "
                                << received.ip << ": that name is at " << holder;
     return false;
+}
+
+bool kestrix::renew_unchanged_entry(system_info& repeated, const std::string& sender) {
+    const auto known = systems_.find(repeated.name);
+    // Only where the checks of the full path would all pass: a stored record came from its own
+    // address, and the entry is at the sender's.
+    if (known == systems_.end() || known->second.ip != sender) return false;
+    const bool own = repeated.name == self_.name;
+    if (own ? sender != self_.ip : !peers_.allows(sender)) return false;
+    system_info& entry = known->second;
+    // The link and the time are the entry's own, never announced.
+    repeated.client = entry.client;
+    repeated.last_seen = entry.last_seen;
+    if (repeated != entry) return false;
+    entry.last_seen = static_cast<decltype(entry.last_seen)>(get_time_ms());
+    return true;
 }
 
 void kestrix::store_announcement(system_info received) {

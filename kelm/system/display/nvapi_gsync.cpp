@@ -12,6 +12,9 @@ using namespace platform;
 
 const log_module sync_module{"nv_sync"};
 
+// Each wake-up of an idle machine costs: a stop ends the wait at once instead.
+constexpr int64_t frame_wait_ms = 1000;
+
 }  // namespace
 
 nvapi_gsync::nvapi_gsync() : timer(0) {
@@ -22,8 +25,10 @@ nvapi_gsync::nvapi_gsync() : timer(0) {
 
 nvapi_gsync::~nvapi_gsync() { stop_timer(); }
 
+void nvapi_gsync::on_stop_requested() { frame_signal_.release(); }
+
 void nvapi_gsync::on_timer() {
-    if (!frame_signal_.wait(100)) return;
+    if (!frame_signal_.wait(frame_wait_ms) || is_stopping()) return;
     const double now_s = get_perf_time_s();
     if (now_s < next_refresh_s_) return;
     poll(false);

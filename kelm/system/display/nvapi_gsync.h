@@ -2,7 +2,8 @@
 // nvapi_gsync: the state of the machine's G-SYNC (frame-lock) boards as NVAPI reports it: the
 // boards, the GPUs and displays attached to each and whether they are in sync, the boards'
 // control parameters and the first board's status. The whole query runs when the poller is made;
-// afterwards its timer thread wakes on presented frames and refreshes at most once a second.
+// afterwards its timer thread wakes on presented frames and refreshes at most once a second;
+// without frames (a headless node) it wakes once a second.
 // It belongs to nvapi_wrapper; its log lines use the module "nv_sync".
 
 #include <array>
@@ -58,9 +59,12 @@ public:
     platform::nv_gsync_control_params get_first_control_parameters() const;
     platform::nv_gsync_status_params get_first_status() const;
 
-    // The tick on the timer thread: waits up to 100 ms for a presented frame, then refreshes
+    // The tick on the timer thread: waits up to a second for a presented frame, then refreshes
     // when a second has passed since the last refresh.
     void on_timer() override;
+
+protected:
+    void on_stop_requested() override;
 
 private:
     mutable std::recursive_mutex data_mutex_;  // held through a whole query

@@ -92,24 +92,6 @@ TEST(socket_udp, the_limited_broadcast_address_is_written_and_unreachable_is_thr
               1u);
 }
 
-TEST(socket_udp, one_call_tells_which_sockets_a_receive_would_find_something_on) {
-    const int32_t quiet_port = test::free_port(platform::socket_type::datagram);
-    const int32_t busy_port = test::free_port(platform::socket_type::datagram);
-    socket_udp quiet(socket::mode_non_blocking);
-    socket_udp busy(socket::mode_non_blocking);
-    socket_udp unbound(socket::mode_non_blocking);
-    std::string data;
-    ASSERT_EQ(quiet.receive(data, quiet_port, "", -1, "127.0.0.1"), -1);
-    ASSERT_EQ(busy.receive(data, busy_port, "", -1, "127.0.0.1"), -1);
-    EXPECT_EQ(socket_udp::ready_to_receive({&quiet, &busy, nullptr, &unbound}), 0b1000u)
-        << "only the unbound one, whose receive binds it";
-    socket_udp sender(socket::mode_non_blocking);
-    sender.send_string("x", busy_port, "127.0.0.1");
-    EXPECT_TRUE(test::wait_until([&] { return socket_udp::ready_to_receive({&quiet, &busy, nullptr}) == 0b10u; }));
-    EXPECT_EQ(busy.receive(data, busy_port, "", -1, "127.0.0.1"), 1);
-    EXPECT_EQ(socket_udp::ready_to_receive({&quiet, &busy}), 0u);
-}
-
 TEST(socket_udp, a_bind_to_the_any_address_text_is_written_and_works) {
     const int32_t port = test::free_port(platform::socket_type::datagram);
     socket_udp receiver(socket::mode_non_blocking);

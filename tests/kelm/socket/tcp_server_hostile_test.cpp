@@ -252,5 +252,34 @@ TEST(tcp_server_strangers, without_known_systems_every_address_counts_as_known) 
     EXPECT_EQ(server.get_num_clients(), held.size());
 }
 
+TEST(tcp_server_strangers, only_a_known_systems_connection_waits_for_the_low_water) {
+    tcp_server server(0);
+    const auto port = static_cast<uint16_t>(server.get_listening_port());
+    const std::string short_message = "s" + d;
+    const std::string long_message = std::string(100, 'l') + d;
+    server.set_known_peer_low_water(static_cast<int32_t>(short_message.size() + long_message.size()));
+    server.set_known_peers({"127.0.0.3"});  // test::loopback_address + 2
+    // Each connects as the other will be: a stranger that becomes known, a known one that leaves.
+    test::raw_stream becomes_known;
+    test::raw_stream leaves;
+    ASSERT_TRUE(becomes_known.connect(port));
+    ASSERT_TRUE(leaves.connect(port, test::loopback_address + 2));
+    ASSERT_TRUE(test::wait_until([&] { return server.get_num_clients() == 2; }));
+    server.set_known_peers({"127.0.0.1"});
+
+    ASSERT_TRUE(leaves.send(short_message));
+    ASSERT_TRUE(server.wait_for_received_messages(5000));
+    EXPECT_EQ(server.take_received_messages().size(), 1u);
+    ASSERT_TRUE(becomes_known.send(short_message));
+    EXPECT_FALSE(server.wait_for_received_messages(300));
+    ASSERT_TRUE(becomes_known.send(long_message));
+    std::vector<std::string> texts;
+    ASSERT_TRUE(test::wait_until([&] {
+        for (auto& message : server.take_received_messages()) texts.push_back(message.text);
+        return texts.size() >= 2;
+    }));
+    EXPECT_EQ(texts, (std::vector<std::string>{"s", std::string(100, 'l')}));
+}
+
 }  // namespace
 }  // namespace kelm::socket

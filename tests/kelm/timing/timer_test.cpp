@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -127,6 +129,42 @@ TEST(timer_test, without_callback_the_override_runs_every_period) {
     EXPECT_TRUE(wait_for_count(callback_runs, 2));
     with_callback.stop_timer();
     EXPECT_EQ(with_callback.ticks.load(), 0);
+}
+
+// Work that waits for an event of its own, for as long as it takes, until a stop ends the wait.
+class waiting_timer : public timer {
+public:
+    waiting_timer() : timer(0) {}
+    ~waiting_timer() override { stop_timer(); }
+    void on_timer() override {
+        std::unique_lock lock(mutex);
+        ++waits;
+        ended.wait(lock, [this] { return wait_ended; });
+        saw_stop = is_stopping();
+    }
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool wait_ended = false;
+    std::atomic<int> waits{0};
+    std::atomic<bool> saw_stop{false};
+
+protected:
+    void on_stop_requested() override {
+        {
+            std::lock_guard lock(mutex);
+            wait_ended = true;
+        }
+        ended.notify_all();
+    }
+};
+
+TEST(timer_test, a_stop_ends_a_wait_of_the_work_and_the_work_sees_it) {
+    waiting_timer waiting;
+    waiting.start_timer();
+    ASSERT_TRUE(wait_for_count(waiting.waits, 1));
+    EXPECT_TRUE(stops_promptly(waiting));
+    EXPECT_TRUE(waiting.saw_stop.load());
+    EXPECT_EQ(waiting.waits.load(), 1);
 }
 
 TEST(timer_test, stop_without_start_returns_and_a_stopped_timer_restarts_with_new_settings) {
