@@ -143,10 +143,13 @@ bool kestrix::renew_unchanged_entry(system_info& repeated, const std::string& se
     const bool own = repeated.name == self_.name;
     if (own ? sender != self_.ip : !peers_.allows(sender)) return false;
     system_info& entry = known->second;
-    // The link and the time are the entry's own, never announced.
+    // The link and the time are the entry's own, never announced; the kept record holds no link,
+    // which the full path would otherwise hand to a new entry after this one has gone.
     repeated.client = entry.client;
     repeated.last_seen = entry.last_seen;
-    if (repeated != entry) return false;
+    const bool same = repeated == entry;
+    repeated.client = nullptr;
+    if (!same) return false;
     entry.last_seen = static_cast<decltype(entry.last_seen)>(get_time_ms());
     return true;
 }
