@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "kelm/platform/json.h"
 
 namespace kelm {
 

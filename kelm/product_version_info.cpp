@@ -6,8 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/string_utils.h"
 
 namespace kelm {

@@ -3,9 +3,8 @@
 #include <charconv>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/log.h"
+#include "kelm/platform/json.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::socket {

@@ -1,11 +1,10 @@
 #include "kelm/socket/update_query.h"
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/config_singleton.h"
 #include "kelm/crypto/base64.h"
 #include "kelm/directory_manager.h"
 #include "kelm/log.h"
+#include "kelm/platform/json.h"
 #include "kelm/socket/http_client.h"
 #include "kelm/string_utils.h"
 

@@ -4,9 +4,8 @@
 #include <istream>
 #include <ostream>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/platform/clock.h"
+#include "kelm/platform/json.h"
 #include "kelm/string_utils.h"
 
 namespace kelm::timing {

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/product_version_info.h"
 #include "kelm/socket/installer_names.h"
 #include "tests/fuzz/fuzz_support.h"

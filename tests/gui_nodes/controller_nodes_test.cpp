@@ -13,9 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/platform/host.h"
+#include "kelm/platform/json.h"
 #include "kelm/product_version_info.h"
 #include "kelm/system/installed_products.h"
 #include "tests/harness/gui_nodes.h"

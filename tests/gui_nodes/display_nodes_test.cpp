@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/system/display/edid_info.h"
 #include "tests/harness/gui_nodes.h"

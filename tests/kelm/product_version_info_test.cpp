@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
 
 #include "kelm/log.h"
+#include "kelm/platform/json.h"
 #include "tests/support/test_support.h"
 
 namespace kelm {

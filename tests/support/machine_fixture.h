@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/platform/simulated_machine.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_paths.h"

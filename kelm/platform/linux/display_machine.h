@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/platform/nvidia_driver.h"
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/linux/hex_text.h"

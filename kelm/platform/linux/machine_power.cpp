@@ -1,7 +1,6 @@
 #include "kelm/platform/machine_power.h"
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/platform/process.h"
 #include "kelm/platform/simulated_machine.h"
 

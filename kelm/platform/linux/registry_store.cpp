@@ -1,8 +1,8 @@
 #include "kelm/platform/registry_store.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
+#include "kelm/platform/json.h"
 #include "kelm/platform/known_folders.h"
 #include "kelm/platform/shared_file.h"
 #include "kelm/platform/linux/hex_text.h"

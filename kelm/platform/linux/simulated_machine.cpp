@@ -1,8 +1,8 @@
 #include "kelm/platform/simulated_machine.h"
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
+#include "kelm/platform/json.h"
 #include "kelm/platform/shared_file.h"
 
 namespace kelm::platform {

@@ -1,7 +1,6 @@
 #include "kelm/platform/taskbar.h"
 
-#include <nlohmann/json.hpp>
-
+#include "kelm/platform/json.h"
 #include "kelm/platform/simulated_machine.h"
 
 namespace kelm::platform {

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/platform/json.h"
 #include "kelm/platform/window_messages.h"
 #include "kelm/socket/adapters.h"
 #include "kelm/socket/agent/kestrix.h"

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "kelm/platform/json.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::platform {

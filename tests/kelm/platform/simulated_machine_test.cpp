@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "kelm/platform/json.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::platform {

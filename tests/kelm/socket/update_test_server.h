@@ -12,9 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/directory_manager.h"
+#include "kelm/platform/json.h"
 #include "kelm/product_version_info.h"
 #include "kelm/socket/http_client.h"
 #include "tests/kelm/socket/https_test_server.h"

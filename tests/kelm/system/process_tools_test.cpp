@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "kelm/log.h"
 #include "kelm/platform/host.h"
+#include "kelm/platform/json.h"
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/taskbar.h"
 #include "kelm/signal.h"

@@ -3,10 +3,10 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "kelm/log.h"
 #include "kelm/platform/clock.h"
+#include "kelm/platform/json.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::timing {

@@ -12,11 +12,10 @@
 #include <memory>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "kelm/log.h"
 #include "kelm/platform/clock.h"
 #include "kelm/platform/host.h"
+#include "kelm/platform/json.h"
 #include "kelm/platform/process.h"
 #include "kelm/platform/taskbar.h"
 #include "kelm/socket/agent/kestrix.h"

@@ -1,11 +1,11 @@
 #include "kelm/system/display/edid_info.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <numeric>
 
+#include "kelm/platform/json.h"
 #include "kelm/string_utils.h"
 #include "tests/kelm/system/display/edid_samples.h"
 
