@@ -2,9 +2,10 @@
 // Owner of the TCP clients the agent no longer needs. Each is given up to about 500 ms to send
 // what it has queued, then asked to stop, and deleted on the collector's own thread once its
 // thread has ended, so the agent never waits for a client thread to end. The collector's thread
-// looks every 100 ms while it holds a client and sleeps until the next one comes otherwise. A retired client never
-// reconnects after that, and one whose thread is still inside a connect attempt to a peer that
-// has gone (up to the connect time-out) holds up neither the collector nor the other clients.
+// looks every 100 ms while it holds a client and sleeps until the next one comes otherwise. A
+// retired client never reconnects after that, and one whose thread is still inside a connect
+// attempt to a peer that has gone (up to the connect time-out) holds up neither the collector nor
+// the other clients.
 
 #include <condition_variable>
 #include <cstdint>

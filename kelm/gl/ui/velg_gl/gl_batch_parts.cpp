@@ -34,6 +34,24 @@ batch_draw_scope::batch_draw_scope(const std::optional<std::array<int, 4>>& scis
     }
 }
 
+namespace {
+
+constexpr GLenum textured_colour_states[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY};
+
+}  // namespace
+
+textured_colour_arrays::textured_colour_arrays(const std::vector<textured_colour_vertex>& vertices) {
+    glDisableClientState(GL_NORMAL_ARRAY);
+    for (const GLenum state : textured_colour_states) glEnableClientState(state);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices.front().u);
+    glColorPointer(4, GL_FLOAT, sizeof(textured_colour_vertex), vertices.front().colour.data());
+    glVertexPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices.front().x);
+}
+
+textured_colour_arrays::~textured_colour_arrays() {
+    for (const GLenum state : textured_colour_states) glDisableClientState(state);
+}
+
 void gl_primitive_runs::add(int primitive, int first, int count) {
     primitives_.push_back(primitive);
     firsts_.push_back(first);

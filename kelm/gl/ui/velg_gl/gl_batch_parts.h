@@ -46,6 +46,15 @@ private:
     gl::scoped_value test_;
 };
 
+// While it lasts, the client arrays are the vertices' texture coordinates, colours and positions.
+class textured_colour_arrays {
+public:
+    explicit textured_colour_arrays(const std::vector<textured_colour_vertex>& vertices);
+    ~textured_colour_arrays();
+    textured_colour_arrays(const textured_colour_arrays&) = delete;
+    textured_colour_arrays& operator=(const textured_colour_arrays&) = delete;
+};
+
 class gl_primitive_runs {
 public:
     bool empty() const { return primitives_.empty(); }

@@ -41,23 +41,16 @@ void gl_image_batch::draw() {
     const batch_draw_scope scope(setting_.scissor);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, setting_.texture);
-    draw_runs();
+    {
+        const textured_colour_arrays arrays(vertices_);
+        runs_.draw();
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     vertices_.clear();
     runs_.clear();
     covered_.clear();
     texture_.reset();
-}
-
-void gl_image_batch::draw_runs() const {
-    glDisableClientState(GL_NORMAL_ARRAY);
-    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glEnableClientState(state);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().u);
-    glColorPointer(4, GL_FLOAT, sizeof(textured_colour_vertex), vertices_.front().colour.data());
-    glVertexPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().x);
-    runs_.draw();
-    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
 }
 
 }  // namespace kelm::velg

@@ -49,8 +49,6 @@ public:
     void draw();
 
 private:
-    void draw_runs() const;
-
     std::vector<textured_colour_vertex> vertices_;
     gl_primitive_runs runs_;
     covered_pixels covered_;

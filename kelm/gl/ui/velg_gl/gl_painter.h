@@ -8,8 +8,8 @@
 // gathered and drawn together before anything else is drawn over their pixels; vertex lists and
 // rectangles clear of those pixels go first. Held shapes are drawn before held images, held
 // images before held texts: what is held later over the pixels of one held earlier in a batch
-// drawn later has that batch drawn first. GUI thread only, with the GL context current from its first call to
-// its destruction.
+// drawn later has that batch drawn first. GUI thread only, with the GL context current from its
+// first call to its destruction.
 
 #include <array>
 #include <memory>

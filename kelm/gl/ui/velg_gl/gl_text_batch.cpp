@@ -108,13 +108,10 @@ void gl_text_batch::draw() {
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glEnableClientState(state);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().u);
-    glColorPointer(4, GL_FLOAT, sizeof(textured_colour_vertex), vertices_.front().colour.data());
-    glVertexPointer(2, GL_FLOAT, sizeof(textured_colour_vertex), &vertices_.front().x);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT, corners_.data());
-    for (const GLenum state : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) glDisableClientState(state);
+    {
+        const textured_colour_arrays arrays(vertices_);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(corners_.size()), GL_UNSIGNED_INT, corners_.data());
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glPopMatrix();
