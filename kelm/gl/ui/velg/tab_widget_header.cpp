@@ -3,6 +3,7 @@
 // pass, with the pages placed under it.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "kelm/gl/ui/velg/combo.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/gl/ui/velg/tab_widget.h"
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -226,7 +228,8 @@ void tab_widget::layout_children() {
             page->set_position(fold_on_current_tab_ ? page->get_position().x : 0, static_cast<int>(y));
     }
     if (current_page_ && is_attached(current_page_) && current_page_->is_visible())
-        content_size_.y = std::max(content_size_.y, current_page_->get_position().y + current_page_->get_height());
+        content_size_.y = std::max(content_size_.y, saturating_int(int64_t{current_page_->get_position().y} +
+                                                                   current_page_->get_height()));
     if (auto_size_) size_.y = clamp_to(content_size_.y, min_size_.y, max_size_.y);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -242,6 +243,16 @@ TEST_F(tab_widget_test, clearing_removes_torn_off_windows_from_the_interface_too
     EXPECT_EQ(ui().get_top_containers().size(), 1u);
     EXPECT_EQ(std::ranges::find(ui().get_top_containers(), page), ui().get_top_containers().end());
     EXPECT_TRUE(tab_ids().empty());
+}
+
+TEST_F(tab_widget_test, a_page_as_tall_as_an_int_holds_saturates_the_content_height) {
+    constexpr int most = std::numeric_limits<int>::max();
+    widget* page = add_page("Tall", 201);
+    page->set_max_size(300, most);
+    page->set_size(300, most);
+    ASSERT_EQ(page->get_height(), most);
+    tabs->layout_children();
+    EXPECT_EQ(tabs->get_content_size().y, most);
 }
 
 TEST_F(tab_widget_test, in_fold_mode_the_current_tab_hides_and_shows_its_page) {
