@@ -324,6 +324,13 @@ protected:
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.
     void reindex();
+    // An item without an id of its own that makes parts with an id on demand (a table cell's
+    // icon and text) stands in for them in its ancestors' indexes under that id until it makes
+    // them; invalid_id for none.
+    virtual int get_deferred_id() const { return invalid_id; }
+    // A lookup by the deferred id for `type` (0 for any) makes the parts when one of them could
+    // answer it: from then on they are indexed themselves.
+    virtual void make_deferred_parts(int) {}
     static int clamp_to(int value, int minimum, int maximum);
 
     // Ordered by size, so that the many items of a large table carry no padding.
