@@ -187,6 +187,7 @@ std::vector<item*> container::get_items_by_id(int id, int type) const {
     std::vector<item*> found;
     if (id == invalid_id) return found;
     if (id == id_) found.push_back(const_cast<container*>(this));
+    make_parts_deferred_under(id, type);
     const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) found.push_back(at->second);
@@ -211,6 +212,7 @@ item* container::get_item_by_str_id(int id, const std::string& str_id, int type)
     if (id == invalid_id && str_id.empty()) return nullptr;
     if (id == id_ && str_id == str_id_) return this;
     if (id == invalid_id) return lowest_with_str_id_only(str_id, type);
+    make_parts_deferred_under(id, type);
     const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (at->second->get_str_id() == str_id && type_matches(*at->second, type)) return at->second;
@@ -229,6 +231,7 @@ item* container::lowest_with_str_id_only(const std::string& str_id, int type) {
 item* container::get_item(int id, int type) {
     if (id == invalid_id) return nullptr;
     if (id == id_) return this;
+    make_parts_deferred_under(id, type);
     const auto [first, last] = id_index_.get().equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) return at->second;
@@ -316,16 +319,32 @@ void container::set_scroll_policy(int horizontal, int vertical) {
 void container::index_insert(item* entry) {
     // An item already held elsewhere keeps its key; a fresh one takes its current id.
     if (entry->index_key_.count == 0) {
-        if (entry->id_ == invalid_id) return;
-        entry->index_key_.id = entry->id_;
+        const int key = entry->id_ != invalid_id ? entry->id_ : entry->get_deferred_id();
+        if (key == invalid_id) return;
+        entry->index_key_.id = key;
     }
-    if (id_index_.edit().emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
+    const bool stands_in = entry->id_ == invalid_id && entry->get_deferred_id() == entry->index_key_.id;
+    id_index& index = stands_in ? deferred_index_.edit() : id_index_.edit();
+    if (index.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
+    if (entry->index_key_.count == 0) return;
+    const std::pair<int, item*> key{entry->index_key_.id, entry};
     id_index* index = id_index_.if_made();
-    if (entry->index_key_.count > 0 && index && index->erase({entry->index_key_.id, entry}) > 0)
-        --entry->index_key_.count;
+    id_index* deferred = deferred_index_.if_made();
+    if ((index && index->erase(key) > 0) || (deferred && deferred->erase(key) > 0)) --entry->index_key_.count;
+}
+
+void container::make_parts_deferred_under(int id, int type) const {
+    // A cell asked for its own parts is no entry of its own index.
+    if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type);
+    if (!deferred_index_.exists()) return;
+    std::vector<item*> standing_in;
+    const auto [first, last] = deferred_index_.get().equal_range(id);
+    for (auto at = first; at != last; ++at) standing_in.push_back(at->second);
+    // Making the parts takes each item out of the index walked above.
+    for (item* owner : standing_in) owner->make_deferred_parts(type);
 }
 
 void container::register_item(item* child) {

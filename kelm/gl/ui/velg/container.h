@@ -374,9 +374,13 @@ protected:
     // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);
-    // The one entry of an item, under the key it is registered with.
+    // The one entry of an item, under the key it is registered with: its id, or the deferred id
+    // of the parts it stands in for.
     void index_insert(item* entry);
     void index_erase(item* entry);
+    // Has the container and the items that stand in under `id` make their parts, where one
+    // could answer a lookup for `type`, so that the id index holds everything under that id.
+    void make_parts_deferred_under(int id, int type) const;
     // The candidate is this container or one of its ancestors: inserting it here makes a cycle.
     bool is_self_or_ancestor(const item* candidate) const;
     // Refuses, with an assertion, an item whose insertion would make a cycle.
@@ -399,6 +403,8 @@ protected:
     std::unique_ptr<slider> v_scroll_slider_;
     // Made on the first entry: most containers hold nothing with an id.
     on_demand<id_index> id_index_;
+    // The items standing in for parts they make on demand, by the parts' id.
+    on_demand<id_index> deferred_index_;
     on_demand<container_extras> more_;
     // Background quad, rewritten every frame.
     vertex_list<vertex_c4f_v2f> background_array_;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ranges>
+#include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/menu.h"
@@ -12,12 +14,11 @@
 namespace kelm::velg {
 namespace {
 
-std::vector<item*> visible_children_placed(const std::vector<item*>& children, bool by_layout) {
-    std::vector<item*> found;
-    found.reserve(children.size());
-    for (item* child : children)
-        if (child->is_visible() && (child->get_placement() == placement_layout) == by_layout) found.push_back(child);
-    return found;
+// A view, not a copy: the layout passes of a large table run once per row and cell.
+auto visible_children_placed(const std::vector<item*>& children, bool by_layout) {
+    return children | std::views::filter([by_layout](const item* child) {
+               return child->is_visible() && (child->get_placement() == placement_layout) == by_layout;
+           });
 }
 
 vec2i max_of(vec2i a, vec2i b) {
@@ -62,8 +63,8 @@ void container::layout_children() {
         content_size_ = max_of(content_size_, {saturating_int(right), saturating_int(bottom)});
     }
 
-    const std::vector<item*> placed = visible_children_placed(items_, true);
-    const int64_t gaps = placed.empty() ? 0 : static_cast<int64_t>(placed.size()) - 1;
+    auto placed = visible_children_placed(items_, true);
+    const int64_t gaps = std::max<int64_t>(0, std::ranges::distance(placed) - 1);
     if (layout_mode_ == layout_vertical) {
         int64_t y = top + gaps * spacing_;
         for (const item* child : placed) {
@@ -81,7 +82,7 @@ void container::layout_children() {
         content_size_.x = saturating_int(std::max<int64_t>(x, content_size_.x) + margin_);
         content_size_.y = saturating_int(int64_t{content_size_.y} + margin_);
     } else if (layout_mode_ == layout_grid) {
-        place_grid(top, placed);
+        place_grid(top, std::vector<item*>(placed.begin(), placed.end()));
     }
 
     if (auto_size_)
@@ -342,7 +343,7 @@ void container::align_children() {
         place(*child, columns[anchor_column(placement)], rows[anchor_row(placement)]);
     }
 
-    const std::vector<item*> placed = visible_children_placed(items_, true);
+    auto placed = visible_children_placed(items_, true);
     if (layout_mode_ == layout_vertical) {
         int64_t y = top;
         for (item* child : placed) {

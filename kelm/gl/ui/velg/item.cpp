@@ -300,7 +300,7 @@ void item::set_skin_type(int skin_type) {
 }
 
 void item::set_colors(const rgba& first, const rgba& second) {
-    colors_.edit() = {first, second};
+    colors_.set(first, second);
     automatic_colors_ = false;
 }
 

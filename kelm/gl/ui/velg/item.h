@@ -23,6 +23,7 @@
 #include "kelm/gl/ui/velg/item_extras.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
 #include "kelm/gl/ui/velg/on_demand.h"
+#include "kelm/gl/ui/velg/shared_colors.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/vertex_list.h"
 
@@ -38,12 +39,6 @@ class contextual_menu;
 // The size of a new item before its label widens it.
 inline constexpr int default_item_width = 120;
 inline constexpr int default_item_height = 16;
-
-// An item's two custom colours.
-struct item_colors {
-    rgba first{1, 1, 1, 1};
-    rgba second{1, 1, 1, 1};
-};
 
 // One stretch of an item's vertex array drawn with one GL primitive.
 struct draw_range {
@@ -324,6 +319,13 @@ protected:
     void compute_auto_size();
     // Moves the item to its current ids in the index of every ancestor.
     void reindex();
+    // An item without an id of its own that makes parts with an id on demand (a table cell's
+    // icon and text) stands in for them in its ancestors' indexes under that id until it makes
+    // them; invalid_id for none.
+    virtual int get_deferred_id() const { return invalid_id; }
+    // A lookup by the deferred id for `type` (0 for any) makes the parts when one of them could
+    // answer it: from then on they are indexed themselves.
+    virtual void make_deferred_parts(int) {}
     static int clamp_to(int value, int minimum, int maximum);
 
     // Ordered by size, so that the many items of a large table carry no padding.
@@ -371,8 +373,8 @@ protected:
     std::string display_label_;
     // The text from before an edit, made by the first edit.
     on_demand<std::string> previous_label_;
-    // Made by the first custom colour: most items keep the automatic ones.
-    on_demand<item_colors> colors_;
+    // Shared with the items of the same custom colours; most items keep the automatic ones.
+    shared_colors colors_;
     // Its own text colour; none for the interface's.
     on_demand<rgba> text_color_;
     font_handle font_;

@@ -77,8 +77,18 @@ void item::load(std::istream& stream) {
         field{"<ase>", [](element_reader& r, item& i) { r.read(i.wheel_changes_value_); }},
         field{"<fmep>", [](element_reader& r, item& i) { r.read(i.forward_mouse_events_); }},
         field{"<aco>", [](element_reader& r, item& i) { r.read(i.automatic_colors_); }},
-        field{"<fc>", [](element_reader& r, item& i) { r.read(i.colors_.edit().first); }},
-        field{"<sc>", [](element_reader& r, item& i) { r.read(i.colors_.edit().second); }},
+        field{"<fc>",
+              [](element_reader& r, item& i) {
+                  rgba first = i.get_color();
+                  r.read(first);
+                  i.colors_.set(first, i.get_second_color());
+              }},
+        field{"<sc>",
+              [](element_reader& r, item& i) {
+                  rgba second = i.get_second_color();
+                  r.read(second);
+                  i.colors_.set(i.get_color(), second);
+              }},
         field{"<af>", [](element_reader& r, item& i) { r.read(i.accept_all_buttons_); }},
         field{"<cpe>", [](element_reader& r, item& i) { r.read(i.copy_paste_keys_); }},
         field{"<fn>",

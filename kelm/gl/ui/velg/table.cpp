@@ -5,6 +5,7 @@
 #include "kelm/config_singleton.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
+#include "kelm/gl/ui/velg/part_cast.h"
 #include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 
@@ -162,17 +163,17 @@ line* table::make_grid_line(int index, bool is_column) {
 }
 
 table::table_row* table::row_at(int row) const {
-    return dynamic_cast<table_row*>(body_w_->get_item_at_index(row));
+    return part_cast<table_row>(body_w_->get_item_at_index(row));
 }
 
 table_cell_base* table::cell_at(int row, int column) const {
     const table_row* cells = row_at(row);
-    return cells ? dynamic_cast<table_cell_base*>(cells->get_item_at_index(column)) : nullptr;
+    return cells ? part_cast<table_cell_base, table_cell>(cells->get_item_at_index(column)) : nullptr;
 }
 
 table_header* table::header_at(int index, bool is_column) const {
     const widget* headers = is_column ? column_headers_w_ : row_headers_w_;
-    return dynamic_cast<table_header*>(headers->get_item_at_index(index));
+    return part_cast<table_header>(headers->get_item_at_index(index));
 }
 
 cell_handle<table_cell_base> table::get_cell(int row, int column) {

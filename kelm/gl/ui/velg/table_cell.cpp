@@ -111,7 +111,6 @@ table_cell::table_cell(int id) : content_id_(id) {
     set_layout_mode(layout_horizontal);
     item::set_alignment(0, 0);
     vertices_dirty_ = true;
-    if (id != invalid_id) make_content();
     // Not selected yet: the cell's own colour, with no highlight.
     set_colors(cell_color_, cell_color_);
     unlock_size(true);
@@ -125,6 +124,8 @@ void table_cell::make_content() const {
 void table_cell::make_parts() {
     lock_size();
     item_container_ = new cell_item_container();
+    // The parts index themselves from here on: the cell leaves the indexes it stood in.
+    reindex();
     icon_ = new icon("", content_id_);
     icon_->set_accept_all_buttons(false);
     icon_->set_texture_option(true);
@@ -166,6 +167,16 @@ table_cell::cell_item_container* table_cell::get_item_container() const {
 void table_cell::set_text_callback(text_callback forward) {
     if (cell_label_ && forward) cell_label_->set_callback(*forward);
     text_callback_ = std::move(forward);
+}
+
+void table_cell::make_deferred_parts(int type) {
+    // The icon and the label carry the id; the text container has none.
+    if (type == 0 || type == type_id::icon || type == type_id::label) make_content();
+}
+
+void table_cell::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
+    if (recursive) make_content();
+    table_cell_base::set_str_id(str_id, recursive, overwrite);
 }
 
 std::vector<item*> table_cell::get_items() const {

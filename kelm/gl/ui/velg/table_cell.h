@@ -92,10 +92,10 @@ public:
     };
     using text_callback = std::shared_ptr<const std::function<void(event&)>>;
 
-    // The cell keeps no id; its icon and its text carry `id`. A cell with an id makes its icon,
-    // text container and label at once, so that the id indexes find them; one without makes them
-    // when they are first asked for, drawn, hit or saved: the thousands of cells of a large table
-    // that are never shown keep their text alone.
+    // The cell keeps no id; its icon and its text carry `id`. The cell makes its icon, text
+    // container and label when they are first asked for, drawn, hit, saved or looked up: the
+    // thousands of cells of a large table that are never shown keep their text alone. Until
+    // then the cell stands in for its icon and label in the id indexes.
     explicit table_cell(int id);
 
     int get_type() const override { return type_id::table_cell; }
@@ -125,6 +125,10 @@ public:
     void set_content_x(int indent);
     vec2i get_content_alignment() const { return content_alignment_; }
 
+    // A recursive string id reaches the content, which it makes.
+    using table_cell_base::set_str_id;
+    void set_str_id(const std::string& str_id, bool recursive, bool overwrite) override;
+
     // The children as made: asking for them makes them.
     std::vector<item*> get_items() const override;
     item* get_item_at_index(int index) const override;
@@ -140,6 +144,8 @@ protected:
     void make_parts();
     // Whether the label is the text container's only child, and so takes the cell's room.
     virtual bool has_text_only() const;
+    int get_deferred_id() const override { return item_container_ ? invalid_id : content_id_; }
+    void make_deferred_parts(int type) override;
     // The content part of update_cell_bounds.
     void place_content(int width, int height);
 

@@ -4,6 +4,7 @@
 
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
+#include "kelm/gl/ui/velg/part_cast.h"
 #include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/table_header.h"
 
@@ -60,7 +61,7 @@ void table::lay_out_headers(bool is_column) {
     int along = 0;
     for (int index = 0; index < (is_column ? get_column_count() : get_row_count()); ++index) {
         table_header* header = header_at(index, is_column);
-        auto* grid = dynamic_cast<line*>(lines.get_item_at_index(index));
+        auto* grid = part_cast<line>(lines.get_item_at_index(index));
         if (!header) continue;
         if (header->needs_redraw()) {
             header->set_sortable(sortable_headers_);
@@ -102,7 +103,7 @@ void table::update_body_row(int row) {
     const event_origin origin = by_rows ? event_origin::row : selects_columns(mode) ? event_origin::column : event_origin::cell;
     bool resized = false;
     for (int column = 0; column < std::min(cells->get_item_count(), get_column_count()); ++column) {
-        auto* cell = dynamic_cast<table_cell_base*>(cells->get_item_at_index(column));
+        auto* cell = part_cast<table_cell_base, table_cell>(cells->get_item_at_index(column));
         const table_header* column_header = header_at(column, true);
         if (!cell || !column_header || !cell->is_visible()) continue;
         if (cell->needs_redraw() || column_header->needs_redraw() || row_header->needs_redraw()) {
@@ -137,7 +138,7 @@ void table::wire_cell(table_cell_base& cell, cell_position at, event_origin orig
         const table_cell_base::wiring& place = wired_cell->get_wiring();
         on_cell_mouse_event({place.row, place.column}, static_cast<event_origin>(place.origin), e);
     });
-    if (auto* text = dynamic_cast<table_cell*>(&cell)) text->set_text_callback(text_forward_);
+    if (auto* text = part_cast<table_cell>(&cell)) text->set_text_callback(text_forward_);
 }
 
 }  // namespace kelm::velg

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
@@ -180,6 +183,31 @@ TEST_F(item_test, rarely_set_fields_read_as_unset_until_written_and_copies_keep_
     EXPECT_EQ(copy.get_tooltip(), "");
     EXPECT_EQ(fresh.get_tooltip(), "tip");
     EXPECT_TRUE(copy.has_callback());
+}
+
+// Items of the same colours share one record: a change to one, or many other pairs made since,
+// leave the others' colours as they were.
+TEST_F(item_test, colours_shared_between_items_stay_each_items_own) {
+    const rgba red{1, 0, 0, 1};
+    const rgba blue{0, 0, 1, 1};
+    test_item first("", 1);
+    EXPECT_EQ(first.get_color(), (rgba{1, 1, 1, 1}));
+    first.set_colors(red, blue);
+    test_item second("", 2);
+    second.set_colors(red, blue);
+    test_item copy(first);
+    std::vector<std::unique_ptr<test_item>> others;
+    for (int n = 0; n < 20; ++n) {
+        others.push_back(std::make_unique<test_item>("", 10 + n));
+        others.back()->set_colors({0, 0, n / 20.0, 1}, red);
+    }
+    first.set_colors(blue, blue);
+    EXPECT_EQ(first.get_color(), blue);
+    for (const test_item* kept : {&second, &copy}) {
+        EXPECT_EQ(kept->get_color(), red);
+        EXPECT_EQ(kept->get_second_color(), blue);
+    }
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(others[static_cast<size_t>(n)]->get_color(), (rgba{0, 0, n / 20.0, 1}));
 }
 
 TEST_F(item_test, a_copy_starts_outside_any_container) {

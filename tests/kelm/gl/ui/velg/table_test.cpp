@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "kelm/gl/ui/velg/cell_handle.h"
@@ -168,6 +171,32 @@ TEST_F(table_test, a_cell_holds_its_icon_and_then_its_text_container_and_keeps_n
     EXPECT_EQ(cell.get_item(9, type_id::label), text);
 }
 
+// A cell makes its parts late, yet every lookup that would have found them finds them.
+TEST_F(table_test, a_lone_cell_makes_its_parts_for_a_lookup_of_their_id_or_a_recursive_string_id) {
+    const std::vector<std::pair<const char*, std::function<void(table_cell&)>>> lookups = {
+        {"own id", [](table_cell& cell) { EXPECT_EQ(cell.get_item(9, type_id::label), cell.get_cell_label()); }},
+        {"any type", [](table_cell& cell) { EXPECT_NE(cell.get_item(9, 0), nullptr); }},
+        {"string id", [](table_cell& cell) {
+             cell.set_str_id("size", true, true);
+             EXPECT_EQ(cell.get_cell_label()->get_str_id(), "size");
+             EXPECT_EQ(cell.get_icon()->get_str_id(), "size");
+         }},
+    };
+    for (const auto& [name, look_up] : lookups) {
+        table_cell cell(9);
+        cell.set_label("Size");
+        ASSERT_FALSE(cell.has_content()) << name;
+        look_up(cell);
+        EXPECT_TRUE(cell.has_content()) << name;
+        EXPECT_EQ(cell.get_cell_label()->get_label(), "Size") << name;
+    }
+    // A lookup its parts cannot answer leaves them unmade.
+    table_cell cell(9);
+    EXPECT_EQ(cell.get_item(9, type_id::button), nullptr);
+    EXPECT_TRUE(cell.get_items_by_id(9, type_id::table).empty());
+    EXPECT_FALSE(cell.has_content());
+}
+
 TEST_F(table_test, a_header_puts_its_hidden_sort_indicator_before_its_text) {
     metrics_->set_skin_image_size(skin_sort_indicator, 1, {20, 20});
     table_header header(3);
@@ -228,6 +257,32 @@ TEST_F(table_test, a_handle_runs_its_release_once_when_it_goes) {
 }
 
 class table_shape_test : public table_fixture {};
+
+// The row headers carry the table's id and make their parts only when drawn or looked up: the
+// id lookups answer as if every header had made them at once, and headers deleted unmade leave
+// no entry behind.
+TEST_F(table_shape_test, unmade_header_parts_are_found_by_id_and_leave_with_their_header) {
+    shape(6, 2, table_selection_rows);
+    const auto header = [this](int row) { return static_cast<const table_header*>(subject_->get_row_header(row).get()); };
+    ASSERT_FALSE(header(0)->has_content());
+    // Neither an icon nor a label can be a table: that lookup makes nothing.
+    EXPECT_EQ(window_->get_item(5, type_id::table), subject_);
+    EXPECT_FALSE(header(0)->has_content());
+
+    subject_->set_dimensions(4, 2);
+    const item* first = ui().get_item_by_str_id(5, "", type_id::label);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_type(), type_id::label);
+    std::vector<item*> labels = window_->get_items_by_id(5, type_id::label);
+    std::vector<item*> expected;
+    for (int row = 0; row < 4; ++row) expected.push_back(header(row)->get_cell_label());
+    for (int column = 0; column < 2; ++column)
+        expected.push_back(static_cast<const table_header*>(subject_->get_column_header(column).get())->get_cell_label());
+    std::ranges::sort(labels);
+    std::ranges::sort(expected);
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(ui().get_items(5, type_id::icon).size(), 6U);
+}
 
 TEST_F(table_shape_test, set_dimensions_adds_and_deletes_headers_lines_rows_and_cells_at_the_end) {
     subject_->set_dimensions(3, 2);
