@@ -56,7 +56,7 @@ void tcp_server::stop_tcp_server() {
 }
 
 void tcp_server::run(void*) {
-    listening_watch_ = listening_socket_->watch(loop_, [] {});
+    listening_watch_ = watch_listener();
     for (;;) {
         {
             std::lock_guard lock(server_mutex_);
@@ -88,12 +88,20 @@ int64_t tcp_server::time_to_next_deadline(uint64_t now) const {
 
 void tcp_server::resume_listening(uint64_t now) {
     if (listening_watch_ != 0 || now < listening_resumes_at_) return;
-    listening_watch_ = listening_socket_->watch(loop_, [] {});
+    listening_watch_ = watch_listener();
+}
+
+event_loop::watch_token tcp_server::watch_listener() {
+    // Connections may wait from before the watch.
+    listener_ready_ = true;
+    return listening_socket_->watch(loop_, [this] { listener_ready_ = true; });
 }
 
 void tcp_server::accept_new_clients(uint64_t now) {
     std::lock_guard lock(server_mutex_);
-    if (listening_watch_ == 0) return;
+    // An accept that could only find none is a call wasted on every keep-alive round.
+    if (listening_watch_ == 0 || !listener_ready_) return;
+    listener_ready_ = false;
     for (;;) {
         const platform::socket_handle accepted = listening_socket_->accept_connection();
         if (accepted != platform::invalid_socket_handle) {
@@ -245,6 +253,8 @@ void tcp_server::drop_oldest_collected() {
 }
 
 std::vector<received_message> tcp_server::take_received_messages() {
+    // The agent asks every step, and nearly always finds nothing.
+    if (!messages_waiting_) return {};
     std::vector<received_message> taken;
     std::lock_guard lock(received_mutex_);
     taken.swap(received_messages_);

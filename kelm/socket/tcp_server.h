@@ -83,6 +83,8 @@ private:
 
     void stop_tcp_server();
     void close_all_connections();
+    // Accepts only after the loop has found a connection waiting.
+    event_loop::watch_token watch_listener();
     void accept_new_clients(uint64_t now);
     // Closes a connection beyond the bounds of its address at once; false then.
     bool admit(platform::socket_handle accepted, const std::string& sender, bool known);
@@ -115,6 +117,7 @@ private:
     event_loop loop_;
     std::shared_ptr<socket_server> listening_socket_;
     event_loop::watch_token listening_watch_ = 0;
+    bool listener_ready_ = false;  // the loop found a connection waiting; the server thread's own
     uint64_t listening_resumes_at_ = 0;  // after a failed accept (out of descriptors or memory)
     client_list clients_;
     bool classifying_ = false;  // known_peers_ names the known systems
@@ -123,7 +126,7 @@ private:
     log_burst_throttle other_lines_{20, 10000};
     std::vector<received_message> received_messages_;
     size_t received_bytes_ = 0;
-    std::atomic<bool> messages_waiting_{false};  // received_messages_ holds some: looked at while spinning
+    std::atomic<bool> messages_waiting_{false};  // received_messages_ holds some: looked at without the lock
     size_t waiters_ = 0;                         // threads asleep for messages; under received_mutex_
     std::chrono::steady_clock::time_point last_arrival_;  // of the last messages; under received_mutex_
     std::atomic<int32_t> late_waits_{0};  // waits in a row whose messages came after the spin

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
@@ -223,9 +224,14 @@ bool get_max_datagram_size(socket_handle handle, int32_t& size) {
 uint32_t parse_ipv4(const std::string& text) { return ntohl(inet_addr(text.c_str())); }
 
 std::string format_ipv4(uint32_t address) {
-    in_addr value{htonl(address)};
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &value, text, sizeof(text));
+    // Asked for the sender of every datagram: four small numbers need no formatted print.
+    std::string text;
+    text.reserve(INET_ADDRSTRLEN);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char digits[3];
+        text.append(digits, std::to_chars(digits, digits + sizeof(digits), (address >> shift) & 0xFFu).ptr);
+        if (shift > 0) text += '.';
+    }
     return text;
 }
 

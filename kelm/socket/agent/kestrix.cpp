@@ -87,7 +87,7 @@ void kestrix::start() {
         // The shortest command, its delimiter included: a peer's keep-alive probe alone is shorter.
         const size_t shortest_command = kestrix_command::serialize(0, {}, {}).size() + std::strlen(default_delimiter);
         tcp_server_->set_known_peer_low_water(static_cast<int32_t>(shortest_command));
-        known_addresses_changed_ = true;
+        ++address_changes_;
         discovery_socket_.reset();
         discovery_socket_ = std::make_unique<socket_udp>(1);
         discovery_socket_->set_socket_shared(true);
@@ -192,7 +192,7 @@ void kestrix::set_multicast_address(const std::string& address) {
 system_info& kestrix::get_or_add_system(const std::string& name) {
     std::lock_guard lock(mutex_);
     // The caller may give the record its address.
-    known_addresses_changed_ = true;
+    ++address_changes_;
     return systems_.try_emplace(name).first->second;
 }
 
@@ -208,6 +208,9 @@ void kestrix::run(void*) {
 }
 
 void kestrix::kestrix_step() {
+    // Taken once for the whole step: the phases take it again, which for its owner is a count
+    // rather than another exchange on a shared line.
+    std::lock_guard lock(mutex_);
     const uint64_t now = get_time_ms();
     if (now - last_announce_ > announce_period_ms) {
         check_network_adapter();
@@ -217,11 +220,7 @@ void kestrix::kestrix_step() {
     }
     // One call asks both sockets (bit 0 the discovery socket, bit 1 the target's status link):
     // most steps of an idle node find neither holding a datagram.
-    uint32_t ready = 0;
-    {
-        std::lock_guard lock(mutex_);
-        ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
-    }
+    const uint32_t ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
     if (ready & 1) receive_system_info();
     share_known_systems_with_server();
     dispatch_tcp_commands();
@@ -236,8 +235,8 @@ void kestrix::kestrix_step() {
 
 void kestrix::share_known_systems_with_server() {
     std::lock_guard lock(mutex_);
-    if (!tcp_server_ || !known_addresses_changed_) return;
-    known_addresses_changed_ = false;
+    if (!tcp_server_ || address_changes_told_server_ == address_changes_) return;
+    address_changes_told_server_ = address_changes_;
     std::vector<std::string> addresses{self_.ip};
     for (const auto& [name, system] : systems_) addresses.push_back(system.ip);
     tcp_server_->set_known_peers(std::move(addresses));
@@ -259,8 +258,10 @@ void kestrix::expire_systems() {
         retire_client(system);
         it = systems_.erase(it);
         mark_systems_changed();
-        known_addresses_changed_ = true;
+        ++address_changes_;
     }
+    if (address_changes_seen_by_kept_announcements_ == address_changes_) return;
+    address_changes_seen_by_kept_announcements_ = address_changes_;
     forget_stored_announcements_of_gone_systems();
 }
 

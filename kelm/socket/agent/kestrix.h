@@ -330,8 +330,11 @@ private:
     std::unique_ptr<tcp_server> tcp_server_;
     // KESTRIX_PEERS, else settings_.kx_peers, as start found them.
     peer_allow_list peers_;
-    // An address of the table or the node's own has changed since the server was told.
-    bool known_addresses_changed_ = true;
+    // Counts the changes of the table's addresses and the node's own; the server and the kept
+    // announcements are brought up to date when it has moved since they last were.
+    uint64_t address_changes_ = 1;
+    uint64_t address_changes_told_server_ = 0;
+    uint64_t address_changes_seen_by_kept_announcements_ = 0;
     uint64_t last_announce_ = 0;
     uint64_t last_expiry_ = 0;
     // By sender address, the last announcement that went into the table and the record read from
@@ -342,6 +345,8 @@ private:
         system_info record;
     };
     std::map<std::string, stored_announcement> stored_announcements_;
+    // The node's own last announcement and the record it was written from.
+    stored_announcement announced_;
     system::mosaic_control mosaic_control_;
     system::ifile_stream transfer_input_;
     std::vector<char> transfer_read_buffer_;  // made at the first read

@@ -50,10 +50,14 @@ void kestrix::send_system_info() {
     self_.target_valid = is_installed(self_);
     self_.target_runs_latest_installed = runs_latest_installed(self_);
     if (self_.name.empty() || self_.ip.empty() || !discovery_socket_) return;
-    std::ostringstream text;
-    write_system_info(text, self_);
-    const std::string datagram = kestrix_command::serialize(command_announce, text.str(), {});
-    discovery_socket_->send_string(datagram, environment_.ports.discovery, adapter_.get_destination_address());
+    // The record seldom changes from one second to the next: it is written again only when it has.
+    if (announced_.datagram.empty() || announced_.record != self_) {
+        std::ostringstream text;
+        write_system_info(text, self_);
+        announced_ = {kestrix_command::serialize(command_announce, text.str(), {}), self_};
+    }
+    discovery_socket_->send_string(announced_.datagram, environment_.ports.discovery,
+                                   adapter_.get_destination_address());
 }
 
 void kestrix::receive_system_info() {
@@ -169,7 +173,7 @@ void kestrix::store_announcement(system_info received) {
     // Peers repeat their record every second: only a change is worth redrawing the panels for.
     if (received != stored) gui_dirty_ = true;
     if (received.ip != stored.ip) {
-        known_addresses_changed_ = true;
+        ++address_changes_;
         if (stored.client) {
             retire_client(stored);
             received.client = open_link(received.ip);

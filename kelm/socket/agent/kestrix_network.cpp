@@ -44,7 +44,7 @@ bool kestrix::choose_network(uint32_t network_id) {
         adapter_ = candidate;
         adapter_selected_ = true;
         self_.ip = candidate.ip_address;
-        known_addresses_changed_ = true;
+        ++address_changes_;
     }
     return adopted;
 }

@@ -80,7 +80,10 @@ void received_file_writer::queue(job work) {
 }
 
 std::vector<received_file_event> received_file_writer::take_events() {
+    // The agent asks every step, and nearly always finds nothing.
+    if (!has_events_) return {};
     std::lock_guard lock(mutex_);
+    has_events_ = false;
     return std::exchange(events_, {});
 }
 
@@ -175,6 +178,7 @@ void received_file_writer::remove_file() {
 void received_file_writer::report(received_file_event event) {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
+    has_events_ = true;
 }
 
 }  // namespace kelm::socket

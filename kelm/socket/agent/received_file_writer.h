@@ -6,6 +6,7 @@
 // holds the agent mutex nor delays the agent's thread. Not the transfer's rules: those are in
 // kestrix_file_transfer.cpp.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,7 @@ private:
     std::condition_variable wake_;
     std::deque<job> jobs_;
     std::vector<received_file_event> events_;
+    std::atomic<bool> has_events_{false};  // events_ holds some: looked at without the lock
     bool busy_ = false;
     bool stopping_ = false;
     // The writer thread's own: the file being written.

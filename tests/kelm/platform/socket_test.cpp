@@ -45,7 +45,8 @@ TEST(platform_socket, dotted_texts_convert_as_inet_addr_does) {
     EXPECT_EQ(parse_ipv4("255.255.255.255"), ipv4_none);
     EXPECT_EQ(parse_ipv4("10.0.0.300"), ipv4_none);
     EXPECT_EQ(parse_ipv4("host.example"), ipv4_none);
-    EXPECT_EQ(format_ipv4(0xC0A80100u), "192.168.1.0");
+    for (const char* dotted : {"192.168.1.0", "0.0.0.0", "255.255.255.255", "10.77.0.17", "1.20.100.9"})
+        EXPECT_EQ(format_ipv4(parse_ipv4(dotted)), dotted);
     uint32_t address = 0;
     EXPECT_TRUE(resolve_host_ipv4("localhost", address));
     EXPECT_EQ(address, loopback);

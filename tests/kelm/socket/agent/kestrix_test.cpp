@@ -198,6 +198,31 @@ TEST_F(kestrix_test, announcement_tells_whether_the_target_is_installed_and_the_
     }
 }
 
+// The node repeats its record every second; each change of it goes out with the next
+// announcement, and so does a change back.
+TEST_F(kestrix_test, the_nodes_announcement_follows_every_change_of_its_record) {
+    platform::fake_clock clock(1'000'000, 0);
+    kestrix agent(environment("teller"));
+    agent.start();
+    // The first announcement leaves a second after the agent's thread has read the clock.
+    ASSERT_TRUE(wait_until([&] {
+        clock.advance_ms(1001);
+        return knows(agent, "teller");
+    }));
+    const auto heard_arguments = [&] {
+        std::lock_guard lock(agent.mutex_);
+        return agent.systems_.at("teller").target_args;
+    };
+    for (const std::string arguments : {"-a", "-a -b", "", "-a"}) {
+        {
+            std::lock_guard lock(agent.mutex_);
+            agent.self_.target_args = arguments;
+        }
+        clock.advance_ms(1001);
+        EXPECT_TRUE(wait_until([&] { return heard_arguments() == arguments; })) << arguments;
+    }
+}
+
 // The GUI is told of each system that joins or leaves, at once; a repeated announcement is no change.
 TEST_F(kestrix_test, peer_expires_between_five_and_six_seconds_after_its_last_announcement) {
     platform::fake_clock clock(1'000'000, 0);
