@@ -225,8 +225,7 @@ uint32_t parse_ipv4(const std::string& text) { return ntohl(inet_addr(text.c_str
 
 std::string format_ipv4(uint32_t address) {
     // Asked for the sender of every datagram: four small numbers need no formatted print.
-    std::string text;
-    text.reserve(INET_ADDRSTRLEN);
+    std::string text;  // at most 15 characters: held in the string itself, never on the heap
     for (int shift = 24; shift >= 0; shift -= 8) {
         char digits[3];
         text.append(digits, std::to_chars(digits, digits + sizeof(digits), (address >> shift) & 0xFFu).ptr);
