@@ -208,9 +208,6 @@ void kestrix::run(void*) {
 }
 
 void kestrix::kestrix_step() {
-    // Taken once for the whole step: the phases take it again, which for its owner is a count
-    // rather than another exchange on a shared line.
-    std::lock_guard lock(mutex_);
     const uint64_t now = get_time_ms();
     if (now - last_announce_ > announce_period_ms) {
         check_network_adapter();
@@ -220,7 +217,11 @@ void kestrix::kestrix_step() {
     }
     // One call asks both sockets (bit 0 the discovery socket, bit 1 the target's status link):
     // most steps of an idle node find neither holding a datagram.
-    const uint32_t ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
+    uint32_t ready = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ready = datagrams_.ready_to_receive({discovery_socket_.get(), target_socket_.get()});
+    }
     if (ready & 1) receive_system_info();
     share_known_systems_with_server();
     dispatch_tcp_commands();
