@@ -18,7 +18,7 @@ void set_or_unset(const char* name, const std::string* value) {
 TEST(system_folders, the_program_knows_its_own_path_and_folder) {
     const std::string path = get_executable_path();
     EXPECT_TRUE(fs::path(path).is_absolute());
-    EXPECT_EQ(fs::path(path).filename(), "kelm_system_tests");
+    EXPECT_EQ(fs::path(path).filename(), "kelm_system_system_folders_test");
     EXPECT_EQ(get_executable_directory(), fs::path(path).parent_path().string());
 }
 
