@@ -2,9 +2,9 @@
 # Writes one line "<target> <source>.o" for every source whose object the link took (a map names
 # no other) and removes the map: the clang fuzz build compiles only these (see
 # linked_sources.cmake). The static libraries are thin archives, so every object is named by its
-# path, <folder>/CMakeFiles/<target>.dir/...; a unity build's object stands for every source its
-# batch includes.
-set(member_pattern "([^ \t()]*/)?CMakeFiles/([^/ \t()]+)\\.dir/([^ \t()]*/)?([^/ \t()]+)\\.o")
+# path, <folder>/lib<target>.a(CMakeFiles/<target>.dir/...); a unity build's object stands for every
+# source its batch includes.
+set(member_pattern "([^ \t()]*/)?([^/ \t()]*\\()?CMakeFiles/([^/ \t()]+)\\.dir/([^ \t()]*/)?([^/ \t()]+)\\.o")
 file(STRINGS ${MAP} lines REGEX "${member_pattern}")
 set(objects "")
 foreach(line IN LISTS lines)
@@ -14,10 +14,10 @@ endforeach()
 list(REMOVE_DUPLICATES objects)
 set(members "")
 foreach(object IN LISTS objects)
-    string(REGEX REPLACE "${member_pattern}" "\\2" target "${object}")
-    string(REGEX REPLACE "${member_pattern}" "\\4" source "${object}")
+    string(REGEX REPLACE "${member_pattern}" "\\3" target "${object}")
+    string(REGEX REPLACE "${member_pattern}" "\\5" source "${object}")
     if(source MATCHES "^unity_[0-9]+_(c|cxx)\\.")
-        string(REGEX REPLACE "\\.o$" "" batch "${object}")
+        string(REGEX REPLACE "${member_pattern}" "\\1CMakeFiles/\\3.dir/\\4\\5" batch "${object}")
         get_filename_component(batch "${batch}" ABSOLUTE BASE_DIR "${BASE}")
         file(STRINGS "${batch}" includes REGEX "^#include \"")
         foreach(include IN LISTS includes)
