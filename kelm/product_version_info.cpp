@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::string_view installer_marker = "_installer";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 size_t digit_run_length(std::string_view text, size_t position) {
     size_t end = position;
     while (end < text.size() && is_digit(text[end])) ++end;

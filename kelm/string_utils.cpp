@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::string_view path_separators = "/\\";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Only "A" to "Z" change, as the default "C" locale does; the result keeps the signed byte value.
 int lower(char c) {
     const auto byte = static_cast<signed char>(c);

@@ -14,6 +14,9 @@
 
 namespace kelm {
 
+// "0" to "9" alone, whatever the locale.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // printf-style formatting of any length.
 std::string string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

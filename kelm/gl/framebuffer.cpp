@@ -13,12 +13,6 @@ namespace {
 
 std::atomic<uint64_t> next_framebuffer_id{1};
 
-GLint gl_integer(GLenum parameter) {
-    GLint value = 0;
-    glGetIntegerv(parameter, &value);
-    return value;
-}
-
 }  // namespace
 
 std::recursive_mutex& framebuffer_links_mutex() {

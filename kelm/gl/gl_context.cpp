@@ -322,8 +322,7 @@ bool gl_context::has_wgl_extension(const std::string& name) {
             if (extension == name) return true;
         return false;
     }
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    const GLint count = gl_integer(GL_NUM_EXTENSIONS);
     for (GLint i = 0; i < count; ++i) {
         const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (extension && name == extension) return true;
@@ -339,6 +338,12 @@ int32_t choose_pixel_format_for_type(int32_t context_type) {
     if (verbose()) log_info << "GL pix format: " << format;
     dummy.destroy();
     return format;
+}
+
+int32_t gl_integer(uint32_t parameter) {
+    GLint value = 0;
+    glGetIntegerv(parameter, &value);
+    return value;
 }
 
 }  // namespace kelm::gl

@@ -130,4 +130,7 @@ private:
 // window's surface is fixed when it is made, so init keeps the window's own whatever it gets.
 int32_t choose_pixel_format_for_type(int32_t context_type);
 
+// One integer of the current context's state (glGetIntegerv).
+int32_t gl_integer(uint32_t parameter);
+
 }  // namespace kelm::gl

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kelm/config_singleton.h"
+#include "kelm/gl/gl_context.h"
 #include "kelm/gl/picture.h"
 #include "kelm/log.h"
 #include "kelm/platform/message_box.h"
@@ -38,12 +39,6 @@ void GLAPIENTRY gl_debug_callback(GLenum, GLenum type, GLuint, GLenum severity, 
     }
     log_error << text;
     if (wait_for_debugger) platform::show_message_box("OpenGL Error", "Waiting for debugger to attach");
-}
-
-GLint gl_integer(GLenum parameter) {
-    GLint value = 0;
-    glGetIntegerv(parameter, &value);
-    return value;
 }
 
 std::string format_limits(const char* format, int a, int b, int c = 0) {

@@ -1,16 +1,32 @@
-# cmake -DMAP=<linker map> -DOUT=<file> -P linked_members.cmake
-# Writes one line "<target> <object>" for every object the link took (a map names no other) and
-# removes the map: the clang fuzz build compiles only these (see linked_sources.cmake). The static
-# libraries are thin archives, so every object is named by its path, CMakeFiles/<target>.dir/...
-set(member_pattern "CMakeFiles/([^/ \t()]+)\\.dir/([^ \t()]*/)?([^/ \t()]+\\.o)")
+# cmake -DMAP=<linker map> -DOUT=<file> -DBASE=<folder the link ran in> -P linked_members.cmake
+# Writes one line "<target> <source>.o" for every source whose object the link took (a map names
+# no other) and removes the map: the clang fuzz build compiles only these (see
+# linked_sources.cmake). The static libraries are thin archives, so every object is named by its
+# path, <folder>/lib<target>.a(CMakeFiles/<target>.dir/...); a unity build's object stands for every
+# source its batch includes.
+set(member_pattern "([^ \t()]*/)?([^/ \t()]*\\()?CMakeFiles/([^/ \t()]+)\\.dir/([^ \t()]*/)?([^/ \t()]+)\\.o")
 file(STRINGS ${MAP} lines REGEX "${member_pattern}")
-set(members "")
+set(objects "")
 foreach(line IN LISTS lines)
     string(REGEX MATCHALL "${member_pattern}" found "${line}")
-    foreach(item IN LISTS found)
-        string(REGEX REPLACE "${member_pattern}" "\\1 \\3" member "${item}")
-        list(APPEND members "${member}")
-    endforeach()
+    list(APPEND objects ${found})
+endforeach()
+list(REMOVE_DUPLICATES objects)
+set(members "")
+foreach(object IN LISTS objects)
+    string(REGEX REPLACE "${member_pattern}" "\\3" target "${object}")
+    string(REGEX REPLACE "${member_pattern}" "\\5" source "${object}")
+    if(source MATCHES "^unity_[0-9]+_(c|cxx)\\.")
+        string(REGEX REPLACE "${member_pattern}" "\\1CMakeFiles/\\3.dir/\\4\\5" batch "${object}")
+        get_filename_component(batch "${batch}" ABSOLUTE BASE_DIR "${BASE}")
+        file(STRINGS "${batch}" includes REGEX "^#include \"")
+        foreach(include IN LISTS includes)
+            string(REGEX REPLACE "^#include \"(.*/)?([^/\"]+)\"$" "\\2" source "${include}")
+            list(APPEND members "${target} ${source}.o")
+        endforeach()
+    else()
+        list(APPEND members "${target} ${source}.o")
+    endif()
 endforeach()
 list(REMOVE_DUPLICATES members)
 list(SORT members)

@@ -70,12 +70,6 @@ std::vector<uint8_t> read_hex_bytes(const json& value) {
     return bytes;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const json& object_member(const json& object, const char* name) {
     if (!object.is_object()) return null_json();
     const auto found = object.find(name);

@@ -15,6 +15,7 @@
 #include "kelm/platform/nvidia_driver.h"
 #include "kelm/platform/simulated_machine.h"
 #include "kelm/platform/linux/hex_text.h"
+#include "kelm/platform/linux/windows_names.h"
 
 namespace kelm::platform::machine_detail {
 
@@ -26,8 +27,6 @@ uint64_t read_number(const json& value, uint64_t fallback = 0);
 std::string hex_id(uint32_t value);
 // Hexadecimal bytes, blanks allowed between them; a text that is not wholly that reads as none.
 std::vector<uint8_t> read_hex_bytes(const json& value);
-// Windows names compare without regard to (ASCII) letter case, always as whole names.
-bool same_name(const std::string& a, const std::string& b);
 
 // A member of an object; an absent member, or one of another type, reads as empty.
 const json& object_member(const json& object, const char* name);

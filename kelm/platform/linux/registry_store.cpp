@@ -6,6 +6,7 @@
 #include "kelm/platform/known_folders.h"
 #include "kelm/platform/shared_file.h"
 #include "kelm/platform/linux/hex_text.h"
+#include "kelm/platform/linux/windows_names.h"
 
 namespace kelm::platform {
 namespace {
@@ -22,15 +23,6 @@ struct hive_model {
 };
 
 std::error_code make_error(std::errc code) { return std::make_error_code(code); }
-
-std::string fold(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
-bool same_name(const std::string& a, const std::string& b) { return a.size() == b.size() && fold(a) == fold(b); }
 
 levels_t split_key(const std::string& key) {
     levels_t levels;

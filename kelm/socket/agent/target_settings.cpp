@@ -88,8 +88,8 @@ std::vector<std::string> target_argument_vector(const std::string& executable, s
                                                 uint32_t network_id) {
     std::vector<std::string> arguments = split_target_arguments(line);
     arguments.insert(arguments.begin(), executable);
-    if (line.find("-subnet") == std::string_view::npos) {
-        arguments.emplace_back("-subnet");
+    if (line.find(subnet_option) == std::string_view::npos) {
+        arguments.emplace_back(subnet_option);
         arguments.push_back(ipv4_to_string(network_id));
     }
     return arguments;

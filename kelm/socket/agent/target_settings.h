@@ -13,6 +13,9 @@
 
 namespace kelm::socket {
 
+// The target's option that names the subnet of its core communications.
+inline constexpr const char* subnet_option = "-subnet";
+
 // The argument line cut at white space, empty pieces dropped.
 std::vector<std::string> split_target_arguments(std::string_view line);
 

@@ -37,7 +37,6 @@ const known_option known_options[] = {
     {"-no_splash", "Disable Splash Screen"},
 };
 
-constexpr const char* subnet_option = "-subnet";
 constexpr const char* subnet_tooltip = "Sets the network interface that matches the subnet to use for core communications";
 constexpr int panel_width = 188;
 constexpr int panel_height = 200;

@@ -27,7 +27,6 @@ namespace kelm::socket {
 namespace {
 
 constexpr int update_tab = 3;
-constexpr const char* subnet_option = "-subnet";
 
 static_assert(gui_offset::install_update_answer == gui_event_install_update);
 static_assert(gui_offset::update_button == gui_event_update_display);

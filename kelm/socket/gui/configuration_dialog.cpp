@@ -44,7 +44,6 @@ constexpr int column_height = 360;
 constexpr int column_margin = 10;
 constexpr int state_icon_size = 64;
 constexpr int close_button_element = 12;
-const velg::rgba grey{0.5, 0.5, 0.5, 1.0};
 
 struct choice {
     const char* text;

@@ -20,6 +20,7 @@ namespace kelm::socket::controller_items {
 inline constexpr int cell_height = 20;
 inline constexpr int align_start = 1;
 inline constexpr int align_centre = 0;
+inline constexpr velg::rgba grey{0.5, 0.5, 0.5, 1.0};
 
 // Skin elements of the panel's and the dialogs' items.
 enum element : int32_t {

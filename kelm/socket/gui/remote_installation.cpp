@@ -15,6 +15,7 @@
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/socket/gui/controller_gui.h"
 #include "kelm/socket/gui/controller_gui_ids.h"
+#include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/socket/gui/product_choice.h"
 #include "kelm/socket/installer_file.h"
 #include "kelm/socket/installer_names.h"
@@ -23,13 +24,12 @@
 namespace kelm::socket {
 namespace {
 
+using namespace controller_items;
 using platform::vk_escape;
 using platform::vk_return;
+
 constexpr int row_height = 20;
-constexpr int align_start = 1;
-constexpr int align_centre = 0;
 constexpr int element_path_field = 15;
-const velg::rgba grey{0.5, 0.5, 0.5, 1.0};
 
 velg::event action_event(int32_t id) {
     velg::event made(velg::type_id::button, id);

@@ -8,8 +8,6 @@ namespace kelm::system {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> edid_header = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 // Base-block offsets.
 constexpr size_t manufacturer_offset = 8;
 constexpr size_t week_offset = 16;
@@ -17,8 +15,7 @@ constexpr size_t year_offset = 17;
 constexpr size_t version_offset = 18;
 constexpr size_t established_offset = 35;
 constexpr size_t second_standard_timing_offset = 40;
-constexpr size_t descriptors_end = 54 + 4 * edid_info::descriptor_size;
-constexpr size_t first_descriptor_offset = 54;
+constexpr size_t descriptors_end = edid_info::first_descriptor_offset + 4 * edid_info::descriptor_size;
 constexpr size_t extension_count_offset = 126;
 constexpr size_t checksum_offset = 127;
 
@@ -48,7 +45,7 @@ bool edid_info::has_bytes(size_t offset, size_t count) const { return offset + c
 
 bool edid_info::check_header() const {
     return !bytes_.empty() && bytes_.size() % block_size == 0 &&
-           std::equal(edid_header.begin(), edid_header.end(), bytes_.begin());
+           std::equal(fixed_header.begin(), fixed_header.end(), bytes_.begin());
 }
 
 bool edid_info::is_valid() const {

@@ -7,6 +7,7 @@
 // reads as empty (empty text, 0, empty list) and an edit that needs it returns false and changes
 // nothing. No edit updates a checksum; call fix_checksums afterwards.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,8 @@ struct cta_data_block {
 class edid_info {
 public:
     static constexpr size_t block_size = 128;
+    static constexpr std::array<uint8_t, 8> fixed_header = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    static constexpr size_t first_descriptor_offset = 54;
     static constexpr size_t descriptor_size = 18;
     static constexpr uint8_t cta861_tag = 0x02;
     static constexpr uint8_t video_data_block_tag = 2;

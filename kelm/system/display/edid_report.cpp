@@ -16,8 +16,6 @@ namespace {
 
 using bytes_view = std::span<const uint8_t>;
 
-constexpr std::array<uint8_t, 8> edid_header = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-constexpr size_t first_descriptor_offset = 54;
 constexpr size_t descriptor_count = 4;
 constexpr size_t raw_bytes_per_line = 64;
 
@@ -36,7 +34,7 @@ void print_raw_data(bytes_view b, std::ostream& out) {
 }
 
 void print_header(const edid_info&, bytes_view b, std::ostream& out) {
-    const bool ok = std::equal(edid_header.begin(), edid_header.end(), b.begin());
+    const bool ok = std::equal(edid_info::fixed_header.begin(), edid_info::fixed_header.end(), b.begin());
     out << "Header: " << (ok ? "OK" : "invalid") << std::endl;
 }
 
@@ -146,7 +144,7 @@ void print_standard_timings(const edid_info&, bytes_view b, std::ostream& out) {
 void print_descriptors(const edid_info&, bytes_view b, std::ostream& out) {
     bool display_descriptors = false;
     for (size_t i = 0; i < descriptor_count; ++i) {
-        const auto descriptor = b.subspan(first_descriptor_offset + i * edid_info::descriptor_size).first<18>();
+        const auto descriptor = b.subspan(edid_info::first_descriptor_offset + i * edid_info::descriptor_size).first<18>();
         // Once a display descriptor is seen, the rest are read as display descriptors too.
         display_descriptors = display_descriptors || (descriptor[0] == 0 && descriptor[1] == 0);
         out << "Descriptor #" << i + 1 << " - ";

@@ -14,7 +14,6 @@ namespace kelm::system {
 namespace {
 
 constexpr int system_row_width = 130;
-constexpr int unbounded = 2147483647;
 
 }  // namespace
 

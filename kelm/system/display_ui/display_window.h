@@ -38,6 +38,10 @@ public:
     virtual bool handle_event(const velg::event& e) = 0;
 
 protected:
+    // Both windows' size.
+    static constexpr int window_width = 786;
+    static constexpr int window_height = 380;
+
     int child_id(int offset) const { return get_id() + offset; }
     // The windows' common frame, with size updates held: a framed vertical stack of the size
     // given, its children centred; the main row it returns (not yet inserted) spans the width.

@@ -1,5 +1,6 @@
 #include "kelm/system/display_ui/display_window_panels.h"
 
+#include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/list.h"
@@ -9,8 +10,6 @@
 namespace kelm::system {
 namespace {
 
-constexpr int align_centre = 0;
-constexpr int align_start = 1;
 constexpr int separator_height = 8;
 constexpr int list_separator_width = 130;
 
@@ -55,6 +54,14 @@ velg::widget* make_list_panel(const std::string& title, const std::string& list_
     rows->set_max_size(max_width, max_height);
     panel->insert_item(rows);
     return panel;
+}
+
+velg::button* make_tool_button(const std::string& caption, int id, int skin_type, const std::string& tooltip) {
+    auto* made = new velg::button(caption, id);
+    made->set_skin_type(skin_type);
+    made->set_size(tool_button_size, tool_button_size);
+    made->set_tooltip(tooltip);
+    return made;
 }
 
 }  // namespace kelm::system

@@ -6,12 +6,20 @@
 #include <string>
 
 namespace kelm::velg {
+class button;
 class line;
 class list;
 class widget;
 }  // namespace kelm::velg
 
 namespace kelm::system {
+
+// Item alignments (velg::item::set_alignment): centred, or at the start (left or top).
+inline constexpr int align_centre = 0;
+inline constexpr int align_start = 1;
+// No limit, as a maximum size.
+inline constexpr int unbounded = 2147483647;
+inline constexpr int tool_button_size = 32;
 
 // An untitled panel of the layout mode (velg::layout_vertical, _horizontal, _grid). Mouse events
 // it handles still reach its parent, so a panel never swallows its window's presses.
@@ -23,6 +31,8 @@ velg::widget* make_titled_panel(const std::string& title, int layout_mode);
 velg::widget* make_spacer(int width, int height);
 // A horizontal rule `width` x 8, one pixel thick.
 velg::line* make_separator(int width);
+// A tool button of the skin type, tool_button_size square, with its tooltip.
+velg::button* make_tool_button(const std::string& caption, int id, int skin_type, const std::string& tooltip);
 // A titled panel holding a 130-wide separator and a list of multiple selection without
 // horizontal scroll bar, limited to `max_width` x `max_height` (the systems and displays lists).
 velg::widget* make_list_panel(const std::string& title, const std::string& list_name, int list_id, int max_width,

@@ -13,13 +13,7 @@
 namespace kelm::system {
 namespace {
 
-constexpr int window_width = 786;
-constexpr int window_height = 380;
-constexpr int unbounded = 2147483647;
-constexpr int tool_button_size = 32;
 constexpr int field_width = 200;
-constexpr int align_centre = 0;
-constexpr int align_start = 1;
 // Skin elements: the clip frame of the labels, the images of the tool buttons.
 constexpr int skin_frame = 15;
 constexpr int skin_refresh = 32;
@@ -50,13 +44,6 @@ const char* const quick_refresh_rates[] = {"25", "30", "50", "60"};
 velg::button* make_button(const std::string& caption, int id, const std::string& tooltip) {
     auto* made = new velg::button(caption, id);
     made->set_tooltip(tooltip);
-    return made;
-}
-
-velg::button* make_tool_button(const std::string& caption, int id, int skin_type, const std::string& tooltip) {
-    velg::button* made = make_button(caption, id, tooltip);
-    made->set_skin_type(skin_type);
-    made->set_size(tool_button_size, tool_button_size);
     return made;
 }
 

@@ -15,6 +15,7 @@
 #include "kelm/string_utils.h"
 #include "kelm/system/display/desktop_scaling.h"
 #include "kelm/system/display/mosaic_control.h"
+#include "kelm/system/display_ui/display_window_panels.h"
 #include "kelm/system/display_ui/edid_ui.h"
 #include "kelm/system/display_ui/edid_ui_fields.h"
 #include "kelm/system/display_ui/edid_ui_resolution_box.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int display_row_width = 130;
 constexpr int resolution_box_width = 130;
-constexpr int unbounded = 2147483647;
 
 std::string display_tooltip(const basic_display_data& display) {
     return string_format("DISPLAY%d\nMONITOR%d\nGPU#%d,%d\n%dx%d@%d,%d", display.display_idx, display.monitor_idx,

@@ -11,6 +11,7 @@
 #include "kelm/log.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/display/display_identification.h"
+#include "kelm/system/display_ui/display_window_panels.h"
 #include "kelm/system/display_ui/mosaic_ui.h"
 
 namespace kelm::system {
@@ -20,7 +21,6 @@ constexpr int max_topology_side = 8;
 constexpr uint32_t default_refresh_mHz = 60000;
 constexpr const char* default_resolution = "3840 x 2160";
 constexpr int skin_drag_icon = 80;
-constexpr int align_centre = 0;
 constexpr double cell_brightness = 4.0;
 // Room for the two lines of a display's information.
 constexpr int info_width = 160;

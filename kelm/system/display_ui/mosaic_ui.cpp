@@ -18,10 +18,7 @@
 namespace kelm::system {
 namespace {
 
-constexpr int window_width = 786;
-constexpr int window_height = 380;
 constexpr int right_column_width = 644;
-constexpr int tool_size = 32;
 constexpr int param_width = 100;
 constexpr int grid_height = 248;
 constexpr int controls_spacer = 275;
@@ -47,14 +44,6 @@ const param_list param_lists[] = {
 velg::widget* make_named_widget(const std::string& name, int layout_mode) {
     auto* made = new velg::widget(name, invalid_id, true, false, true, {0, 0});
     made->set_layout_mode(layout_mode);
-    return made;
-}
-
-velg::button* make_tool_button(const std::string& caption, int id, int skin_type, const std::string& tooltip) {
-    auto* made = new velg::button(caption, id);
-    made->set_skin_type(skin_type);
-    made->set_size(tool_size, tool_size);
-    made->set_tooltip(tooltip);
     return made;
 }
 
@@ -119,16 +108,16 @@ velg::widget* mosaic_ui::build_tools_bar() {
     if (control_) identify->set_value(control_->is_identification_shown());
     // Drawn as the skin's image of its state.
     identify->set_skin_type(skin_identify_toggle);
-    identify->set_size(tool_size, tool_size);
+    identify->set_size(tool_button_size, tool_button_size);
     identify->set_tooltip("Adds a window to every display to help identify them");
     bar->insert_item(identify);
     velg::button* resurrect = make_tool_button("R", child_id(mosaic_offset::resurrect), skin_plain,
                                                "Resurrect any disconnected display and\n"
                                                "resets the desktop scaling factor to 100%.");
     velg::font_description font = resurrect->get_font();
-    font.size = tool_size - 8;
+    font.size = tool_button_size - 8;
     resurrect->set_font(font);
-    resurrect->set_size(tool_size, tool_size);
+    resurrect->set_size(tool_button_size, tool_button_size);
     bar->insert_item(resurrect);
     return bar;
 }

@@ -7,15 +7,13 @@
 #include "kelm/gl/ui/velg/skin.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
+#include "kelm/platform/window_messages.h"
 
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_three_slice = 1;
 constexpr int skin_plain_quad = 46;
 constexpr int cap_width = 10;
-constexpr int key_enter = 13;
-constexpr int key_escape = 27;
 
 }  // namespace
 
@@ -92,8 +90,8 @@ void button::click() {
         return;
     }
     auto* box = new message_box("Confirmation Box", extras_.get().confirmation_message, invalid_id, click_point_, true,
-                                message_box_button("OK", 1, make_click_event(), key_enter),
-                                message_box_button("Cancel", 0, event(), key_escape), nullptr);
+                                message_box_button("OK", 1, make_click_event(), platform::vk_return),
+                                message_box_button("Cancel", 0, event(), platform::vk_escape), nullptr);
     velg_interface::instance().push_message_box(box, false);
 }
 

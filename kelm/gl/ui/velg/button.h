@@ -50,6 +50,9 @@ protected:
     std::shared_ptr<gl::texture> image_;
 
 private:
+    // The skin type drawn as two caps and a stretched middle.
+    static constexpr int skin_three_slice = 1;
+
     // The skin image between two caps, flipped vertically while pressed.
     void fill_three_slice(vertex_t2f_v2f* vertices, vec2i position) const;
     // The looks by skin type.

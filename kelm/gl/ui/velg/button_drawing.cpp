@@ -16,10 +16,8 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int skin_three_slice = 1;
 constexpr int skin_clip = 15;
 constexpr int skin_flat = 46;
-constexpr rgba black{0, 0, 0, 1};
 
 // Below this size the fold arrow's coloured triangle covers its black one.
 constexpr int arrow_border_size = 16;

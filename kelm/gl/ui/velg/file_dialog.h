@@ -229,6 +229,8 @@ private:
     void scroll_table_to(int row);
 
     // Operations.
+    // "Computer" or "Network": a view of the dialog's own, no folder on disk.
+    static bool is_pseudo_folder(const std::string& path);
     // A top entry of the "Computer" or "Network" view: never copied, cut or dragged.
     bool is_drive_or_share(const entry_ptr& entry) const;
     void press_confirm(const std::string& result);

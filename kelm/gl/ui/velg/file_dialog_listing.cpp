@@ -25,10 +25,6 @@ namespace {
 
 using entry_ptr = file_dialog::entry_ptr;
 
-bool is_pseudo_folder(const std::string& path) {
-    return path == "Computer" || path == "Network";
-}
-
 // Both listings name the same entries in the same order.
 bool same_children(const system::file_structure& a, const system::file_structure& b) {
     return std::ranges::equal(a.children, b.children, [](const entry_ptr& x, const entry_ptr& y) {
@@ -71,6 +67,8 @@ std::string date_text(const system::file_structure& entry) {
 }
 
 }  // namespace
+
+bool file_dialog::is_pseudo_folder(const std::string& path) { return path == "Computer" || path == "Network"; }
 
 std::string file_dialog::normalize_path(const std::string& path) {
     if (path.size() <= 1) return path;

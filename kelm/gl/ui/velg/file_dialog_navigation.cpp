@@ -17,6 +17,7 @@
 #include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/table_selection.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/platform/window_messages.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/file_operations.h"
 #include "kelm/system/file_structure.h"
@@ -26,11 +27,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_left = 37;
-constexpr int key_right = 39;
-constexpr int key_f2 = 113;
 
 std::string to_upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -309,14 +305,14 @@ bool file_dialog::key_event(int virtual_key, int& key_state) {
     const bool control = velg_interface::instance().get_tracked_modifiers().control;
     event none;
     switch (virtual_key) {
-        case key_backspace: go_back(none); return true;
-        case key_enter:
+        case platform::vk_back: go_back(none); return true;
+        case platform::vk_return:
             if (mode_ == mode_save_file && file_name_field_ && file_name_field_->get_drop_down()) selection_.clear();
             if (!enter_selected_folder()) button_0_pressed(none);
             return true;
-        case key_left: go_up(none); return true;
-        case key_right: enter_selected_folder(); return true;
-        case key_f2: start_rename(); break;
+        case platform::vk_left: go_up(none); return true;
+        case platform::vk_right: enter_selected_folder(); return true;
+        case platform::vk_f2: start_rename(); break;
         default: break;
     }
     if (control && virtual_key == 'C') copy_selection(false);

@@ -13,6 +13,7 @@
 #include "kelm/gl/ui/velg/table_cell.h"
 #include "kelm/gl/ui/velg/table_selection.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/platform/window_messages.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/directory_listing.h"
 #include "kelm/system/file_operations.h"
@@ -21,11 +22,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr int key_enter = 13;
-
-bool is_pseudo_folder(const std::string& path) {
-    return path == "Computer" || path == "Network";
-}
 
 std::string parent_of(const std::string& path) {
     std::string parent;
@@ -48,7 +44,7 @@ bool is_prompt_result(const event& e) {
 
 void file_dialog::show_message(const std::string& text) {
     auto* box = new message_box("File browser", text, invalid_id, {0, 0}, true,
-                                message_box_button("OK", 0, event(), key_enter), nullptr);
+                                message_box_button("OK", 0, event(), platform::vk_return), nullptr);
     velg_interface::instance().push_message_box(box, true);
 }
 

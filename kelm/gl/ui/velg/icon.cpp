@@ -9,7 +9,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr rgba black{0, 0, 0, 1};
 
 // Where an image is drawn.
 struct placed_image {

@@ -69,7 +69,6 @@ void label::draw_background(vec2i position, float alpha) {
 }
 
 void label::draw_framed_background(float alpha) {
-    static const rgba black{0, 0, 0, 1};
     static const rgba red{0.9, 0, 0, 1};
     static const rgba orange{0.89, 0.65, 0, 1};
     velg_interface& ui = velg_interface::instance();

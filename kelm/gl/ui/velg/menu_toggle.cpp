@@ -11,7 +11,6 @@ namespace kelm::velg {
 namespace {
 
 constexpr rgba off_outline{0.1, 0.1, 0.1, 1.0};
-constexpr rgba black{0.0, 0.0, 0.0, 1.0};
 constexpr int arrow_skin_type = 74;
 // Pixels between the arrow and the entry's right end.
 constexpr int arrow_gap = 5;

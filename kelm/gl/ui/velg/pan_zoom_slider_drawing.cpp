@@ -12,7 +12,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr rgba black{0, 0, 0, 1};
 
 void fill_corners(double x1, double y1, double x2, double y2) {
     get_painter().fill_rect(float(x1), float(y1), float(x2 - x1), float(y2 - y1));

@@ -15,7 +15,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr rgba black{0, 0, 0, 1};
 constexpr rgba track_grey{0.32, 0.32, 0.32, 1};
 constexpr rgba hover_grey{0.55, 0.55, 0.55, 1};
 constexpr rgba knob_grey{0.4, 0.4, 0.4, 1};

@@ -21,7 +21,7 @@ struct ltc_drag {
 };
 ltc_drag ltc_drag_state;
 
-constexpr double fine_share = 10;
+constexpr double fine_width_factor = 10;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ bool slider_ltc::drag_value(const mouse_info& info) {
     if (dx == 0) return false;
     // A slider without width has no scale to move along.
     if (size_.x <= 0) return true;
-    const double width = info.shift ? size_.x * fine_share : size_.x;
+    const double width = info.shift ? size_.x * fine_width_factor : size_.x;
     value_ = std::clamp(value_ + (max_value_ - min_value_) * dx / width, min_value_, max_value_);
     send_value_event(false, !ltc_drag_state.moved);
     velg_interface& ui = velg_interface::instance();

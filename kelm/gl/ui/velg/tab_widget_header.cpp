@@ -44,7 +44,7 @@ public:
     }
 };
 
-widget* make_strip() {
+widget* make_tab_strip() {
     auto* strip = new widget("", invalid_id, true, false, true, {0, 0});
     strip->set_margin(0);
     strip->set_spacing(0);
@@ -90,7 +90,7 @@ void tab_widget::scroll_tabs_right() {
 void tab_widget::move_tab_list() { tab_list_->set_position(-tab_header_offset_, 0); }
 
 void tab_widget::build_header() {
-    tab_header_ = make_strip();
+    tab_header_ = make_tab_strip();
     tab_header_->set_position(0, get_title_bar_size().y + 2);
     scroll_left_ = make_header_button(skin_scroll_left, [this](event&) { scroll_tabs_left(); });
     scroll_right_ = make_header_button(skin_scroll_right, [this](event&) { scroll_tabs_right(); });
@@ -99,7 +99,7 @@ void tab_widget::build_header() {
         e.event_type = event_kind::action;
         send_event(std::move(e));
     });
-    tab_box_ = make_strip();
+    tab_box_ = make_tab_strip();
     tab_list_ = new list("", invalid_id, true, false, true, {0, 0});
     tab_list_->set_margin(0);
     tab_list_->set_spacing(0);

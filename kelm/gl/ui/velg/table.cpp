@@ -12,7 +12,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr rgba black{0, 0, 0, 1};
 constexpr rgba grid_grey{0.2, 0.2, 0.2, 1.0};
 // The feature switch that gives new cells the table's id.
 constexpr int table_id_in_cells_setting = 48;
@@ -28,7 +27,7 @@ widget* make_bare_widget() {
 }
 
 // A strip of a header group: side by side, never scrolled.
-widget* make_strip() {
+widget* make_header_strip() {
     widget* strip = make_bare_widget();
     strip->lock_size();
     strip->set_layout_mode(layout_horizontal);
@@ -72,10 +71,10 @@ void table::create_header_widgets(bool is_column) {
     widget*& headers = is_column ? column_headers_w_ : row_headers_w_;
     widget*& lines = is_column ? column_lines_w_ : row_lines_w_;
     group = make_bare_widget();
-    headers = make_strip();
+    headers = make_header_strip();
     headers->set_draw_frame(true);
     headers->set_colors(black, black);
-    lines = make_strip();
+    lines = make_header_strip();
     lines->set_accept_all_buttons(false);
     group->insert_item(headers);
     group->insert_item(lines);

@@ -16,7 +16,6 @@
 namespace kelm::velg {
 namespace {
 
-constexpr rgba black{0, 0, 0, 1};
 constexpr rgba red{1, 0, 0, 1};
 constexpr rgba label_box{0, 0, 0, 0.8};
 constexpr float fade_step = 0.1f;

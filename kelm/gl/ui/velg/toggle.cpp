@@ -17,12 +17,10 @@ constexpr int skin_toggle = 15;
 constexpr int skin_state_red = 16;
 constexpr int skin_state_amber = 18;
 constexpr int skin_state_green = 108;
-constexpr int skin_underlined = 123;
 constexpr int toggle_vertex_count = 120;
 constexpr int arc_vertex_count = 35;
 constexpr rgba underline_grey{0.55, 0.55, 0.55, 1.0};
 constexpr rgba flat_grey{0.2, 0.2, 0.2, 1.0};
-constexpr rgba black{0.0, 0.0, 0.0, 1.0};
 
 // Bits of the undo flags.
 constexpr int undo_value_bit = 0;

@@ -144,6 +144,9 @@ protected:
     bool frame_inset_ = true;
     bool show_skin_image_ = false;
 
+    // The skin type whose look is an underline alone.
+    static constexpr int skin_underlined = 123;
+
     // The looks: by skin type first, then by style; the skin image for any other type.
     enum class look { frame, box, flat, selection, rounded, rounded_mirrored, skin_image };
     look choose_look() const;

@@ -22,9 +22,7 @@ namespace {
 
 constexpr int skin_flat = 46;
 constexpr int skin_selection = 57;
-constexpr int skin_underlined = 123;
 constexpr int skin_check_square = 113;
-constexpr rgba black{0, 0, 0, 1};
 
 // The range lists of the rounded look.
 constexpr int outer_ranges = 0;

@@ -20,6 +20,7 @@ struct vec2i {
 
 // Red, green, blue, alpha in 0 to 1 (values above 1 brighten).
 using rgba = std::array<double, 4>;
+inline constexpr rgba black{0, 0, 0, 1};
 
 // What get_kind answers; code recurses into an item exactly when it is a container.
 inline constexpr int kind_item = 1;

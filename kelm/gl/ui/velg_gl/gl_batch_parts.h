@@ -5,6 +5,7 @@
 // each still a primitive of its own. GL thread only.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "kelm/gl/ui/velg_gl/gl_draw_placement.h"
 
 namespace kelm::velg {
+
+// The vertices a batch gathers before it draws: llvmpipe drew one client array of some 20,000
+// glyph vertices at times thirty times slower than the same vertices in arrays of a few thousand.
+inline constexpr size_t batch_most_vertices = 4096;
 
 struct textured_colour_vertex {
     float u, v;

@@ -5,18 +5,11 @@
 #include <utility>
 
 namespace kelm::velg {
-namespace {
-
-// As the text and shape batches: llvmpipe draws client arrays of a few thousand vertices far
-// faster per vertex than one of tens of thousands.
-constexpr size_t most_vertices = 4096;
-
-}  // namespace
 
 bool gl_image_batch::accepts(const setting& wanted, size_t count) const {
     return empty() || (wanted.texture == setting_.texture && wanted.program.draws_like(setting_.program) &&
                        wanted.viewport == setting_.viewport && wanted.scissor == setting_.scissor &&
-                       vertices_.size() + count <= most_vertices);
+                       vertices_.size() + count <= batch_most_vertices);
 }
 
 void gl_image_batch::add(std::span<const gl::gl_vertex_t2f_v2f> image, int primitive,

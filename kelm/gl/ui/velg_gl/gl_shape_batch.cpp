@@ -5,17 +5,10 @@
 #include <algorithm>
 
 namespace kelm::velg {
-namespace {
-
-// As the text batch: llvmpipe draws client arrays of a few thousand vertices far faster per
-// vertex than one of tens of thousands.
-constexpr size_t most_vertices = 4096;
-
-}  // namespace
 
 bool gl_shape_batch::accepts(const setting& wanted, size_t count) const {
     return empty() || (wanted.program.draws_like(setting_.program) && wanted.viewport == setting_.viewport &&
-                       wanted.scissor == setting_.scissor && vertices_.size() + count <= most_vertices);
+                       wanted.scissor == setting_.scissor && vertices_.size() + count <= batch_most_vertices);
 }
 
 void gl_shape_batch::add(std::span<const gl::gl_vertex_c4f_v2f> shape, int primitive, const setting& wanted) {

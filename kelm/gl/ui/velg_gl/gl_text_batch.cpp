@@ -12,10 +12,6 @@
 namespace kelm::velg {
 namespace {
 
-// llvmpipe drew one client array of some 20,000 glyph vertices at times thirty times slower
-// than the same vertices in arrays of a few thousand.
-constexpr size_t most_vertices = 4096;
-
 // One axis of a glyph quad in window pixels with its texture coordinate at both ends.
 struct span {
     float low, high, low_texel, high_texel;
@@ -42,7 +38,7 @@ bool cut(span& s, float from, float to) {
 
 bool gl_text_batch::accepts(uint32_t atlas, const draw_placement& placement, const program_settings& program) const {
     return empty() || (atlas == atlas_ && placement.viewport == viewport_ && program.draws_like(program_) &&
-                       vertices_.size() < most_vertices);
+                       vertices_.size() < batch_most_vertices);
 }
 
 bool gl_text_batch::is_clear_of(const draw_placement& placement, const std::optional<pixel_box>& reach) const {
