@@ -324,25 +324,37 @@ void container::index_insert(item* entry) {
         entry->index_key_.id = key;
     }
     const bool stands_in = entry->id_ == invalid_id && entry->get_deferred_id() == entry->index_key_.id;
-    id_index& index = stands_in ? deferred_index_.edit() : id_index_.edit();
-    if (index.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
+    const bool added = stands_in ? deferred_index_.edit()[entry->index_key_.id].insert(entry).second
+                                 : id_index_.edit().emplace(entry->index_key_.id, entry).second;
+    if (added) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
     if (entry->index_key_.count == 0) return;
     const std::pair<int, item*> key{entry->index_key_.id, entry};
     id_index* index = id_index_.if_made();
-    id_index* deferred = deferred_index_.if_made();
-    if ((index && index->erase(key) > 0) || (deferred && deferred->erase(key) > 0)) --entry->index_key_.count;
+    if ((index && index->erase(key) > 0) || erase_stand_in(key)) --entry->index_key_.count;
+}
+
+bool container::erase_stand_in(const std::pair<int, item*>& key) {
+    stand_in_index* deferred = deferred_index_.if_made();
+    if (!deferred) return false;
+    const auto under = deferred->find(key.first);
+    if (under == deferred->end() || under->second.erase(key.second) == 0) return false;
+    if (under->second.empty()) deferred->erase(under);
+    return true;
 }
 
 void container::make_parts_deferred_under(int id, int type) const {
     // A cell asked for its own parts is no entry of its own index.
     if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type);
     if (!deferred_index_.exists()) return;
-    std::vector<item*> standing_in;
-    const auto [first, last] = deferred_index_.get().equal_range(id);
-    for (auto at = first; at != last; ++at) standing_in.push_back(at->second);
+    const stand_in_index& deferred = deferred_index_.get();
+    const auto under = deferred.find(id);
+    if (under == deferred.end()) return;
+    // In address order, as the parts were always made.
+    std::vector<item*> standing_in(under->second.begin(), under->second.end());
+    std::sort(standing_in.begin(), standing_in.end(), std::less<item*>());
     // Making the parts takes each item out of the index walked above.
     for (item* owner : standing_in) owner->make_deferred_parts(type);
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kelm/gl/ui/velg/container_extras.h"
@@ -365,6 +367,9 @@ protected:
         bool operator()(int id, const std::pair<int, item*>& b) const { return id < b.first; }
     };
     using id_index = std::set<std::pair<int, item*>, index_order>;
+    // The stand-ins are found by id and never in order: a hash node is half a tree node, and a
+    // large table holds tens of thousands of them in each ancestor.
+    using stand_in_index = std::unordered_map<int, std::unordered_set<item*>>;
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
@@ -378,6 +383,8 @@ protected:
     // of the parts it stands in for.
     void index_insert(item* entry);
     void index_erase(item* entry);
+    // Takes the entry out of the stand-ins; whether it was there.
+    bool erase_stand_in(const std::pair<int, item*>& key);
     // Has the container and the items that stand in under `id` make their parts, where one
     // could answer a lookup for `type`, so that the id index holds everything under that id.
     void make_parts_deferred_under(int id, int type) const;
@@ -404,7 +411,7 @@ protected:
     // Made on the first entry: most containers hold nothing with an id.
     on_demand<id_index> id_index_;
     // The items standing in for parts they make on demand, by the parts' id.
-    on_demand<id_index> deferred_index_;
+    on_demand<stand_in_index> deferred_index_;
     on_demand<container_extras> more_;
     // Background quad, rewritten every frame.
     vertex_list<vertex_c4f_v2f> background_array_;
