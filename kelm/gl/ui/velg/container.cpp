@@ -39,13 +39,15 @@ container::container(const std::string& label, int id, bool visible, bool title_
 container::~container() {
     clear(false);
     // Unlinked directly: leaving through set_parent would lay this dying container out again.
-    if (h_scroll_slider_) h_scroll_slider_->parent_ = nullptr;
-    if (v_scroll_slider_) v_scroll_slider_->parent_ = nullptr;
-    if (menu_) menu_->parent_ = nullptr;
-    menu_.reset();
+    if (slider* bar = h_scroll_slider()) bar->parent_ = nullptr;
+    if (slider* bar = v_scroll_slider()) bar->parent_ = nullptr;
+    if (container_extras* extras = more_.if_made(); extras && extras->menu_bar) {
+        extras->menu_bar->parent_ = nullptr;
+        extras->menu_bar.reset();
+    }
     if (velg_interface* ui = velg_interface::existing()) {
-        ui->forget_item(h_scroll_slider_.get());
-        ui->forget_item(v_scroll_slider_.get());
+        ui->forget_item(h_scroll_slider());
+        ui->forget_item(v_scroll_slider());
         if (!parent_) ui->forget_top_container(this);
     }
 }
@@ -256,8 +258,8 @@ item* container::get_first_item_of_type(int type) {
 
 bool container::contains_item(const item* candidate) const {
     if (!candidate) return false;
-    if (candidate == this || candidate == h_scroll_slider_.get() || candidate == v_scroll_slider_.get()) return true;
-    if (menu_ && menu_->contains_item(candidate)) return true;
+    if (candidate == this || candidate == h_scroll_slider() || candidate == v_scroll_slider()) return true;
+    if (held_menu() && held_menu()->contains_item(candidate)) return true;
     for (const item* child : items_) {
         if (child == candidate) return true;
         if (child->get_kind() == kind_container && static_cast<const container*>(child)->contains_item(candidate))
@@ -324,25 +326,37 @@ void container::index_insert(item* entry) {
         entry->index_key_.id = key;
     }
     const bool stands_in = entry->id_ == invalid_id && entry->get_deferred_id() == entry->index_key_.id;
-    id_index& index = stands_in ? deferred_index_.edit() : id_index_.edit();
-    if (index.emplace(entry->index_key_.id, entry).second) ++entry->index_key_.count;
+    const bool added = stands_in ? deferred_index_.edit()[entry->index_key_.id].insert(entry).second
+                                 : id_index_.edit().emplace(entry->index_key_.id, entry).second;
+    if (added) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
     if (entry->index_key_.count == 0) return;
     const std::pair<int, item*> key{entry->index_key_.id, entry};
     id_index* index = id_index_.if_made();
-    id_index* deferred = deferred_index_.if_made();
-    if ((index && index->erase(key) > 0) || (deferred && deferred->erase(key) > 0)) --entry->index_key_.count;
+    if ((index && index->erase(key) > 0) || erase_stand_in(key)) --entry->index_key_.count;
+}
+
+bool container::erase_stand_in(const std::pair<int, item*>& key) {
+    stand_in_index* deferred = deferred_index_.if_made();
+    if (!deferred) return false;
+    const auto under = deferred->find(key.first);
+    if (under == deferred->end() || under->second.erase(key.second) == 0) return false;
+    if (under->second.empty()) deferred->erase(under);
+    return true;
 }
 
 void container::make_parts_deferred_under(int id, int type) const {
     // A cell asked for its own parts is no entry of its own index.
     if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type);
     if (!deferred_index_.exists()) return;
-    std::vector<item*> standing_in;
-    const auto [first, last] = deferred_index_.get().equal_range(id);
-    for (auto at = first; at != last; ++at) standing_in.push_back(at->second);
+    const stand_in_index& deferred = deferred_index_.get();
+    const auto under = deferred.find(id);
+    if (under == deferred.end()) return;
+    // In address order, as the parts were always made.
+    std::vector<item*> standing_in(under->second.begin(), under->second.end());
+    std::sort(standing_in.begin(), standing_in.end(), std::less<item*>());
     // Making the parts takes each item out of the index walked above.
     for (item* owner : standing_in) owner->make_deferred_parts(type);
 }
@@ -452,11 +466,12 @@ void container::remove_items_at(int start, int count) {
 }
 
 void container::set_menu(std::shared_ptr<menu> menu_bar) {
-    if (menu_bar == menu_) return;
+    if (menu_bar == more_.get().menu_bar) return;
+    std::shared_ptr<menu>& held = more_.edit().menu_bar;
     // The old bar may live on elsewhere: it must not keep pointing here.
-    if (menu_) menu_->parent_ = nullptr;
-    menu_ = std::move(menu_bar);
-    if (menu_) menu_->set_parent(this);
+    if (held) held->parent_ = nullptr;
+    held = std::move(menu_bar);
+    if (held) held->set_parent(this);
     update_size();
 }
 
@@ -474,23 +489,23 @@ item* container::get_item_at(vec2i p, const hit_test_options& options) {
     if (!unclipped_ && (p.x < 0 || p.x > extent.x || p.y < 0 || p.y > extent.y)) return nullptr;
     if (title_bar_visible_ && flag_ok && p.y <= title_bar_size_.y) return this;
     if (flag_ok && is_on_resize_grip(p)) return this;
-    if (menu_ && !options.containers_only && flag_ok) {
-        const vec2i at = menu_->get_position();
-        if (item* hit = menu_->get_item_at({p.x - at.x, p.y - at.y}, options)) return hit;
+    if (held_menu() && !options.containers_only && flag_ok) {
+        const vec2i at = held_menu()->get_position();
+        if (item* hit = held_menu()->get_item_at({p.x - at.x, p.y - at.y}, options)) return hit;
     }
     if (!options.containers_only && flag_ok) {
-        for (slider* bar : {h_scrolling_ ? h_scroll_slider_.get() : nullptr,
-                            v_scrolling_ ? v_scroll_slider_.get() : nullptr}) {
+        for (slider* bar : {h_scrolling_ ? h_scroll_slider() : nullptr,
+                            v_scrolling_ ? v_scroll_slider() : nullptr}) {
             if (!bar) continue;
             const vec2i q{p.x - bar->get_position().x, p.y - bar->get_position().y};
             if (q.x >= 0 && q.x <= bar->get_width() && q.y >= 0 && q.y <= bar->get_height()) return bar;
         }
     }
-    const int ox = h_scrolling_ && h_scroll_slider_
-                       ? static_cast<int>((content_size_.x - size_.x) * h_scroll_slider_->get_value())
+    const int ox = h_scrolling_ && h_scroll_slider()
+                       ? static_cast<int>((content_size_.x - size_.x) * h_scroll_slider()->get_value())
                        : 0;
-    const int oy = v_scrolling_ && v_scroll_slider_
-                       ? static_cast<int>((content_size_.y - size_.y) * v_scroll_slider_->get_value())
+    const int oy = v_scrolling_ && v_scroll_slider()
+                       ? static_cast<int>((content_size_.y - size_.y) * v_scroll_slider()->get_value())
                        : 0;
     for (auto at = items_.rbegin(); at != items_.rend(); ++at) {
         item* child = *at;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kelm/gl/ui/velg/container_extras.h"
@@ -181,7 +183,7 @@ public:
     pop_up_widget* get_label_editor() const { return more_.get().label_editor.get(); }
 
     int get_item_count() const { return static_cast<int>(items_.size()); }
-    std::shared_ptr<menu> get_menu() const { return menu_; }
+    std::shared_ptr<menu> get_menu() const { return more_.get().menu_bar; }
     vec2i get_content_size() const { return content_size_; }
     int get_margin() const { return margin_; }
     int get_spacing() const { return spacing_; }
@@ -224,8 +226,8 @@ public:
     std::shared_ptr<gl::texture> get_background_image() const { return more_.get().background_image; }
     // A left press on a title-bar button sets its flag, the release clears it.
     title_button_flags& get_title_button_flags() { return title_button_pressed_; }
-    slider* get_horizontal_scroll_slider() const { return h_scroll_slider_.get(); }
-    slider* get_vertical_scroll_slider() const { return v_scroll_slider_.get(); }
+    slider* get_horizontal_scroll_slider() const { return h_scroll_slider(); }
+    slider* get_vertical_scroll_slider() const { return v_scroll_slider(); }
     bool is_h_scrolling() const { return h_scrolling_; }
     // The hidden share of the content's width: 0 when it is not scrolled sideways or all in view.
     double get_h_scroll_ratio() const;
@@ -365,6 +367,9 @@ protected:
         bool operator()(int id, const std::pair<int, item*>& b) const { return id < b.first; }
     };
     using id_index = std::set<std::pair<int, item*>, index_order>;
+    // The stand-ins are found by id and never in order: a hash node is half a tree node, and a
+    // large table holds tens of thousands of them in each ancestor.
+    using stand_in_index = std::unordered_map<int, std::unordered_set<item*>>;
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
@@ -378,6 +383,8 @@ protected:
     // of the parts it stands in for.
     void index_insert(item* entry);
     void index_erase(item* entry);
+    // Takes the entry out of the stand-ins; whether it was there.
+    bool erase_stand_in(const std::pair<int, item*>& key);
     // Has the container and the items that stand in under `id` make their parts, where one
     // could answer a lookup for `type`, so that the id index holds everything under that id.
     void make_parts_deferred_under(int id, int type) const;
@@ -396,15 +403,17 @@ protected:
     // The room a loaded title icon takes: the label height + 5, else 0.
     int title_icon_room() const;
 
+    // Few containers have a menu bar or scroll bars: they live in the extras.
+    const std::shared_ptr<menu>& held_menu() const { return more_.get().menu_bar; }
+    slider* h_scroll_slider() const { return more_.get().h_scroll_slider.get(); }
+    slider* v_scroll_slider() const { return more_.get().v_scroll_slider.get(); }
+
     // Ordered by size, so that the many small containers of a large table carry no padding.
     std::vector<item*> items_;
-    std::shared_ptr<menu> menu_;
-    std::unique_ptr<slider> h_scroll_slider_;
-    std::unique_ptr<slider> v_scroll_slider_;
     // Made on the first entry: most containers hold nothing with an id.
     on_demand<id_index> id_index_;
     // The items standing in for parts they make on demand, by the parts' id.
-    on_demand<id_index> deferred_index_;
+    on_demand<stand_in_index> deferred_index_;
     on_demand<container_extras> more_;
     // Background quad, rewritten every frame.
     vertex_list<vertex_c4f_v2f> background_array_;

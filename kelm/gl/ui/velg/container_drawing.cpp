@@ -88,7 +88,8 @@ void container::container_draw(vec2i position, float alpha) {
             const content_clip clip(*this, position);
             if (!clip.is_empty()) container_draw_children(position, c.container_alpha);
         }
-        if (menu_) menu_->draw({position.x + menu_->position_.x, position.y + menu_->position_.y}, c.container_alpha);
+        if (const std::shared_ptr<menu>& bar = held_menu())
+            bar->draw({position.x + bar->position_.x, position.y + bar->position_.y}, c.container_alpha);
         draw_scroll_sliders(c);
     }
     draw_frame(c);
@@ -153,8 +154,8 @@ container::content_clip::content_clip(const container& owner, vec2i position) : 
     const int inset = std::min(owner.margin_, 1);
     const vec2i first{position.x + inset, position.y + owner.get_title_bar_size().y + inset};
     vec2i last{position.x + owner.size_.x - inset, position.y + owner.size_.y - inset};
-    if (owner.h_scrolling_) last.y -= 2 + owner.h_scroll_slider_->get_size().y;
-    if (owner.v_scrolling_) last.x -= 2 + owner.v_scroll_slider_->get_size().x;
+    if (owner.h_scrolling_) last.y -= 2 + owner.h_scroll_slider()->get_size().y;
+    if (owner.v_scrolling_) last.x -= 2 + owner.v_scroll_slider()->get_size().x;
     const scissor_state around = owner.unclipped_ ? scissor_state{} : saved_;
     const std::optional<scissor_state> narrowed =
         velg_interface::instance().narrowed_scissor(around, first, last, owner.in_workspace_);
@@ -200,8 +201,8 @@ void container::draw_scroll_sliders(const draw_context& c) {
         if (!in_use || (policy != scroll_when_needed && policy != scroll_always)) return;
         bar->draw({c.at.x + bar->position_.x, c.at.y + bar->position_.y}, alpha);
     };
-    draw_slider(h_scroll_slider_.get(), h_scrolling_, h_scroll_policy_);
-    draw_slider(v_scroll_slider_.get(), v_scrolling_, v_scroll_policy_);
+    draw_slider(h_scroll_slider(), h_scrolling_, h_scroll_policy_);
+    draw_slider(v_scroll_slider(), v_scrolling_, v_scroll_policy_);
 }
 
 void container::draw_frame(const draw_context& c) {

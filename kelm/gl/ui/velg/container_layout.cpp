@@ -41,15 +41,15 @@ void container::compute_size() {
 }
 
 int container::menu_height() const {
-    return menu_ ? menu_->get_height() + 4 : 0;
+    return held_menu() ? held_menu()->get_height() + 4 : 0;
 }
 
 void container::layout_children() {
     compute_title_width();
     content_size_ = {margin_, margin_};
-    if (menu_) {
-        menu_->set_auto_size(true);
-        content_size_.x = std::max(content_size_.x, menu_->get_width());
+    if (held_menu()) {
+        held_menu()->set_auto_size(true);
+        content_size_.x = std::max(content_size_.x, held_menu()->get_width());
     }
     const int menu_h = menu_height();
     // Sums are taken wide: a state text may give extents at the int limits.
@@ -90,9 +90,9 @@ void container::layout_children() {
     scroll_bar_layout(menu_h);
     if (!auto_size_) content_size_ = max_of(content_size_, size_);
     title_bar_size_.x = size_.x;
-    if (menu_) {
-        menu_->set_size(size_.x, menu_->get_height());
-        menu_->set_position(0, get_title_bar_size().y);
+    if (held_menu()) {
+        held_menu()->set_size(size_.x, held_menu()->get_height());
+        held_menu()->set_position(0, get_title_bar_size().y);
     }
     align_children();
 }
@@ -101,7 +101,7 @@ void container::place_grid(int64_t top, const std::vector<item*>& placed) {
     if (placed.empty()) return;
     vec2i cell{1, 1};
     for (const item* child : placed) cell = max_of(cell, child->get_size());
-    const int64_t slider_room = v_scrolling_ && v_scroll_slider_ ? int64_t{v_scroll_slider_->get_width()} + 2 : 0;
+    const int64_t slider_room = v_scrolling_ && v_scroll_slider() ? int64_t{v_scroll_slider()->get_width()} + 2 : 0;
     const int64_t available = int64_t{auto_size_ ? max_size_.x : size_.x} - 2 * int64_t{margin_} - slider_room;
     // As many columns as cells fit, fewer while the gaps between them do not; also for a
     // negative spacing, which never adds a column.
@@ -132,7 +132,7 @@ void container::scroll_bar_layout(int menu_h) {
     };
     const auto use_horizontal = [this] {
         create_horizontal_scroll_slider();
-        const int room = h_scroll_slider_->get_height() + 2;
+        const int room = h_scroll_slider()->get_height() + 2;
         content_size_.y = saturating_int(int64_t{content_size_.y} + room);
         if (auto_size_) size_.y = std::min(saturating_int(int64_t{size_.y} + room), max_size_.y);
         h_scrolling_ = true;
@@ -140,7 +140,7 @@ void container::scroll_bar_layout(int menu_h) {
     if (needs_horizontal()) use_horizontal();
     if (v_scroll_policy_ == scroll_always || (v_scroll_policy_ == scroll_when_needed && content_size_.y > size_.y)) {
         create_vertical_scroll_slider();
-        const int room = v_scroll_slider_->get_width() + 2;
+        const int room = v_scroll_slider()->get_width() + 2;
         content_size_.x = saturating_int(int64_t{content_size_.x} + room);
         if (auto_size_) size_.x = std::min(saturating_int(int64_t{size_.x} + room), max_size_.x);
         v_scrolling_ = true;
@@ -154,14 +154,14 @@ void container::place_scroll_sliders(int menu_h) {
     if (h_scrolling_) {
         const int reserve = resizable_ || v_scrolling_ ? scroll_bar_size_.x : 0;
         const int width = size_.x - reserve - 4;
-        if (width > 0) h_scroll_slider_->set_size(width, h_scroll_slider_->get_height());
-        h_scroll_slider_->set_position(2, size_.y - h_scroll_slider_->get_height());
+        if (width > 0) h_scroll_slider()->set_size(width, h_scroll_slider()->get_height());
+        h_scroll_slider()->set_position(2, size_.y - h_scroll_slider()->get_height());
     }
     if (v_scrolling_) {
         const int reserve = resizable_ || h_scrolling_ ? scroll_bar_size_.y : 0;
         const int height = size_.y - menu_h - reserve - title_h - 4;
-        if (height > 0) v_scroll_slider_->set_size(v_scroll_slider_->get_width(), height);
-        v_scroll_slider_->set_position(size_.x - v_scroll_slider_->get_width(), menu_h + title_h + 2);
+        if (height > 0) v_scroll_slider()->set_size(v_scroll_slider()->get_width(), height);
+        v_scroll_slider()->set_position(size_.x - v_scroll_slider()->get_width(), menu_h + title_h + 2);
     }
 }
 
@@ -179,32 +179,32 @@ std::unique_ptr<slider> container::make_scroll_slider(bool vertical) {
 }
 
 void container::create_horizontal_scroll_slider() {
-    if (!h_scroll_slider_) h_scroll_slider_ = make_scroll_slider(false);
+    if (!h_scroll_slider()) more_.edit().h_scroll_slider = make_scroll_slider(false);
 }
 
 void container::create_vertical_scroll_slider() {
-    if (!v_scroll_slider_) v_scroll_slider_ = make_scroll_slider(true);
+    if (!v_scroll_slider()) more_.edit().v_scroll_slider = make_scroll_slider(true);
 }
 
 void container::compute_scroll_offsets() {
     vec2i offset;
-    if (h_scrolling_ && h_scroll_slider_)
-        offset.x = static_cast<int>((content_size_.x - size_.x) * -h_scroll_slider_->get_value());
-    if (v_scrolling_ && v_scroll_slider_)
-        offset.y = static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+    if (h_scrolling_ && h_scroll_slider())
+        offset.x = static_cast<int>((content_size_.x - size_.x) * -h_scroll_slider()->get_value());
+    if (v_scrolling_ && v_scroll_slider())
+        offset.y = static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider()->get_value());
     for (item* child : items_) child->set_scroll_offset(offset);
 }
 
 void container::set_scroll_position(double v) {
-    if (!v_scrolling_ || !v_scroll_slider_) return;
-    slider& bar = *v_scroll_slider_;
+    if (!v_scrolling_ || !v_scroll_slider()) return;
+    slider& bar = *v_scroll_slider();
     if (v != bar.get_value()) bar.set_value(std::clamp(v, bar.get_min_value(), bar.get_max_value()));
     compute_scroll_offsets();
 }
 
 int container::get_vertical_scroll_offset() const {
-    if (!v_scrolling_ || !v_scroll_slider_) return 0;
-    return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider_->get_value());
+    if (!v_scrolling_ || !v_scroll_slider()) return 0;
+    return static_cast<int>((content_size_.y - size_.y) * -v_scroll_slider()->get_value());
 }
 
 double container::get_h_scroll_ratio() const {
@@ -229,7 +229,7 @@ void container::ensure_row_visible(container* list, int row, int row_height, int
 
 container* container::get_scrollable_parent() {
     for (container* at = this; at; at = at->parent_)
-        if (at->v_scrolling_ && at->v_scroll_slider_) return at;
+        if (at->v_scrolling_ && at->v_scroll_slider()) return at;
     return nullptr;
 }
 
@@ -324,8 +324,8 @@ void container::align_children() {
     const int64_t left = margin_;
     const int64_t top = int64_t{get_title_bar_size().y} + margin_ + menu_height();
     const vec2i extent = max_of(content_size_, size_);
-    const int64_t vs = v_scrolling_ && v_scroll_slider_ ? int64_t{v_scroll_slider_->get_width()} + 2 : 0;
-    const int64_t hs = h_scrolling_ && h_scroll_slider_ ? int64_t{h_scroll_slider_->get_height()} + 2 : 0;
+    const int64_t vs = v_scrolling_ && v_scroll_slider() ? int64_t{v_scroll_slider()->get_width()} + 2 : 0;
+    const int64_t hs = h_scrolling_ && h_scroll_slider() ? int64_t{h_scroll_slider()->get_height()} + 2 : 0;
     const auto place = [](item& child, int64_t x, int64_t y) { child.move_to({saturating_int(x), saturating_int(y)}); };
 
     for (item* child : visible_children_placed(items_, false)) {

@@ -51,16 +51,16 @@ void container::deliver_unconsumed(const mouse_info& info) const {
 }
 
 bool container::scroll_by_wheel(int action) {
-    if (!v_scrolling_ || !v_scroll_slider_) return false;
-    const double v = v_scroll_slider_->get_value();
+    if (!v_scrolling_ || !v_scroll_slider()) return false;
+    const double v = v_scroll_slider()->get_value();
     if ((action == mouse_wheel_forward && v <= 0) || (action == mouse_wheel_backward && v >= 1)) return false;
     const double content = content_size_.y;
     // A step scrolls by a share of the visible part.
     const double step = wheel_step_share * (1.0 - (content - size_.y) / content);
     const double next = action == mouse_wheel_forward ? v - step : v + step;
     if (next != v) {
-        v_scroll_slider_->set_value(std::clamp(next, v_scroll_slider_->get_min_value(), v_scroll_slider_->get_max_value()));
-        v_scroll_slider_->update_value_text();
+        v_scroll_slider()->set_value(std::clamp(next, v_scroll_slider()->get_min_value(), v_scroll_slider()->get_max_value()));
+        v_scroll_slider()->update_value_text();
     }
     compute_scroll_offsets();
     return true;

@@ -135,8 +135,8 @@ std::ostream& container::save(std::ostream& stream) const {
     write_field(stream, "is", scroll_bar_size_);
     write_field(stream, "uhsb", h_scroll_policy_);
     write_field(stream, "uvsb", v_scroll_policy_);
-    if (h_scroll_slider_) h_scroll_slider_->save(stream << "<hsb> ") << " </hsb> ";
-    if (v_scroll_slider_) v_scroll_slider_->save(stream << "<vsb> ") << " </vsb> ";
+    if (h_scroll_slider()) h_scroll_slider()->save(stream << "<hsb> ") << " </hsb> ";
+    if (v_scroll_slider()) v_scroll_slider()->save(stream << "<vsb> ") << " </vsb> ";
     if (maximised_) {
         write_field(stream, "is_mx", maximised_);
         const container_extras& kept = more_.get();
@@ -195,13 +195,13 @@ void container::load(std::istream& stream) {
         field{"<hsb>",
               [](element_reader& r, container& c) {
                   c.create_horizontal_scroll_slider();
-                  c.h_scroll_slider_->load(r.stream());
+                  c.h_scroll_slider()->load(r.stream());
                   r.expect_closing();
               }},
         field{"<vsb>",
               [](element_reader& r, container& c) {
                   c.create_vertical_scroll_slider();
-                  c.v_scroll_slider_->load(r.stream());
+                  c.v_scroll_slider()->load(r.stream());
                   r.expect_closing();
               }},
         field{"<is_mx>", [](element_reader& r, container& c) { r.read(c.maximised_); }},

@@ -120,7 +120,7 @@ drop_position list::get_drop_index(vec2i point) const {
     if (items_.empty()) return found;
     int at = along(point);
     const bool vertical = layout_mode_ == layout_vertical;
-    const slider* bar = vertical ? v_scroll_slider_.get() : h_scroll_slider_.get();
+    const slider* bar = vertical ? v_scroll_slider() : h_scroll_slider();
     if (bar && (vertical ? v_scrolling_ : h_scrolling_))
         at += static_cast<int>((along(content_size_) - along(size_)) * bar->get_value());
     KELM_ASSERT(get_list_items().size() == items_.size(), "list_items.size() == items_.size()");
