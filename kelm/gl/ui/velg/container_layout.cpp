@@ -2,8 +2,9 @@
 // offsets, the title bar's width and text, and the placement of aligned and stacked children.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <ranges>
+#include <iterator>
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
@@ -14,11 +15,51 @@
 namespace kelm::velg {
 namespace {
 
-// A view, not a copy: the layout passes of a large table run once per row and cell.
-auto visible_children_placed(const std::vector<item*>& children, bool by_layout) {
-    return children | std::views::filter([by_layout](const item* child) {
-               return child->is_visible() && (child->get_placement() == placement_layout) == by_layout;
-           });
+// The visible children placed by the layout (by_layout) or on their own, seen in place rather
+// than copied: the layout passes of a large table run once per row and cell.
+class placed_children {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = item*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = item* const*;
+        using reference = item* const&;
+
+        iterator(std::vector<item*>::const_iterator at, std::vector<item*>::const_iterator end, bool by_layout)
+            : at_(at), end_(end), by_layout_(by_layout) {
+            skip();
+        }
+        reference operator*() const { return *at_; }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && !((*at_)->is_visible() && ((*at_)->get_placement() == placement_layout) == by_layout_))
+                ++at_;
+        }
+        std::vector<item*>::const_iterator at_;
+        std::vector<item*>::const_iterator end_;
+        bool by_layout_;
+    };
+
+    placed_children(const std::vector<item*>& children, bool by_layout) : children_(children), by_layout_(by_layout) {}
+    iterator begin() const { return {children_.begin(), children_.end(), by_layout_}; }
+    iterator end() const { return {children_.end(), children_.end(), by_layout_}; }
+
+private:
+    const std::vector<item*>& children_;
+    bool by_layout_;
+};
+
+placed_children visible_children_placed(const std::vector<item*>& children, bool by_layout) {
+    return {children, by_layout};
 }
 
 vec2i max_of(vec2i a, vec2i b) {
@@ -64,7 +105,7 @@ void container::layout_children() {
     }
 
     auto placed = visible_children_placed(items_, true);
-    const int64_t gaps = std::max<int64_t>(0, std::ranges::distance(placed) - 1);
+    const int64_t gaps = std::max<int64_t>(0, std::distance(placed.begin(), placed.end()) - 1);
     if (layout_mode_ == layout_vertical) {
         int64_t y = top + gaps * spacing_;
         for (const item* child : placed) {
