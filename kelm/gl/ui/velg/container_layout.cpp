@@ -58,10 +58,6 @@ private:
     bool by_layout_;
 };
 
-placed_children visible_children_placed(const std::vector<item*>& children, bool by_layout) {
-    return {children, by_layout};
-}
-
 vec2i max_of(vec2i a, vec2i b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y)};
 }
@@ -96,7 +92,7 @@ void container::layout_children() {
     // Sums are taken wide: a state text may give extents at the int limits.
     const int64_t top = int64_t{get_title_bar_size().y} + menu_h + margin_;
 
-    for (const item* child : visible_children_placed(items_, false)) {
+    for (const item* child : placed_children(items_, false)) {
         const vec2i size = child->get_size();
         const vec2i from = child->get_placement() == placement_absolute ? child->get_position() : vec2i{0, 0};
         const int64_t right = int64_t{size.x} + (child->get_placement() == placement_absolute ? from.x : margin_);
@@ -104,7 +100,7 @@ void container::layout_children() {
         content_size_ = max_of(content_size_, {saturating_int(right), saturating_int(bottom)});
     }
 
-    auto placed = visible_children_placed(items_, true);
+    auto placed = placed_children(items_, true);
     const int64_t gaps = std::max<int64_t>(0, std::distance(placed.begin(), placed.end()) - 1);
     if (layout_mode_ == layout_vertical) {
         int64_t y = top + gaps * spacing_;
@@ -369,7 +365,7 @@ void container::align_children() {
     const int64_t hs = h_scrolling_ && h_scroll_slider() ? int64_t{h_scroll_slider()->get_height()} + 2 : 0;
     const auto place = [](item& child, int64_t x, int64_t y) { child.move_to({saturating_int(x), saturating_int(y)}); };
 
-    for (item* child : visible_children_placed(items_, false)) {
+    for (item* child : placed_children(items_, false)) {
         const int placement = child->get_placement();
         if (placement < placement_top_left) continue;
         const vec2i size = child->get_size();
@@ -384,7 +380,7 @@ void container::align_children() {
         place(*child, columns[anchor_column(placement)], rows[anchor_row(placement)]);
     }
 
-    auto placed = visible_children_placed(items_, true);
+    auto placed = placed_children(items_, true);
     if (layout_mode_ == layout_vertical) {
         int64_t y = top;
         for (item* child : placed) {
