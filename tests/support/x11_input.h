@@ -75,6 +75,25 @@ public:
         return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
+    // The title of the window the window manager takes as focused (_NET_ACTIVE_WINDOW on the
+    // root), or "": its key bindings act on that window, which it learns of some time after the
+    // focus moved.
+    std::string active_window_title() {
+        const Atom property = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &left, &data) == Success &&
+            data && count == 1 && format == 32)
+            title = window_title(static_cast<Window>(*reinterpret_cast<unsigned long*>(data)));
+        if (data) XFree(data);
+        return title;
+    }
+
     // What a window manager sends when the user presses the close button.
     void close_window(Window window) {
         XEvent event{};
@@ -96,15 +115,24 @@ private:
         unsigned int count = 0;
         Window found = 0;
         if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) && name) {
-                if (title == name) found = children[i];
-                XFree(name);
-            }
-        }
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            if (window_title(children[i]) == title) found = children[i];
         if (children) XFree(children);
         return found;
+    }
+
+    std::string window_title(Window window) {
+        if (window == 0) return {};
+        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(display_, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+        XSync(display_, False);
+        XSetErrorHandler(before);
+        return title;
     }
 
     Display* display_;

@@ -320,6 +320,8 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     point_at(160, 120);
     window->bring_to_foreground();
     ASSERT_TRUE(pump_until([&] { return window->is_foreground(); }));
+    // Under load Openbox learns of the focus late, and would give Alt+F4 to no window.
+    ASSERT_TRUE(pump_until([&] { return input.active_window_title() == title; }));
     pump_quietly();
     input.key(XK_Alt_L, true);
     input.tap(XK_F4);
