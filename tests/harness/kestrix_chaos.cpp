@@ -17,8 +17,10 @@
 //     begins and after it has ended, and the most threads a node had meanwhile (one per link,
 //     retired links among them).
 // It fails (exit 1) on a crash, a sanitizer report, a push that did not end, a requested node not
-// named, a wrong or partial file; the timings are reported, and with --strict a return over 5 s
-// or an announcement gap over 2 s fails too. Runs inside a network namespace, as root there.
+// named, a wrong or partial file, and shows the end of what a crashed node printed (each node
+// prints to output.txt in its folder) and the start of each sanitizer report; the timings are
+// reported, and with --strict a return over 5 s or an announcement gap over 2 s fails too. Runs
+// inside a network namespace, as root there.
 //
 //   kestrix_chaos SECONDS NODES [--seed N] [--strict]
 
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -38,7 +41,6 @@
 #include <thread>
 #include <vector>
 
-#include "kelm/platform/process.h"
 #include "kelm/timing/clock.h"
 #include "tests/harness/node_network.h"
 #include "tests/harness/process_figures.h"
@@ -52,6 +54,15 @@ constexpr uint64_t push_limit_ms = 180000;
 constexpr uint64_t return_limit_ms = 5000;
 constexpr uint64_t gap_limit_ms = 2000;
 constexpr const char* partial_prefix = ".kestrix-partial-";
+constexpr const char* output = "output.txt";
+
+// The last `count` lines of a text.
+std::string last_lines(const std::string& text, size_t count) {
+    size_t start = text.size();
+    while (start > 0 && count > 0)
+        if (text[--start] == '\n' && start + 1 < text.size()) --count;
+    return text.substr(count == 0 ? start + 1 : 0);
+}
 
 std::string sha256(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -155,7 +166,7 @@ private:
 void chaos_run::log(const std::string& line) { std::cout << "[" << get_time_ms() / 1000 << "] " << line << std::endl; }
 
 bool chaos_run::start_agent(size_t node) {
-    running_[node] = network_.start_node(node, {"--network", node_network::network, "--broadcast"});
+    running_[node] = network_.start_node(node, {"--network", node_network::network, "--broadcast", "--output", output});
     return running_[node];
 }
 
@@ -163,13 +174,13 @@ bool chaos_run::start() {
     if (!network_.is_ready()) return false;
     for (size_t node = 0; node < count_; ++node)
         if (!start_agent(node)) return false;
-    if (!network_.start_node(listener(), {"--listen"})) return false;
+    if (!network_.start_node(listener(), {"--listen", "--output", output})) return false;
     settle();
     // Idle: no push, no stranger.
     cpu_before_ = measure_idle(rss_before_);
     std::string names;
     for (size_t node = 0; node < count_; ++node) names += (node ? "," : "") + node_network::name(node);
-    return network_.start_node(hostile(), {"--hostile", names});
+    return network_.start_node(hostile(), {"--hostile", names, "--output", output});
 }
 
 // Every node known to every other, or 60 s.
@@ -306,10 +317,10 @@ void chaos_run::watch() {
     for (size_t node = 0; node < count_; ++node) {
         if (running_[node])
             most_threads_[node] = std::max(most_threads_[node], usage_of(network_.pid(node)).threads);
-        if (running_[node] && platform::wait_for_process_exit(network_.pid(node), std::chrono::milliseconds(0))) {
+        if (running_[node] && network_.has_ended(node)) {
             ++crashes_;
             failures_.push_back(node_network::name(node) + " ended without being killed");
-            log(failures_.back());
+            log(failures_.back() + "; the end of what it printed:\n" + last_lines(network_.file_text(node, output), 30));
             running_[node] = false;
             outages_[node].push_back({get_time_ms(), 0});
             due_[node] = get_time_ms();
@@ -450,6 +461,9 @@ int chaos_run::report(bool strict) {
     for (const auto& entry : std::filesystem::directory_iterator(sanitizer_log_, error)) {
         ++sanitizer_reports;
         failures_.push_back("sanitizer report " + entry.path().string());
+        std::ifstream file(entry.path());
+        std::string line;
+        for (size_t lines = 0; lines < 40 && std::getline(file, line); ++lines) std::cout << line << "\n";
     }
     size_t ended = 0;
     size_t late = 0;

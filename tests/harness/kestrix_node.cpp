@@ -22,12 +22,14 @@
 // connections and undecodable bytes.
 //
 // With --peers LIST it admits only those peers, as the configuration's peer list does.
+// With --output FILE what it prints goes to the end of that file, out of a long run's own report.
 //
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
-//                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST]
+//                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST] [--output FILE]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -348,6 +350,14 @@ int run_hostile(const node_options& options) {
     }
 }
 
+void print_to(const std::string& path) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    ::dup2(file, STDOUT_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -377,6 +387,8 @@ int main(int argc, char** argv) {
             options.listen = true;
         else if (arguments[i] == "--hostile" && i + 1 < arguments.size())
             options.hostile_names = arguments[++i];
+        else if (arguments[i] == "--output" && i + 1 < arguments.size())
+            print_to(arguments[++i]);
     }
     int result = 2;
     if (options.listen) result = run_listener(options);

@@ -50,7 +50,7 @@ void remove_stale_namespaces(const std::function<bool(const std::vector<std::str
 }  // namespace
 
 node_network::node_network(size_t count, const std::set<size_t>& without_address)
-    : count_(count), prefix_(unique_prefix()), pids_(count, 0) {
+    : count_(count), prefix_(unique_prefix()), processes_(count) {
     remove_stale_namespaces([this](const std::vector<std::string>& arguments) { return ip(arguments); });
     ready_ = ip({"link", "add", prefix_ + "br", "type", "bridge"}) && ip({"link", "set", prefix_ + "br", "up"});
     for (size_t node = 0; ready_ && node < count_; ++node) {
@@ -119,19 +119,25 @@ bool node_network::start_node(size_t node, const std::vector<std::string>& optio
     // The node names its process in its first report.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        pids_[node] = status(node).pid;
-        if (pids_[node] != 0) return true;
+        if (const uint32_t pid = status(node).pid) {
+            processes_[node] = platform::open_process(pid);
+            return processes_[node].is_open();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
 void node_network::kill_node(size_t node) {
-    if (pids_[node] == 0) return;
-    const platform::process_handle process = platform::open_process(pids_[node]);
-    if (process && process.terminate() == std::error_code()) process.wait_for_exit(std::chrono::seconds(10));
-    pids_[node] = 0;
+    if (!processes_[node]) return;
+    if (processes_[node].terminate() == std::error_code())
+        processes_[node].wait_for_exit(std::chrono::seconds(10));
+    processes_[node].close();
     std::filesystem::remove(folder(node) + "/status");
+}
+
+bool node_network::has_ended(size_t node) const {
+    return !processes_[node] || processes_[node].wait_for_exit(std::chrono::milliseconds(0));
 }
 
 node_status node_network::status(size_t node) const {

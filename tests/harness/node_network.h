@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/platform/process.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::test {
@@ -92,7 +93,9 @@ public:
     std::string file_text(size_t node, const std::string& name) const;
     std::string file_path(size_t node, const std::string& name) const { return folder(node) + "/" + name; }
     // The process of the node's running agent; 0 when none runs.
-    uint32_t pid(size_t node) const { return pids_[node]; }
+    uint32_t pid(size_t node) const { return processes_[node].id(); }
+    // Whether the agent started last on the node has ended, killed or not.
+    bool has_ended(size_t node) const;
 
 private:
     bool ip(const std::vector<std::string>& arguments);
@@ -103,7 +106,9 @@ private:
     size_t count_;
     std::string prefix_;
     temp_dir dir_;
-    std::vector<uint32_t> pids_;
+    // Held open from the start, so that a kill or a check never reaches another process that
+    // took the id of an agent that ended.
+    std::vector<platform::process_handle> processes_;
     bool ready_ = false;
 };
 
