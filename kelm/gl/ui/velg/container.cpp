@@ -33,7 +33,7 @@ container::container(const std::string& label, int id, bool visible, bool title_
     position_ = position;
     set_visible(visible);
     const rgba base = velg_interface::instance().get_base_color();
-    background_color_ = {base[0], base[1], base[2], 0.25};
+    set_background_color({base[0], base[1], base[2], 0.25});
 }
 
 container::~container() {
@@ -133,7 +133,7 @@ void container::open_label_editor() {
     if (!assert_handler(get_label_editor() == nullptr, "label_editor_w_ == 0", KELM_FILE_TEXT, __LINE__, nullptr))
         return;
     title_editor_open_ = true;
-    previous_label_.edit() = label_;
+    extras_.edit().previous_label = label_;
     more_.edit().label_editor = open_caption_editor(
         *this, label_, [this](event& e) { on_label_editor_event(e); },
         [this](vec2i) { return get_absolute_position(); });
@@ -190,7 +190,7 @@ std::vector<item*> container::get_items_by_id(int id, int type) const {
     if (id == invalid_id) return found;
     if (id == id_) found.push_back(const_cast<container*>(this));
     make_parts_deferred_under(id, type);
-    const auto [first, last] = id_index_.get().equal_range(id);
+    const auto [first, last] = indexes_.get().by_id.equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) found.push_back(at->second);
     return found;
@@ -215,7 +215,7 @@ item* container::get_item_by_str_id(int id, const std::string& str_id, int type)
     if (id == id_ && str_id == str_id_) return this;
     if (id == invalid_id) return lowest_with_str_id_only(str_id, type);
     make_parts_deferred_under(id, type);
-    const auto [first, last] = id_index_.get().equal_range(id);
+    const auto [first, last] = indexes_.get().by_id.equal_range(id);
     for (auto at = first; at != last; ++at)
         if (at->second->get_str_id() == str_id && type_matches(*at->second, type)) return at->second;
     return nullptr;
@@ -234,7 +234,7 @@ item* container::get_item(int id, int type) {
     if (id == invalid_id) return nullptr;
     if (id == id_) return this;
     make_parts_deferred_under(id, type);
-    const auto [first, last] = id_index_.get().equal_range(id);
+    const auto [first, last] = indexes_.get().by_id.equal_range(id);
     for (auto at = first; at != last; ++at)
         if (type_matches(*at->second, type)) return at->second;
     return nullptr;
@@ -326,32 +326,31 @@ void container::index_insert(item* entry) {
         entry->index_key_.id = key;
     }
     const bool stands_in = entry->id_ == invalid_id && entry->get_deferred_id() == entry->index_key_.id;
-    const bool added = stands_in ? deferred_index_.edit()[entry->index_key_.id].insert(entry).second
-                                 : id_index_.edit().emplace(entry->index_key_.id, entry).second;
+    id_indexes& indexes = indexes_.edit();
+    const bool added = stands_in ? indexes.stand_ins[entry->index_key_.id].insert(entry).second
+                                 : indexes.by_id.emplace(entry->index_key_.id, entry).second;
     if (added) ++entry->index_key_.count;
 }
 
 void container::index_erase(item* entry) {
     if (entry->index_key_.count == 0) return;
     const std::pair<int, item*> key{entry->index_key_.id, entry};
-    id_index* index = id_index_.if_made();
-    if ((index && index->erase(key) > 0) || erase_stand_in(key)) --entry->index_key_.count;
+    id_indexes* indexes = indexes_.if_made();
+    if (indexes && (indexes->by_id.erase(key) > 0 || erase_stand_in(key))) --entry->index_key_.count;
 }
 
 bool container::erase_stand_in(const std::pair<int, item*>& key) {
-    stand_in_index* deferred = deferred_index_.if_made();
-    if (!deferred) return false;
-    const auto under = deferred->find(key.first);
-    if (under == deferred->end() || under->second.erase(key.second) == 0) return false;
-    if (under->second.empty()) deferred->erase(under);
+    stand_in_index& deferred = indexes_.edit().stand_ins;
+    const auto under = deferred.find(key.first);
+    if (under == deferred.end() || under->second.erase(key.second) == 0) return false;
+    if (under->second.empty()) deferred.erase(under);
     return true;
 }
 
 void container::make_parts_deferred_under(int id, int type) const {
     // A cell asked for its own parts is no entry of its own index.
     if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type);
-    if (!deferred_index_.exists()) return;
-    const stand_in_index& deferred = deferred_index_.get();
+    const stand_in_index& deferred = indexes_.get().stand_ins;
     const auto under = deferred.find(id);
     if (under == deferred.end()) return;
     // In address order, as the parts were always made.

@@ -214,8 +214,8 @@ public:
     bool is_unclipped() const { return unclipped_; }
     void set_draw_frame(bool draw) { draw_frame_ = draw; }
     bool is_frame_drawn() const { return draw_frame_; }
-    void set_background_color(const rgba& color) { background_color_ = color; }
-    const rgba& get_background_color() const { return background_color_; }
+    void set_background_color(const rgba& color) { background_color_.set(color, color); }
+    const rgba& get_background_color() const { return background_color_.get().first; }
     int get_h_scroll_policy() const { return h_scroll_policy_; }
     int get_v_scroll_policy() const { return v_scroll_policy_; }
     vec2i get_child_alignment() const { return child_alignment_; }
@@ -370,6 +370,12 @@ protected:
     // The stand-ins are found by id and never in order: a hash node is half a tree node, and a
     // large table holds tens of thousands of them in each ancestor.
     using stand_in_index = std::unordered_map<int, std::unordered_set<item*>>;
+    // Both in one record: a container of a large table that holds no id pays one pointer.
+    struct id_indexes {
+        id_index by_id;
+        // The items standing in for parts they make on demand, by the parts' id.
+        stand_in_index stand_ins;
+    };
 
     // The item lies in the open pop-up that an item of this container opened.
     bool is_in_own_pop_up(const item* candidate) const;
@@ -411,13 +417,13 @@ protected:
     // Ordered by size, so that the many small containers of a large table carry no padding.
     std::vector<item*> items_;
     // Made on the first entry: most containers hold nothing with an id.
-    on_demand<id_index> id_index_;
-    // The items standing in for parts they make on demand, by the parts' id.
-    on_demand<stand_in_index> deferred_index_;
+    on_demand<id_indexes> indexes_;
     on_demand<container_extras> more_;
     // Background quad, rewritten every frame.
     vertex_list<vertex_c4f_v2f> background_array_;
-    rgba background_color_{1, 1, 1, 0.25};
+    // Shared with the containers of the same one (both colours of the pair): a table's
+    // thousands of containers hold one record.
+    shared_colors background_color_;
     vec2i content_size_;
     vec2i title_bar_size_{0, default_item_height};
     vec2i scroll_bar_size_{16, 16};

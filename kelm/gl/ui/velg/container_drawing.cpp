@@ -208,8 +208,8 @@ void container::draw_scroll_sliders(const draw_context& c) {
 void container::draw_frame(const draw_context& c) {
     if (!((!parent_ && c.front) || frame_in_background_color_)) return;
     velg_interface& ui = velg_interface::instance();
-    const rgba& colour = frame_in_background_color_ ? background_color_ : ui.get_highlight_color();
-    const double factor = frame_in_background_color_ ? background_color_[3] : 0.5;
+    const rgba& colour = frame_in_background_color_ ? get_background_color() : ui.get_highlight_color();
+    const double factor = frame_in_background_color_ ? colour[3] : 0.5;
     ui.apply_base_color(colour_mode::colour_no_texture, c.alpha, 1.0f, false);
     painter& gl = get_painter();
     gl.set_color(rgb_of(colour, factor * alpha_));

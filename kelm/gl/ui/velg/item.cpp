@@ -305,7 +305,7 @@ void item::set_colors(const rgba& first, const rgba& second) {
 }
 
 void item::set_text_color(const rgba& color) {
-    text_color_.edit() = color;
+    extras_.edit().text_color = color;
 }
 
 void item::set_font(const font_description& font) {
@@ -344,7 +344,7 @@ void item::send_event(event e) {
     if (e.event_name.empty()) e.event_name = label_;
     if (e.string_id.empty()) e.string_id = str_id_;
     e.key_modifiers_state = get_backend().modifier_keys();
-    if (const auto& callback = callback_.get())
+    if (const std::function<void(event&)> callback = event_callback())
         velg_interface::instance().queue_event_with_callback(e, callback, this);
     else
         velg_interface::instance().queue_event(e);
@@ -354,7 +354,7 @@ void item::send_text_event() {
     event e(get_type(), id_);
     e.event_type = event_kind::text_changed;
     e.s_value = label_;
-    e.s_data = previous_label_.get();
+    e.s_data = extras_.get().previous_label;
     send_event(std::move(e));
 }
 

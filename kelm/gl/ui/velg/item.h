@@ -218,7 +218,10 @@ public:
     bool has_automatic_colors() const { return automatic_colors_; }
     void set_text_color(const rgba& color);
     // Null while the item draws its text in the interface's colour.
-    const rgba* own_text_color() const { return text_color_.exists() ? &text_color_.get() : nullptr; }
+    const rgba* own_text_color() const {
+        const std::optional<rgba>& own = extras_.get().text_color;
+        return own ? &*own : nullptr;
+    }
     const font_description& get_font() const { return font_; }
     void set_font(const font_description& font);
     bool is_enabled() const { return enabled_; }
@@ -271,6 +274,9 @@ public:
     // Fills in the label, the string id and the live modifiers, then queues the event for the
     // item's private callback when it has one, else for the application.
     void send_event(event e);
+    // Where the item's events go instead of the application: its own callback, or none. A class
+    // whose many items report to one owner routes them here without a callback on each.
+    virtual std::function<void(event&)> event_callback() const { return callback_.get(); }
     // Kind 7 with the label as the text and the label from before the edit as s_data.
     void send_text_event();
 
@@ -371,12 +377,8 @@ protected:
     std::string str_id_;
     std::string label_;
     std::string display_label_;
-    // The text from before an edit, made by the first edit.
-    on_demand<std::string> previous_label_;
     // Shared with the items of the same custom colours; most items keep the automatic ones.
     shared_colors colors_;
-    // Its own text colour; none for the interface's.
-    on_demand<rgba> text_color_;
     font_handle font_;
     // The drawn label (a container's title), prepared once per change of its text; made by the
     // first draw of a text.
@@ -385,7 +387,7 @@ protected:
     on_demand<std::vector<std::vector<draw_range>>> draw_ranges_;
     // What few items set; read through get() before the first write.
     on_demand<item_extras> extras_;
-    // Apart from the extras: every cell of a table has one, and little else of them.
+    // Apart from the extras: the items that have one are few among a large table's.
     on_demand<std::function<void(event&)>> callback_;
 
 private:

@@ -1,10 +1,12 @@
 #pragma once
 // item_extras: the fields of an item that few items use (drop acceptance lists, confirmation
-// text, tooltip, interface image, contextual menu, own key bindings), kept in
+// text, tooltip, interface image, contextual menu, own key bindings, the text from before an
+// edit, an own text colour), kept in
 // a record of their own that the item makes on the first write: the many plain items of a large
 // table stay small.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct item_extras {
     vec2i ui_texture_size;
     std::shared_ptr<contextual_menu> menu;
     std::vector<key_binding> key_bindings;
+    // The text from before an edit, made by the first edit.
+    std::string previous_label;
+    // None for the interface's.
+    std::optional<rgba> text_color;
 };
 
 }  // namespace kelm::velg

@@ -98,7 +98,7 @@ void label::draw_search_field(vec2i position, float alpha) {
     const rgba frame{frame_grey, frame_grey, frame_grey, 1};
     ui.apply_color(frame, colour_mode::pure_colour, alpha, 1.0f, false);
     // The field's text is drawn in its frame colour.
-    text_color_.edit() = frame;
+    extras_.edit().text_color = frame;
     draw_vertex_ranges(0, vertices_);
     const rgba fill = active ? white : rgba{0.1176, 0.1176, 0.1176, 1};
     ui.apply_color(fill, colour_mode::pure_colour, alpha, 1.0f, false);

@@ -33,14 +33,14 @@ void label::set_edit_mode(bool editing) {
     editing_ = editing;
     if (editing) {
         edit_changed_ = true;
-        previous_label_.edit() = label_;
+        extras_.edit().previous_label = label_;
         const size_t blank = label_.find(' ');
         const bool first_number = text_mode_ == text_mode_number_pair && blank != std::string::npos;
         cursor_ = {0, static_cast<int>(first_number ? blank : label_.size()), 0};
         selecting_ = false;
         return;
     }
-    if (text_mode_ == text_mode_timecode) label_ = normalised_timecode(previous_label_.get(), label_);
+    if (text_mode_ == text_mode_timecode) label_ = normalised_timecode(extras_.get().previous_label, label_);
     replace_text(label_);
     get_backend().set_cursor_shape(cursor_arrow);
     send_text_event();

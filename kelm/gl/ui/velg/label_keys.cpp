@@ -49,7 +49,7 @@ bool label::key_event(int virtual_key, int& key_state) {
 
 bool label::run_edit_command(int virtual_key, const key_modifier_state& live) {
     if (virtual_key == vk_escape) {
-        label_ = std::exchange(previous_label_.edit(), std::string());
+        label_ = std::exchange(extras_.edit().previous_label, std::string());
         display_label_ = label_;
         set_edit_mode(false);
         return true;

@@ -64,7 +64,7 @@ void list_item::send_value_event() {
 void list_item::send_label_event() {
     event e = make_row_event(event_kind::text_changed);
     e.s_value = label_;
-    e.s_data = previous_label_.get();
+    e.s_data = extras_.get().previous_label;
     send_event(std::move(e));
 }
 

@@ -54,8 +54,7 @@ table_header& missing_header() {
 }  // namespace
 
 table::table(const std::string& label, int id)
-    : container(label, id, true, false, true, {0, 0}),
-      text_forward_(std::make_shared<const std::function<void(event&)>>([this](event& e) { on_cell_event(e); })) {
+    : container(label, id, true, false, true, {0, 0}) {
     set_margin(0);
     set_spacing(0);
     set_child_alignment(1, 0);

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <tuple>
 
 #include "kelm/gl/ui/velg/cell_handle.h"
@@ -223,8 +222,6 @@ private:
     void remove_from_selection(cell_position cell, event_origin origin);
 
     std::map<action_key, cell_handler> cell_actions_;
-    // What every text cell's label sends its own events to: the table's on_cell_event.
-    std::shared_ptr<const std::function<void(event&)>> text_forward_;
 };
 
 }  // namespace kelm::velg

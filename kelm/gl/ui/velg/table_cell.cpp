@@ -5,6 +5,7 @@
 
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/table.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
@@ -27,6 +28,7 @@ int aligned_x(int alignment, int indent, int width, int size) {
 }  // namespace
 
 table_cell_base::table_cell_base() : widget("", invalid_id, true, false, true, {0, 0}) {
+    cell_color_.set(black, black);
     lock_size();
     set_margin(0);
     set_spacing(0);
@@ -38,7 +40,7 @@ table_cell_base::table_cell_base() : widget("", invalid_id, true, false, true, {
 }
 
 void table_cell_base::update_cell_colors() {
-    rgba colour = cell_color_;
+    rgba colour = get_cell_color();
     if (active_) {
         if (selected_) colour = brighter(colour, 2.0);
         if (hovered_) colour = brighter(colour, 1.0);
@@ -47,7 +49,7 @@ void table_cell_base::update_cell_colors() {
 }
 
 void table_cell_base::set_cell_color(const rgba& color) {
-    cell_color_ = color;
+    cell_color_.set(color, color);
     vertices_dirty_ = true;
 }
 
@@ -57,6 +59,20 @@ void table_cell_base::send_cell_event(int kind, int button) {
     e.string_id = str_id_;
     e.i_value = button;
     send_event(std::move(e));
+}
+
+void table_cell_base::wire_to(table* owner, const wiring& wired) {
+    owner_ = owner;
+    wiring_ = wired;
+    if (has_callback()) set_callback(nullptr);
+}
+
+std::function<void(event&)> table_cell_base::event_callback() const {
+    if (has_callback() || !owner_) return item::event_callback();
+    return [cell = this](event& e) {
+        const wiring& place = cell->wiring_;
+        cell->owner_->on_cell_mouse_event({place.row, place.column}, static_cast<table::event_origin>(place.origin), e);
+    };
 }
 
 bool table_cell_base::mouse_event(const mouse_info& info) {
@@ -112,7 +128,7 @@ table_cell::table_cell(int id) : content_id_(id) {
     item::set_alignment(0, 0);
     vertices_dirty_ = true;
     // Not selected yet: the cell's own colour, with no highlight.
-    set_colors(cell_color_, cell_color_);
+    set_colors(get_cell_color(), get_cell_color());
     unlock_size(true);
 }
 
@@ -138,7 +154,7 @@ void table_cell::make_parts() {
     cell_label_->set_label(text_);
     std::string().swap(text_);
     if (content_alignment_ != vec2i{0, 0}) cell_label_->set_alignment(content_alignment_.x, content_alignment_.y);
-    if (text_callback_) cell_label_->set_callback(*text_callback_);
+    forward_label_events();
     item_container_->insert_item(cell_label_);
     insert_item(item_container_);
     if (bounds_set_) update_cell_bounds(size_.x, size_.y);
@@ -164,9 +180,13 @@ table_cell::cell_item_container* table_cell::get_item_container() const {
     return item_container_;
 }
 
-void table_cell::set_text_callback(text_callback forward) {
-    if (cell_label_ && forward) cell_label_->set_callback(*forward);
-    text_callback_ = std::move(forward);
+void table_cell::wire_to(table* owner, const wiring& wired) {
+    table_cell_base::wire_to(owner, wired);
+    if (cell_label_) forward_label_events();
+}
+
+void table_cell::forward_label_events() const {
+    if (table* owner = owner_) cell_label_->set_callback([owner](event& e) { owner->on_cell_event(e); });
 }
 
 void table_cell::make_deferred_parts(int type) {

@@ -6,7 +6,6 @@
 // selection.
 
 #include <functional>
-#include <memory>
 
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -18,6 +17,7 @@ namespace kelm::velg {
 
 class icon;
 class label;
+class table;
 
 class table_cell_base : public widget {
 public:
@@ -53,7 +53,7 @@ public:
     void set_draggable(bool draggable) { draggable_ = draggable; }
     bool is_active() const { return active_; }
     void set_active(bool active) { active_ = active; }
-    const rgba& get_cell_color() const { return cell_color_; }
+    const rgba& get_cell_color() const { return cell_color_.get().first; }
     void set_cell_color(const rgba& color);
     // A change that the table's next rebuild must lay out (the redraw flag).
     bool needs_redraw() const { return vertices_dirty_; }
@@ -67,7 +67,11 @@ public:
         bool operator==(const wiring&) const = default;
     };
     const wiring& get_wiring() const { return wiring_; }
-    void set_wiring(const wiring& wired) { wiring_ = wired; }
+    // The cell's events go to the table's pointer handling from here on, with the place read
+    // from the wiring when they run; a callback of the cell's own gives way. One routing serves
+    // every cell, where a callback on each would cost a record per cell.
+    virtual void wire_to(table* owner, const wiring& wired);
+    std::function<void(event&)> event_callback() const override;
 
 protected:
     // An event of the kind for the table, with the button.
@@ -77,8 +81,11 @@ protected:
     bool selected_ = false;
     bool draggable_ = false;
     bool active_ = false;
-    rgba cell_color_{0, 0, 0, 1};
+    // Shared with the cells of the same one (both colours of the pair).
+    shared_colors cell_color_;
     wiring wiring_;
+    // The table the cell is wired to; null until then.
+    table* owner_ = nullptr;
 };
 
 class table_cell : public table_cell_base {
@@ -90,7 +97,6 @@ public:
         void mouse_in(vec2i point) override;
         void mouse_out() override;
     };
-    using text_callback = std::shared_ptr<const std::function<void(event&)>>;
 
     // The cell keeps no id; its icon and its text carry `id`. The cell makes its icon, text
     // container and label when they are first asked for, drawn, hit, saved or looked up: the
@@ -116,8 +122,6 @@ public:
     cell_item_container* get_item_container() const;
     // Whether the icon, the text container and the label exist yet.
     bool has_content() const { return item_container_ != nullptr; }
-    // What the label's own events go to; one forwarder shared by the cells of a table.
-    void set_text_callback(text_callback forward);
     bool is_icon_forced() const { return force_icon_; }
     // Keeps the icon's room even without an image.
     void set_icon_forced(bool forced);
@@ -131,6 +135,8 @@ public:
 
     // The children as made: asking for them makes them.
     std::vector<item*> get_items() const override;
+    // The label's own events (its text edits) go to the table too.
+    void wire_to(table* owner, const wiring& wired) override;
     item* get_item_at_index(int index) const override;
     item* get_item_at(vec2i point, const hit_test_options& options) override;
     std::ostream& save(std::ostream& stream) const override;
@@ -148,13 +154,14 @@ protected:
     void make_deferred_parts(int type) override;
     // The content part of update_cell_bounds.
     void place_content(int width, int height);
+    // Hands the label's events to the table the cell is wired to.
+    void forward_label_events() const;
 
     mutable icon* icon_ = nullptr;
     mutable label* cell_label_ = nullptr;
     mutable cell_item_container* item_container_ = nullptr;
-    // Until the label exists: its text and what its events go to.
+    // Until the label exists: its text.
     std::string text_;
-    text_callback text_callback_;
     int content_id_;
     int content_x_ = 0;
     bool force_icon_ = false;

@@ -70,7 +70,7 @@ bool table_header::mouse_event(const mouse_info& info) {
 }
 
 void table_header::update_cell_colors() {
-    rgba colour = cell_color_;
+    rgba colour = get_cell_color();
     if (hovered_ && (sortable_ || active_))
         for (int channel = 0; channel < 3; ++channel) colour[static_cast<size_t>(channel)] += 1.0;
     set_colors(colour, colour);

@@ -130,15 +130,7 @@ void table::update_body_row(int row) {
 void table::wire_cell(table_cell_base& cell, cell_position at, event_origin origin) {
     const table_cell_base::wiring wired{at.row, at.column, static_cast<int>(origin)};
     if (cell.get_wiring() == wired) return;
-    cell.set_wiring(wired);
-    // The place is read from the wiring it was set with: two pointers stay inside the callback,
-    // where a copy of the place would take an allocation per cell.
-    table_cell_base* const wired_cell = &cell;
-    cell.set_callback([this, wired_cell](event& e) {
-        const table_cell_base::wiring& place = wired_cell->get_wiring();
-        on_cell_mouse_event({place.row, place.column}, static_cast<event_origin>(place.origin), e);
-    });
-    if (auto* text = part_cast<table_cell>(&cell)) text->set_text_callback(text_forward_);
+    cell.wire_to(this, wired);
 }
 
 }  // namespace kelm::velg

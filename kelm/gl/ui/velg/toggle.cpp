@@ -80,10 +80,10 @@ void toggle::send_label_event() {
     e.event_type = event_kind::text_changed;
     e.string_id = str_id_;
     e.s_value = label_;
-    e.s_data = previous_label_.get();
+    e.s_data = extras_.get().previous_label;
     if (undo_flags_.get_bit_value(undo_label_bit)) {
         e.undo_event = std::make_unique<event>(e);
-        e.undo_event->s_value = previous_label_.get();
+        e.undo_event->s_value = extras_.get().previous_label;
         e.redo_event = std::make_unique<event>(e);
         e.redo_event->undo_event.reset();
     }
@@ -131,7 +131,7 @@ void toggle::update_display() {
 void toggle::open_label_editor() {
     if (!editable_ || label_editor_.open) return;
     label_editor_.open = true;
-    previous_label_.edit() = label_;
+    extras_.edit().previous_label = label_;
     label_editor_.pop_up = open_caption_editor(
         *this, label_, [this](event& e) { close_pop_up_on_event(e); },
         [this](vec2i editor) {

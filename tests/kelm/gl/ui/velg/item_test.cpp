@@ -172,16 +172,25 @@ TEST_F(item_test, rarely_set_fields_read_as_unset_until_written_and_copies_keep_
     EXPECT_FALSE(fresh.get_ui_texture());
     EXPECT_EQ(fresh.get_ui_texture_size(), (vec2i{0, 0}));
     EXPECT_FALSE(fresh.has_callback());
+    EXPECT_EQ(fresh.get_str_id(), "");
+    EXPECT_EQ(fresh.own_text_color(), nullptr);
     fresh.release_contextual_menu();
     int key_state = 1;
     EXPECT_FALSE(fresh.key_event('K', key_state));
 
     fresh.set_tooltip("tip");
     fresh.set_callback([](event&) {});
+    fresh.set_str_id("name");
+    fresh.set_text_color({1, 0, 0, 1});
     test_item copy(fresh);
     copy.set_tooltip("");  // an empty text still replaces a set one
+    copy.set_str_id("");
     EXPECT_EQ(copy.get_tooltip(), "");
     EXPECT_EQ(fresh.get_tooltip(), "tip");
+    EXPECT_EQ(copy.get_str_id(), "");
+    EXPECT_EQ(fresh.get_str_id(), "name");
+    ASSERT_NE(copy.own_text_color(), nullptr);
+    EXPECT_EQ(*copy.own_text_color(), (rgba{1, 0, 0, 1}));
     EXPECT_TRUE(copy.has_callback());
 }
 

@@ -254,6 +254,31 @@ TEST_F(table_selection_test, cells_send_their_pointer_events_and_a_drag_start_pa
     EXPECT_EQ(heard[0].i_value, mouse_button_right);
 }
 
+TEST_F(table_selection_test, a_cell_reports_its_pointer_to_the_table_from_where_it_stands_now) {
+    subject_->set_dimensions(3, 2);
+    subject_->get_cell(2, 1)->set_callback([](event&) { FAIL() << "the cell kept its own callback"; });
+    shape(3, 2, table_selection_rows);
+    table_cell_base* cell = subject_->get_cell(2, 1).get();
+    const auto click_cell = [&] {
+        mouse_info info;
+        info.button = mouse_button_left;
+        for (const int action : {mouse_press, mouse_release}) {
+            info.action = action;
+            cell->mouse_event(info);
+        }
+        ui().process_events();
+    };
+    click_cell();
+    EXPECT_EQ(selected_rows(), std::vector<int>{2});
+    // The row moves with its cells: the same cell now answers for row 0.
+    subject_->move_selected_rows(0);
+    subject_->rebuild_cells();
+    ASSERT_EQ(subject_->get_cell(0, 1).get(), cell);
+    subject_->get_selection()->clear();
+    click_cell();
+    EXPECT_EQ(selected_rows(), std::vector<int>{0});
+}
+
 TEST_F(table_selection_test, the_selection_event_names_the_rows_columns_or_cells) {
     shape(3, 2, 1);
     click({1, 0}, {}, table::event_origin::row);
