@@ -320,14 +320,15 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     point_at(160, 120);
     window->bring_to_foreground();
     ASSERT_TRUE(pump_until([&] { return window->is_foreground(); }));
-    // Under load Openbox learns of the focus late, and would give Alt+F4 to no window.
-    ASSERT_TRUE(pump_until([&] { return input.active_window_title() == title; }));
+    // Openbox learns of the focus late under load, and would give Alt+F4 to no window.
+    ASSERT_TRUE(pump_until([&] { return input.active_window_title() == title; }, nullptr, std::chrono::seconds(10)));
     pump_quietly();
     input.key(XK_Alt_L, true);
     input.tap(XK_F4);
     input.key(XK_Alt_L, false);
     bool quit = false;
-    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit));
+    // The key goes through the window manager, which a loaded machine runs late.
+    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit, std::chrono::seconds(10)));
     pump_quietly();
     EXPECT_FALSE(quit);
     EXPECT_EQ(close_requests, 1);

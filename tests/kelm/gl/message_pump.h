@@ -9,11 +9,12 @@
 
 namespace kelm::gl::test {
 
-// Runs the message loop until the condition holds or two seconds passed; true when it held.
+// Runs the message loop until the condition holds or `limit` passed; true when it held.
 // Returns when WM_QUIT comes, telling it through `quit`.
-inline bool pump_until(const std::function<bool()>& condition, bool* quit = nullptr) {
+inline bool pump_until(const std::function<bool()>& condition, bool* quit = nullptr,
+                       std::chrono::milliseconds limit = std::chrono::seconds(2)) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
         platform::window_message message;
         if (!platform::peek_message(message)) {
