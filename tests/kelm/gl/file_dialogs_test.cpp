@@ -12,6 +12,7 @@
 
 #include "kelm/log.h"
 #include "tests/support/file_chooser_stand_in.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::gl {
@@ -61,7 +62,7 @@ TEST_F(file_dialogs_test, cancelling_gives_empty_text_without_a_warning) {
 }
 
 TEST_F(file_dialogs_test, having_no_chooser_gives_empty_text_and_one_warning) {
-    ::setenv("PATH", (folder / "empty").string().c_str(), 1);
+    const kelm::test::scoped_environment_variable no_programs("PATH", (folder / "empty").string());
     const kelm::test::log_capture log;
     EXPECT_EQ(show_save_file_dialog({}, "", nullptr), "");
     EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");

@@ -4,19 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/edid_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
-#include "tests/support/test_paths.h"
 
 namespace kelm::platform {
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
-    return bytes(text.begin(), text.end());
-}
 
 const std::string device_key = "SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\DELA0BE\\5&2d7e3a1&0&UID4352";
 
@@ -87,7 +82,7 @@ TEST(display_devices_test, display_registry_keys_answer_like_windows) {
 
     bytes edid;
     ASSERT_TRUE(devices->read_registry_binary(device_key + "\\device parameters", "EDID", edid));
-    EXPECT_EQ(edid, edid_file("dell-p2415q-dp.bin"));
+    EXPECT_EQ(edid, test::edid_fixture_bytes("dell-p2415q-dp.bin"));
     EXPECT_FALSE(devices->read_registry_binary(device_key + "\\Device Parameters", "EDID_Override", edid));
     EXPECT_FALSE(devices->read_registry_binary(device_key, "EDID", edid));
 }
@@ -166,7 +161,7 @@ TEST(display_devices_test, drm_connectors_are_read_only_displays) {
         test::write_file(sysfs.file(name + "/modes"), modes);
         test::write_file(sysfs.file(name + "/edid"), edid);
     };
-    const bytes dell = edid_file("dell-p2415q-dp.bin");
+    const bytes dell = test::edid_fixture_bytes("dell-p2415q-dp.bin");
     connector("card0-HDMI-A-1", "disconnected", "disabled", "", "");
     connector("card0-DP-2", "connected", "disabled", "1920x1080\n", "");
     connector("card0-DP-1", "connected", "enabled", "3840x2160\n1920x1080\n", std::string(dell.begin(), dell.end()));

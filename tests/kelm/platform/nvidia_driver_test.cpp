@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "kelm/platform/display_devices.h"
+#include "tests/support/edid_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
-#include "tests/support/test_paths.h"
 
 namespace kelm::platform {
 namespace {
@@ -17,11 +17,6 @@ using ids = std::vector<uint32_t>;
 
 constexpr nv_gpu_handle gpu0 = 0xA1000;
 constexpr nv_gpu_handle gpu1 = 0xB2000;
-
-bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
-    return bytes(text.begin(), text.end());
-}
 
 nv_edid chunk(const bytes& edid, uint32_t offset) {
     nv_edid record;
@@ -251,8 +246,8 @@ TEST(nvidia_driver_test, the_current_topology_switches_off_and_back_on) {
 
 TEST(nvidia_driver_test, an_edid_override_is_the_edid_windows_reads_next) {
     test::machine_fixture machine("one_gpu_two_displays");
-    const bytes own = edid_file("dell-p2415q-dp.bin");
-    const bytes acer = edid_file("acer-xv273k-dp.bin");  // 384 bytes: two chunks
+    const bytes own = test::edid_fixture_bytes("dell-p2415q-dp.bin");
+    const bytes acer = test::edid_fixture_bytes("acer-xv273k-dp.bin");  // 384 bytes: two chunks
     ASSERT_EQ(windows_edid(dell_instance), own);
 
     ASSERT_EQ(nv_gpu_set_edid(gpu0, 0x80061082, chunk(acer, 0)), nv_ok);
@@ -277,7 +272,7 @@ TEST(nvidia_driver_test, a_failure_injected_after_some_calls_keeps_the_chunks_be
     machine.edit([](nlohmann::json& document) {
         document["inject"]["NvAPI_GPU_SetEDID"] = {{"status", -5}, {"after", 1}};
     });
-    const bytes acer = edid_file("acer-xv273k-dp.bin");
+    const bytes acer = test::edid_fixture_bytes("acer-xv273k-dp.bin");
     ASSERT_EQ(nv_gpu_set_edid(gpu0, 1, chunk(acer, 0)), nv_ok);
     EXPECT_EQ(nv_gpu_set_edid(gpu0, 1, chunk(acer, 256)), nv_invalid_argument);
     EXPECT_EQ(windows_edid(dell_instance), bytes(acer.begin(), acer.begin() + 256));

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/kelm/socket/net_test_support.h"
+
 namespace kelm::platform {
 namespace {
 
-constexpr uint32_t loopback = 0x7F000001;
+using test::loopback_address;
 
 // A connected loopback stream: the writer end and the accepted reader end.
 struct stream_pair {
@@ -18,12 +20,12 @@ struct stream_pair {
     socket_handle reader = invalid_socket_handle;
 
     stream_pair() {
-        bind_socket(listener, loopback, 0);
+        bind_socket(listener, loopback_address, 0);
         listen_socket(listener, 4);
         uint32_t address = 0;
         uint16_t port = 0;
         get_local_address(listener, address, port);
-        EXPECT_TRUE(connect_socket(writer, loopback, port, 2000));
+        EXPECT_TRUE(connect_socket(writer, loopback_address, port, 2000));
         reader = accept_connection(listener);
     }
     ~stream_pair() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelm/platform/json.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::platform {
@@ -146,7 +147,10 @@ TEST(registry_store_folder, comes_from_the_environment_in_order_of_precedence) {
         {nullptr, "relative", "/home/me/.local/share/kestrix/registry"},
         {nullptr, nullptr, "/home/me/.local/share/kestrix/registry"},
     };
-    ::setenv("HOME", "/home/me", 1);
+    const test::scoped_environment_variable home("HOME", "/home/me");
+    // Set and removed case by case below, and put back as they were after the last.
+    const test::scoped_environment_variable registry_dir("KESTRIX_REGISTRY_DIR", "");
+    const test::scoped_environment_variable data_home("XDG_DATA_HOME", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         c.registry_dir ? ::setenv("KESTRIX_REGISTRY_DIR", c.registry_dir, 1) : ::unsetenv("KESTRIX_REGISTRY_DIR");

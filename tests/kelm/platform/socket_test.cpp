@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kelm/socket/net_test_support.h"
+
 namespace kelm::platform {
 namespace {
 
-constexpr uint32_t loopback = 0x7F000001;
+using test::loopback_address;
 
 // A handle closed when the test ends.
 struct handle_guard {
@@ -34,7 +36,7 @@ uint16_t local_port(socket_handle handle) {
 // A listener on an ephemeral loopback port.
 socket_handle open_listener(int32_t backlog) {
     const socket_handle listener = open_socket(socket_type::stream);
-    EXPECT_TRUE(bind_socket(listener, loopback, 0));
+    EXPECT_TRUE(bind_socket(listener, loopback_address, 0));
     EXPECT_TRUE(listen_socket(listener, backlog));
     return listener;
 }
@@ -49,7 +51,7 @@ TEST(platform_socket, dotted_texts_convert_as_inet_addr_does) {
         EXPECT_EQ(format_ipv4(parse_ipv4(dotted)), dotted);
     uint32_t address = 0;
     EXPECT_TRUE(resolve_host_ipv4("localhost", address));
-    EXPECT_EQ(address, loopback);
+    EXPECT_EQ(address, loopback_address);
 }
 
 TEST(platform_socket, sockets_never_take_the_standard_descriptors) {
@@ -66,7 +68,7 @@ TEST(platform_socket, errors_are_winsock_codes) {
     const uint16_t port = local_port(listener);
 
     handle_guard second(open_socket(socket_type::stream));
-    EXPECT_FALSE(bind_socket(second, loopback, port));
+    EXPECT_FALSE(bind_socket(second, loopback_address, port));
     EXPECT_EQ(last_socket_error(), socket_error_addrinuse);
 
     handle_guard never_connected(open_socket(socket_type::stream));
@@ -79,10 +81,10 @@ TEST(platform_socket, errors_are_winsock_codes) {
 
     // A port nobody listens on refuses.
     handle_guard probe(open_socket(socket_type::stream));
-    bind_socket(probe, loopback, 0);
+    bind_socket(probe, loopback_address, 0);
     const uint16_t closed_port = local_port(probe);
     handle_guard refused(open_socket(socket_type::stream));
-    EXPECT_FALSE(connect_socket(refused, loopback, closed_port, connect_timeout_ms));
+    EXPECT_FALSE(connect_socket(refused, loopback_address, closed_port, connect_timeout_ms));
     EXPECT_EQ(last_socket_error(), socket_error_connrefused);
 }
 
@@ -96,7 +98,8 @@ TEST(platform_socket, a_connect_that_gets_no_answer_times_out) {
     for (int attempt = 0; attempt < 4 && !timed_out; ++attempt) {
         const socket_handle handle = open_socket(socket_type::stream);
         fillers.push_back(handle);
-        timed_out = !connect_socket(handle, loopback, port, 300) && last_socket_error() == socket_error_timedout;
+        timed_out =
+            !connect_socket(handle, loopback_address, port, 300) && last_socket_error() == socket_error_timedout;
     }
     EXPECT_TRUE(timed_out);
     for (socket_handle handle : fillers) close_socket(handle);
@@ -104,19 +107,19 @@ TEST(platform_socket, a_connect_that_gets_no_answer_times_out) {
 
 TEST(platform_socket, an_oversized_datagram_is_reported_and_consumed) {
     handle_guard receiver(open_socket(socket_type::datagram));
-    ASSERT_TRUE(bind_socket(receiver, loopback, 0));
+    ASSERT_TRUE(bind_socket(receiver, loopback_address, 0));
     const uint16_t port = local_port(receiver);
     handle_guard sender(open_socket(socket_type::datagram));
     const std::string big(200, 'b');
-    ASSERT_EQ(send_datagram(sender, big.data(), big.size(), loopback, port), 200);
-    ASSERT_EQ(send_datagram(sender, "small", 5, loopback, port), 5);
+    ASSERT_EQ(send_datagram(sender, big.data(), big.size(), loopback_address, port), 200);
+    ASSERT_EQ(send_datagram(sender, "small", 5, loopback_address, port), 5);
 
     char buffer[100] = {};
     uint32_t from = 0;
     uint16_t from_port = 0;
     EXPECT_EQ(receive_datagram(receiver, buffer, sizeof(buffer), from, from_port), -1);
     EXPECT_EQ(last_socket_error(), socket_error_msgsize);
-    EXPECT_EQ(from, loopback);
+    EXPECT_EQ(from, loopback_address);
     EXPECT_EQ(receive_datagram(receiver, buffer, sizeof(buffer), from, from_port), 5);
     EXPECT_EQ(std::string(buffer, 5), "small");
     int32_t size = 0;
@@ -126,7 +129,7 @@ TEST(platform_socket, an_oversized_datagram_is_reported_and_consumed) {
 
 TEST(platform_socket, shutting_a_datagram_socket_down_wakes_a_blocked_receive) {
     const socket_handle receiver = open_socket(socket_type::datagram);
-    ASSERT_TRUE(bind_socket(receiver, loopback, 0));
+    ASSERT_TRUE(bind_socket(receiver, loopback_address, 0));
     auto blocked = std::async(std::launch::async, [receiver] {
         char buffer[64];
         uint32_t from = 0;
@@ -144,7 +147,7 @@ TEST(platform_socket, shutting_a_datagram_socket_down_wakes_a_blocked_receive) {
 TEST(platform_socket, a_send_to_a_vanished_peer_fails_without_a_signal) {
     handle_guard listener(open_listener(4));
     handle_guard client(open_socket(socket_type::stream));
-    ASSERT_TRUE(connect_socket(client, loopback, local_port(listener), connect_timeout_ms));
+    ASSERT_TRUE(connect_socket(client, loopback_address, local_port(listener), connect_timeout_ms));
     const socket_handle accepted = accept_connection(listener);
     ASSERT_NE(accepted, invalid_socket_handle);
     close_socket(accepted);

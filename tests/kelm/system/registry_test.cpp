@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kelm/log.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_paths.h"
 
@@ -20,11 +21,11 @@ protected:
     void SetUp() override {
         for (const char* hive : {"HKEY_LOCAL_MACHINE.json", "HKEY_CURRENT_USER.json"})
             std::filesystem::copy_file(kelm::test::fixtures_dir() + "/registry/" + hive, dir_.file(hive));
-        ::setenv("KESTRIX_REGISTRY_DIR", dir_.path().c_str(), 1);
     }
     std::string hive(const char* name) const { return test::read_file(dir_.file(name)); }
 
     test::temp_dir dir_;
+    test::scoped_environment_variable registry_dir_{"KESTRIX_REGISTRY_DIR", dir_.path()};
 };
 
 TEST_F(registry_test, reads_follow_the_root_and_its_precedence) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "kelm/log.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 namespace kestrix {
@@ -77,7 +78,7 @@ TEST_F(command_file_run, a_file_that_runs_itself_ends_at_the_nesting_bound) {
 }
 
 TEST_F(command_file_run, the_admin_form_runs_in_process_when_elevated) {
-    setenv("KESTRIX_ELEVATED", "1", 1);
+    const kelm::test::scoped_environment_variable elevated("KESTRIX_ELEVATED", "1");
     const std::string path = write("admin.txt", "-sleep 1\n");
     EXPECT_EQ(run_commands({"-run-config-admin-once", path}), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -86,7 +87,7 @@ TEST_F(command_file_run, the_admin_form_runs_in_process_when_elevated) {
 }
 
 TEST_F(command_file_run, an_elevated_run_refuses_a_file_that_others_may_write) {
-    setenv("KESTRIX_ELEVATED", "1", 1);
+    const kelm::test::scoped_environment_variable elevated("KESTRIX_ELEVATED", "1");
     const std::string path = write("admin.txt", "-sleep 1\n");
     std::filesystem::permissions(path, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
     EXPECT_EQ(run_commands({"-run-config-admin", path}), 1);

@@ -30,7 +30,7 @@ TEST_F(display_program_test, print_displays_logs_the_golden_report) {
 }
 
 TEST_F(display_program_test, an_elevated_copy_loads_and_removes_the_override) {
-    ::setenv("KESTRIX_ELEVATED", "0", 1);
+    const kelm::test::scoped_environment_variable not_elevated("KESTRIX_ELEVATED", "0");
     kelm::test::machine_fixture machine("one_gpu_two_displays");
     const std::string load = folder_.file("load.txt");
     kelm::test::write_file(load, "-re " + fixture("edid/analog-vga.bin") + "\n-load-edid 0 # display 0 only\n");

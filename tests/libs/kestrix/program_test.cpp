@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(program_test, logs_privileges_and_arguments_into_its_own_folder) {
-    setenv("KESTRIX_ELEVATED", "0", 1);
+    const kelm::test::scoped_environment_variable not_elevated("KESTRIX_ELEVATED", "0");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run({"-sleep", "250"}), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
@@ -60,7 +60,7 @@ TEST_F(program_test, help_logs_the_usage_text) {
 }
 
 TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
-    setenv("KESTRIX_ELEVATED", "0", 1);
+    const kelm::test::scoped_environment_variable not_elevated("KESTRIX_ELEVATED", "0");
     kelm::test::write_file(folder_.file("admin.txt"), "-sleep 5 # elevated\n");
     EXPECT_EQ(run({"-run-config-admin-once", "admin.txt"}), 0);
 
@@ -77,7 +77,7 @@ TEST_F(program_test, admin_command_files_run_in_an_elevated_copy) {
 }
 
 TEST_F(program_test, a_failing_elevated_copy_makes_the_exit_code_one_and_the_walk_goes_on) {
-    setenv("KESTRIX_ELEVATED", "0", 1);
+    const kelm::test::scoped_environment_variable not_elevated("KESTRIX_ELEVATED", "0");
     EXPECT_EQ(run({"-run-config-admin", "launch_admin.conf", "-sleep", "7", "-gui"}), 1);
     const std::string log = logs();
     EXPECT_NE(log.find("INFO : Finished with code: 1\n"), std::string::npos);

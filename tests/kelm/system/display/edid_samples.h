@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "kelm/system/display/edid_info.h"
+#include "tests/support/edid_fixture.h"
 #include "tests/support/test_support.h"
-#include "tests/support/test_paths.h"
 
 namespace kelm::test {
 
-inline std::string edid_fixture_path(const std::string& name) {
-    return kelm::test::fixtures_dir() + "/edid/" + name;
-}
-
 inline system::edid_info load_edid_fixture(const std::string& name) {
-    const std::string raw = read_file(edid_fixture_path(name));
-    return system::edid_info(std::vector<uint8_t>(raw.begin(), raw.end()));
+    return system::edid_info(edid_fixture_bytes(name));
 }
 
 // A 128-byte EDID 1.4 base block of the manufacturer "ABC" with a 1920x1080 detailed timing in

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/kelm/system/display/nvapi_test_support.h"
+#include "tests/support/edid_fixture.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_support.h"
-#include "tests/support/test_paths.h"
 
 namespace kelm::gl {
 namespace {
@@ -18,11 +18,6 @@ using bytes = std::vector<uint8_t>;
 
 constexpr uint32_t dell = 0x80061082;  // one_gpu_two_displays: \\.\DISPLAY1 on output 1
 constexpr uint32_t asus = 0x80061083;  // \\.\DISPLAY2 on output 2
-
-bytes edid_file(const std::string& name) {
-    const std::string text = test::read_file(kelm::test::fixtures_dir() + "/edid/" + name);
-    return bytes(text.begin(), text.end());
-}
 
 lines nvapi_lines(const test::log_capture& capture) { return test::module_log_lines(capture, "nvapi"); }
 
@@ -315,8 +310,8 @@ TEST(nvapi_wrapper_test, unset_splits_the_mosaic_and_enable_switches_it) {
 TEST(nvapi_wrapper_test, overrides_by_gpu_index_and_output_number) {
     test::machine_fixture machine("one_gpu_two_displays");
     nvapi_wrapper wrapper;
-    const bytes asus_edid = edid_file("asus-vw246-hdmi.bin");  // 256 bytes
-    const bytes acer = edid_file("acer-xv273k-dp.bin");        // 384 bytes
+    const bytes asus_edid = test::edid_fixture_bytes("asus-vw246-hdmi.bin");  // 256 bytes
+    const bytes acer = test::edid_fixture_bytes("acer-xv273k-dp.bin");        // 384 bytes
 
     test::log_capture capture;
     EXPECT_FALSE(wrapper.set_edid(1u, 0u, acer.data(), acer.size()));
@@ -344,7 +339,7 @@ TEST(nvapi_wrapper_test, overrides_by_gpu_index_and_output_number) {
 TEST(nvapi_wrapper_test, overrides_by_handle_go_in_chunks) {
     test::machine_fixture machine("one_gpu_two_displays");
     nvapi_wrapper wrapper;
-    const bytes acer = edid_file("acer-xv273k-dp.bin");
+    const bytes acer = test::edid_fixture_bytes("acer-xv273k-dp.bin");
     ASSERT_TRUE(wrapper.set_edid(platform::nv_gpu_handle{0xA1000}, dell, acer.data(), acer.size()));
     ASSERT_TRUE(wrapper.set_edid(platform::nv_gpu_handle{0xA1000}, dell, nullptr, 0));
     EXPECT_EQ(calls_of(machine, "NvAPI_GPU_SetEDID"),

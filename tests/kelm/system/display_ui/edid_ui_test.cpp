@@ -40,7 +40,7 @@ using velg::type_id::check_box;
 using velg::type_id::toggle;
 using strings = std::vector<std::string>;
 
-constexpr int window_id = 1000 + 3059;
+constexpr int edid_window_id = 1000 + 3059;
 
 // 1080p60, 1080p50, 720p60 and the interlaced 1080i60, which is never listed.
 edid_info modes_edid() {
@@ -87,7 +87,7 @@ protected:
     }
 
     edid_ui& open(mosaic_control* control) {
-        window_ = new edid_ui(control, "EDID", window_id);
+        window_ = new edid_ui(control, "EDID", edid_window_id);
         ui().add_top_container(window_);
         return *window_;
     }
@@ -95,14 +95,14 @@ protected:
 
     template <typename child_type>
     child_type* child(int offset, int type) {
-        return static_cast<child_type*>(window_->get_item(window_id + offset, type));
+        return static_cast<child_type*>(window_->get_item(edid_window_id + offset, type));
     }
     velg::list& machines() { return *child<velg::list>(edid_ui::machines_list, velg::type_id::list); }
     velg::list& displays() { return *child<velg::list>(edid_ui::displays_list, velg::type_id::list); }
     velg::label& field(int offset) { return *child<velg::label>(offset, velg::type_id::label); }
     std::vector<velg::check_box*> boxes() {
         std::vector<velg::check_box*> found;
-        for (velg::item* box : window_->get_items_by_id(window_id + edid_ui::resolution_box, check_box))
+        for (velg::item* box : window_->get_items_by_id(edid_window_id + edid_ui::resolution_box, check_box))
             found.push_back(static_cast<velg::check_box*>(box));
         return found;
     }
@@ -113,7 +113,7 @@ protected:
         return labels;
     }
     velg::toggle& quick(int offset, const std::string& caption) {
-        for (velg::item* found : window_->get_items_by_id(window_id + offset, toggle))
+        for (velg::item* found : window_->get_items_by_id(edid_window_id + offset, toggle))
             if (found->get_label() == caption) return *static_cast<velg::toggle*>(found);
         throw std::runtime_error("no toggle " + caption);
     }
@@ -130,12 +130,12 @@ protected:
     strings rate_states() { return quick_states(edid_ui::quick_refresh_toggle, {"25", "30", "50", "60"}); }
 
     bool send(int offset, int kind = velg::event_kind::action) {
-        velg::event e(velg::type_id::button, window_id + offset);
+        velg::event e(velg::type_id::button, edid_window_id + offset);
         e.event_type = kind;
         return window_->handle_event(e);
     }
     void send_text(int offset, const std::string& text) {
-        velg::event e(velg::type_id::label, window_id + offset);
+        velg::event e(velg::type_id::label, edid_window_id + offset);
         e.event_type = velg::event_kind::text_changed;
         e.s_value = text;
         window_->handle_event(e);
@@ -143,7 +143,7 @@ protected:
     // The operator flips a quick toggle: its value changes, then its event arrives.
     void flip(int offset, const std::string& caption, bool value) {
         quick(offset, caption).set_value(value);
-        velg::event e(toggle, window_id + offset);
+        velg::event e(toggle, edid_window_id + offset);
         e.event_type = velg::event_kind::value_changed;
         e.event_name = caption;
         e.b_value = value;
@@ -487,7 +487,7 @@ TEST_F(edid_ui_test, load_sends_the_edid_shown_to_the_picked_displays_and_refuse
     reported_["node-a"][0].edid = first_bytes(16);
     send(edid_ui::refresh_button);
     ASSERT_EQ(shown(), first_bytes(16));
-    velg::event yes(velg::type_id::button, window_id + edid_ui::load_answer, 1);
+    velg::event yes(velg::type_id::button, edid_window_id + edid_ui::load_answer, 1);
     yes.b_value = true;
     window_->handle_event(yes);
     EXPECT_TRUE(sent_.empty());
@@ -515,8 +515,8 @@ TEST_F(edid_ui_test, the_handler_takes_its_offsets_and_leaves_the_rest) {
     EXPECT_TRUE(send(edid_ui::load_answer));
     EXPECT_FALSE(send(28));
     EXPECT_FALSE(send(100));
-    EXPECT_TRUE(window_->owns_event_id(window_id + 100));
-    EXPECT_FALSE(window_->owns_event_id(window_id + 101));
+    EXPECT_TRUE(window_->owns_event_id(edid_window_id + 100));
+    EXPECT_FALSE(window_->owns_event_id(edid_window_id + 101));
 }
 
 }  // namespace

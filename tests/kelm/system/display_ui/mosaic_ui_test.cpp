@@ -29,9 +29,9 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-constexpr int window_id = 4160;
+constexpr int mosaic_window_id = 4160;
 
-int id_of(int offset) { return window_id + offset; }
+int id_of(int offset) { return mosaic_window_id + offset; }
 
 // `count` displays of 3840 x 2160 side by side; those from `second_gpu_from` on sit on GPU 1.
 std::vector<basic_display_data> made_up_displays(uint32_t count, uint32_t second_gpu_from = 99) {
@@ -89,7 +89,7 @@ protected:
     }
 
     mosaic_ui& open() {
-        window_ = new mosaic_ui(&control_, "Mosaic", window_id);
+        window_ = new mosaic_ui(&control_, "Mosaic", mosaic_window_id);
         ui().add_top_container(window_);
         sent_.clear();
         return *window_;
@@ -479,7 +479,7 @@ TEST_F(mosaic_ui_test, identify_shows_on_the_selected_systems_and_hides_on_the_o
 }
 
 TEST_F(mosaic_ui_test, a_window_without_control_is_built_and_does_nothing) {
-    window_ = new mosaic_ui(nullptr, "Mosaic", window_id);
+    window_ = new mosaic_ui(nullptr, "Mosaic", mosaic_window_id);
     ui().add_top_container(window_);
     EXPECT_TRUE(window_->get_all_systems().empty());
     EXPECT_FALSE(window_->enable_mosaic());

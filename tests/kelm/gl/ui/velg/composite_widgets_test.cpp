@@ -156,9 +156,9 @@ TEST_F(composite_test, a_combo_fills_its_frame_and_the_frame_inset_by_one_pixel)
 
 // A combo with its drop-down open, as opening it leaves things: the pop-up active, its list
 // focused and hovered.
-class open_combo : public combo {
+class combo_left_open : public combo {
 public:
-    explicit open_combo(int id) : combo("open", id) {
+    explicit combo_left_open(int id) : combo("open", id) {
         drop_down_widget_ = std::make_unique<pop_up_widget>(this);
         drop_down_ = new combo_drop_down("", invalid_id, true, false, true, {0, 0});
         drop_down_widget_->insert_item(drop_down_);
@@ -168,7 +168,7 @@ public:
 
 TEST_F(composite_test, a_combo_dying_with_its_drop_down_open_takes_it_out_of_the_interface) {
     widget* window = add_window();
-    auto* subject = new open_combo(3);
+    auto* subject = new combo_left_open(3);
     window->insert_item(subject);
     combo::combo_drop_down* drop = subject->get_drop_down();
     ASSERT_EQ(ui().get_active_popup(), subject->get_drop_down_widget());

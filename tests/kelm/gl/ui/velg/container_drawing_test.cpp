@@ -21,8 +21,6 @@
 namespace kelm::velg::test {
 namespace {
 
-constexpr int workspace_width = 1000;
-constexpr int workspace_height = 800;
 
 // Remembers the scissor, the position and the alpha of each of its draws.
 class probe : public item {

@@ -27,8 +27,6 @@
 namespace kelm::velg::test {
 namespace {
 
-constexpr int key_s = 0x53;
-
 class item_widget_classes_test : public velg_test {};
 
 TEST_F(item_widget_classes_test, each_class_starts_with_its_type_look_and_size) {
@@ -133,8 +131,8 @@ TEST_F(item_widget_classes_test, rgb_to_hsv_gives_shares_of_a_turn) {
 }
 
 TEST_F(item_widget_classes_test, menu_entries_show_the_shortcut_of_their_id) {
-    ui().add_key_binding(key_binding::make(key_s, {.control = true}, 7, "save"));
-    ui().add_key_binding(key_binding::make(key_s, {.control = true, .shift = true}, invalid_id, "nothing"));
+    ui().add_key_binding(key_binding::make('S', {.control = true}, 7, "save"));
+    ui().add_key_binding(key_binding::make('S', {.control = true, .shift = true}, invalid_id, "nothing"));
     menu_button save("Save", 7);
     EXPECT_EQ(save.get_shortcut_text(), "Ctrl+S");
     EXPECT_EQ(save.get_shortcut_size(), (vec2i{6 * char_width, line_height}));

@@ -12,17 +12,18 @@
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-constexpr int vk_escape = 27;
-constexpr int vk_down = 40;
-constexpr int vk_left = 37;
-constexpr int vk_f3 = 114;
-constexpr int vk_f4 = 115;
-constexpr int vk_f5 = 116;
+using platform::vk_down;
+using platform::vk_escape;
+using platform::vk_f3;
+using platform::vk_f4;
+using platform::vk_f5;
+using platform::vk_left;
 
 // An item whose key and character handlers run what a test gives them.
 class keyed_item : public test_item {

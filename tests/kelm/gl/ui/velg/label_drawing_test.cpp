@@ -40,7 +40,7 @@ public:
     }
 };
 
-const vec2i at{10, 20};
+const vec2i text_at{10, 20};
 
 class label_drawing_test : public velg_painter_test {
 protected:
@@ -86,7 +86,7 @@ TEST_F(label_drawing_test, lines_are_placed_by_alignment_margins_and_line_height
         text.h_alignment_ = c.h_alignment;
         text.v_alignment_ = c.v_alignment;
         text.set_size(c.size.x, c.size.y);
-        text.draw(at, 1);
+        text.draw(text_at, 1);
         EXPECT_EQ(text_origins(), c.origins) << c.name;
     }
 }
@@ -100,7 +100,7 @@ TEST_F(label_drawing_test, a_skin_image_label_shows_its_text_only_when_drawn_pla
         open_label text("ok");
         text.set_skin_type(skin_type);
         text.set_size(60, 20);
-        text.draw(at, 1);
+        text.draw(text_at, 1);
         ASSERT_EQ(painter_->named("draw_image").size(), 1u) << skin_type;
         EXPECT_EQ(painter_->named("draw_image")[0].numbers, (std::vector<float>{10, 20, 60, 20}));
         EXPECT_EQ(text_origins().size(), skin_type == 1 ? 1u : 0u) << skin_type;
@@ -118,7 +118,7 @@ TEST_F(label_drawing_test, frames_draw_their_colour_then_the_dimmed_base_colour)
         painter_->calls.clear();
         open_label text("x");
         text.set_skin_type(c.skin_type);
-        text.draw(at, 0.5f);
+        text.draw(text_at, 0.5f);
         const std::vector<std::vector<float>> colours = colours_at("draw_vertices_v2f");
         ASSERT_EQ(colours.size(), 2u) << c.skin_type;
         EXPECT_EQ(colours[0], c.frame);
@@ -132,7 +132,7 @@ TEST_F(label_drawing_test, text_is_clipped_to_the_label_inside_the_scissor_in_fo
     ui().set_workspace_size(200, 100);
     open_label text("abc");
     text.set_size(50, 16);
-    text.draw(at, 1);
+    text.draw(text_at, 1);
     std::vector<painter_call> scissors = painter_->named("set_scissor");
     ASSERT_EQ(scissors.size(), 2u);
     // Window pixels from the bottom: y = 100 - (20 + 16).
@@ -141,7 +141,7 @@ TEST_F(label_drawing_test, text_is_clipped_to_the_label_inside_the_scissor_in_fo
 
     painter_->set_scissor({0, 0, 30, 100, true});
     painter_->calls.clear();
-    text.draw(at, 1);
+    text.draw(text_at, 1);
     scissors = painter_->named("set_scissor");
     ASSERT_EQ(scissors.size(), 2u);
     EXPECT_EQ(scissors[0].numbers, (std::vector<float>{10, 64, 20, 16, 1}));
@@ -150,7 +150,7 @@ TEST_F(label_drawing_test, text_is_clipped_to_the_label_inside_the_scissor_in_fo
     // A label wholly outside the scissor in force narrows nothing.
     painter_->set_scissor({100, 0, 30, 100, true});
     painter_->calls.clear();
-    text.draw(at, 1);
+    text.draw(text_at, 1);
     EXPECT_EQ(painter_->named("set_scissor").size(), 1u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(label_drawing_test, an_empty_search_mode_label_shows_the_placeholder_in_i
     text.h_alignment_ = 1;
     text.v_alignment_ = 1;
     text.set_text_color({0, 0.5, 1, 1});
-    text.draw(at, 1);
+    text.draw(text_at, 1);
     ASSERT_EQ(painter_->named("draw_text Search").size(), 1u);
     EXPECT_EQ(text_origins(), (std::vector<std::vector<float>>{{14, 35}}));
     EXPECT_EQ(colours_at("draw_text").back(), (std::vector<float>{0, 0.5f, 1, 1}));
@@ -178,7 +178,7 @@ TEST_F(label_drawing_test, the_caret_blinks_with_a_period_of_sixty_frames) {
     text.cursor_ = {2, 2, 0};
     for (int frame = 1; frame <= 61; ++frame) {
         painter_->calls.clear();
-        text.draw(at, 1);
+        text.draw(text_at, 1);
         const std::vector<painter_call> caret = painter_->named("fill_rect");
         ASSERT_EQ(caret.size(), 1u);
         // One pixel wide after two characters, a line and two pixels high.
@@ -201,7 +201,7 @@ TEST_F(label_drawing_test, a_selection_over_three_lines_draws_one_quad_a_line) {
     text.v_alignment_ = 1;
     // From line 2 column 1 back to line 0 column 3.
     text.cursor_ = {13, 3, 0};
-    text.draw(at, 1);
+    text.draw(text_at, 1);
     const std::vector<painter_call> quads = painter_->named("fill_rect");
     ASSERT_EQ(quads.size(), 3u);
     EXPECT_EQ(quads[0].numbers, (std::vector<float>{14 + 21, 21, 21, 15}));
@@ -231,7 +231,7 @@ TEST_F(label_drawing_test, a_search_field_under_the_pointer_lightens_and_shows_i
         field.set_skin_type(185);
         field.set_size(100, 20);
         field.button_zone_ = c.zone;
-        field.draw(at, 1);
+        field.draw(text_at, 1);
         const std::vector<std::vector<float>> colours = colours_at("draw_vertices_v2f");
         ASSERT_EQ(colours.size(), 2u) << c.name;
         EXPECT_EQ(colours[0], (std::vector<float>{c.frame_grey, c.frame_grey, c.frame_grey, 1})) << c.name;

@@ -8,13 +8,25 @@
 
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/log_manager.h"
+#include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-constexpr int vk_back = 8, vk_tab = 9, vk_return = 13, vk_escape = 27, vk_space = 32, vk_end = 35, vk_home = 36,
-              vk_left = 37, vk_up = 38, vk_right = 39, vk_down = 40, vk_delete = 46, vk_f5 = 116;
+using platform::vk_back;
+using platform::vk_delete;
+using platform::vk_down;
+using platform::vk_end;
+using platform::vk_escape;
+using platform::vk_f5;
+using platform::vk_home;
+using platform::vk_left;
+using platform::vk_return;
+using platform::vk_right;
+using platform::vk_space;
+using platform::vk_tab;
+using platform::vk_up;
 
 struct chord {
     bool ctrl = false;

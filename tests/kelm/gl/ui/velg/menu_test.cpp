@@ -17,14 +17,14 @@
 #include "kelm/gl/ui/velg/menu_toggle.h"
 #include "kelm/gl/ui/velg/vertex_fill.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-constexpr int key_s = 'S';
-constexpr int key_f1 = 112;
-constexpr int key_f5 = 116;
+using platform::vk_f1;
+using platform::vk_f5;
 constexpr int key_backslash = 220;  // no name: a shortcut on it shows its prefixes alone
 
 // Ids of the bar built by the fixture.
@@ -45,7 +45,7 @@ protected:
     // A window at `at` (the bar 16 pixels lower, under the title bar) whose bar holds File (Open,
     // Save with Ctrl+S, a separator and the toggle Autosave) and View (Zoom).
     menu* window_with_bar(vec2i at = {100, 100}) {
-        ui().add_key_binding(key_binding::make(key_s, {.control = true}, save_id, "save"));
+        ui().add_key_binding(key_binding::make('S', {.control = true}, save_id, "save"));
         window_ = new widget("Editor", 1, true, true, false, {0, 0});
         window_->set_size(400, 300);
         ui().add_top_container(window_);
@@ -94,9 +94,9 @@ protected:
 };
 
 TEST_F(menu_test, entries_are_as_wide_as_their_text_and_the_shortcut_of_their_binding) {
-    ui().add_key_binding(key_binding::make(key_s, {.control = true}, 7, "save"));
-    ui().add_key_binding(key_binding::make(key_f5, {.control = true, .alt = true, .shift = true}, 8, "export"));
-    ui().add_key_binding(key_binding::make(key_f1, {}, 9, "grid"));
+    ui().add_key_binding(key_binding::make('S', {.control = true}, 7, "save"));
+    ui().add_key_binding(key_binding::make(vk_f5, {.control = true, .alt = true, .shift = true}, 8, "export"));
+    ui().add_key_binding(key_binding::make(vk_f1, {}, 9, "grid"));
     ui().add_key_binding(key_binding::make(key_backslash, {.control = true}, 10, "wrap"));
     struct entry_case {
         std::string name;
@@ -456,7 +456,7 @@ std::vector<std::string> texts_drawn(const recording_painter& painter) {
 }
 
 TEST_F(menu_test, a_menu_button_draws_its_row_grey_its_highlight_and_both_texts) {
-    ui().add_key_binding(key_binding::make(key_s, {.control = true}, 7, "save"));
+    ui().add_key_binding(key_binding::make('S', {.control = true}, 7, "save"));
     contextual_menu menu("menu", 5, nullptr);
     menu.insert_menu_button(menu_button("Open", 6));
     menu.insert_menu_button(menu_button("Save", 7));

@@ -15,6 +15,9 @@
 
 namespace kelm::velg::test {
 
+// The texture program as the painter records it in a call's numbers.
+inline constexpr float texture_2d = float(program_variant::texture_2d);
+
 // A prepared text that remembers what it was made of.
 struct recorded_text : prepared_text {
     recorded_text(std::string text, font_description font) : text(std::move(text)), font(std::move(font)) {}

@@ -28,7 +28,7 @@ using colour = std::array<float, 4>;
 
 // The pointer state a slider's mouse handling would leave.
 template <typename shown>
-class staged : public shown {
+class pointer_staged : public shown {
 public:
     using shown::shown;
     void stage(bool hovered, bool pressed) {
@@ -37,9 +37,9 @@ public:
     }
 };
 
-class staged_slider : public staged<slider> {
+class staged_slider : public pointer_staged<slider> {
 public:
-    using staged<slider>::staged;
+    using pointer_staged<slider>::pointer_staged;
     void stage_parts(int pressed_part, int hovered_part) {
         pressed_part_ = pressed_part;
         hovered_part_ = hovered_part;
@@ -93,7 +93,7 @@ const rgba grey_055{0.55, 0.55, 0.55, 1};
 const rgba grey_04{0.4, 0.4, 0.4, 1};
 
 TEST_F(slider_drawing_test, a_track_lights_its_inset_and_value_under_the_pointer_and_while_pressed) {
-    staged<slider> bar("", 1, 0.5, 0, 1);
+    pointer_staged<slider> bar("", 1, 0.5, 0, 1);
     bar.set_size(100, 16);
     bar.set_show_value(false);
     bar.stage(true, true);
@@ -188,7 +188,7 @@ TEST_F(slider_drawing_test, a_scroll_bar_shows_its_parts_by_pointer_state_and_st
 }
 
 TEST_F(slider_drawing_test, a_value_bar_lights_its_inset_and_value_and_other_skin_types_draw_nothing) {
-    staged<slider> bar("", 1, 0.5, 0, 1);
+    pointer_staged<slider> bar("", 1, 0.5, 0, 1);
     bar.set_skin_type(skin_value_bar);
     bar.set_size(100, 16);
     bar.stage(true, true);
@@ -239,7 +239,7 @@ TEST_F(slider_drawing_test, a_timecode_slider_draws_its_bar_and_centred_timecode
 }
 
 TEST_F(slider_drawing_test, the_range_selector_lights_the_part_under_the_pointer) {
-    staged<pan_zoom_slider> range(1, 0.4, 0.6, 0, 1);
+    pointer_staged<pan_zoom_slider> range(1, 0.4, 0.6, 0, 1);
     range.set_size(112, 10);
     range.mouse_in({44, 5});  // over the low knob
     range.stage(true, true);

@@ -14,13 +14,17 @@
 #include "kelm/gl/ui/velg/slider_2d.h"
 #include "kelm/gl/ui/velg/slider_ltc.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/platform/window_messages.h"
 #include "kelm/undo_manager.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
 namespace {
 
-constexpr int vk_return = 13, vk_escape = 27, vk_f2 = 113, vk_digit_key = 0x30;
+using platform::vk_escape;
+using platform::vk_f2;
+using platform::vk_return;
+constexpr int vk_digit_key = 0x30;
 
 class slider_editor_test : public velg_test {
 protected:

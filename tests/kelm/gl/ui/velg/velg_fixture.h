@@ -16,6 +16,9 @@ namespace kelm::velg::test {
 
 inline constexpr int char_width = 7;
 inline constexpr int line_height = 13;
+// The workspace of the tests that lay windows out across it.
+inline constexpr int workspace_width = 1000;
+inline constexpr int workspace_height = 800;
 
 // A plain item of any type id.
 class test_item : public item {

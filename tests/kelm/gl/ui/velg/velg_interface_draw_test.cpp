@@ -22,9 +22,6 @@
 namespace kelm::velg::test {
 namespace {
 
-constexpr int workspace_width = 1000;
-constexpr int workspace_height = 800;
-constexpr float texture_2d = float(program_variant::texture_2d);
 
 message_box* make_box(const std::string& title, bool modal) {
     return new message_box(title, 5, {10, 10}, modal);

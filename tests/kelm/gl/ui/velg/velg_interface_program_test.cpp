@@ -21,7 +21,6 @@ namespace kelm::velg::test {
 namespace {
 
 constexpr float rectangle = float(program_variant::rectangle);
-constexpr float texture_2d = float(program_variant::texture_2d);
 
 class velg_interface_program_test : public velg_painter_test {
 protected:

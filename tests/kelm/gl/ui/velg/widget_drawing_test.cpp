@@ -21,7 +21,7 @@
 namespace kelm::velg::test {
 namespace {
 
-const vec2i at{10, 20};
+const vec2i widget_at{10, 20};
 
 // One drawing call with the colour state it was drawn in.
 struct drawn_step {
@@ -98,7 +98,7 @@ protected:
     }
     void draw(item& shown) {
         painter_->calls.clear();
-        shown.draw(at, 1);
+        shown.draw(widget_at, 1);
     }
 };
 
