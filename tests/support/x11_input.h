@@ -55,12 +55,7 @@ public:
     // The top-level window with that title, or 0. A window that goes while it is looked at (a
     // program's other windows come and go) is passed over, not an error that ends the test.
     Window find_window(const std::string& title) {
-        XSync(display_, False);
-        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const Window found = find_window_named(title);
-        XSync(display_, False);
-        XSetErrorHandler(before);
-        return found;
+        return passing_over_gone_windows([&] { return find_window_named(title); });
     }
 
     void move_window(Window window, int x, int y) {
@@ -79,19 +74,7 @@ public:
     // root), or "": its key bindings act on that window, which it learns of some time after the
     // focus moved.
     std::string active_window_title() {
-        const Atom property = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False, XA_WINDOW, &type, &format,
-                               &count, &left, &data) == Success &&
-            data && count == 1 && format == 32)
-            title = window_title(static_cast<Window>(*reinterpret_cast<unsigned long*>(data)));
-        if (data) XFree(data);
-        return title;
+        return passing_over_gone_windows([&] { return read_active_window_title(); });
     }
 
     // What a window manager sends when the user presses the close button.
@@ -121,17 +104,41 @@ private:
         return found;
     }
 
+    // A look that meets a window gone meanwhile finds nothing there instead of ending the test.
+    template <typename look>
+    auto passing_over_gone_windows(const look& at) -> decltype(at()) {
+        XSync(display_, False);
+        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        auto found = at();
+        XSync(display_, False);
+        XSetErrorHandler(before);
+        return found;
+    }
+
+    std::string read_active_window_title() {
+        const Atom property = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), property, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &left, &data) == Success &&
+            data && count == 1 && format == 32)
+            title = window_title(static_cast<Window>(*reinterpret_cast<unsigned long*>(data)));
+        if (data) XFree(data);
+        return title;
+    }
+
     std::string window_title(Window window) {
         if (window == 0) return {};
-        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         char* name = nullptr;
         std::string title;
         if (XFetchName(display_, window, &name) && name) {
             title = name;
             XFree(name);
         }
-        XSync(display_, False);
-        XSetErrorHandler(before);
         return title;
     }
 
