@@ -5,9 +5,10 @@
 // dialog names its rows) and, as the peer, with int ids only: string ids must not make a large
 // table stall. Fixed font metrics stand in for the font manager.
 //
-// The first table of a process takes its memory fresh from the kernel, one page fault per page;
-// on a loaded virtual machine that costs more than the build itself. So the builds run in a heap
-// a first table has already grown, and first_build measures a build in a fresh process apart.
+// The first table of a process takes its memory fresh from the kernel, with a page fault for
+// each page the heap hands out (the table's own parts come in large pages); on a virtual machine
+// that can cost more than the build itself. So the builds run after a first table, and
+// first_build measures a build in a fresh process apart.
 
 #include <benchmark/benchmark.h>
 

@@ -36,6 +36,11 @@ bool is_system_heap();
 // leave holes that the next file's buffers do not fill, so the heap grows file by file. Null when
 // no memory is to be had.
 void* map_pages(size_t bytes);
+// The same, aligned to `alignment` (a power of two, at least a page). With `large_pages`, the OS
+// is asked to back it with its large pages where it has them (2 MiB on x86-64): a block that
+// will be filled at once then costs one fault per large page rather than one per page, which on
+// a virtual machine is the larger part of filling fresh memory.
+void* map_aligned_pages(size_t bytes, size_t alignment, bool large_pages);
 void unmap_pages(void* block, size_t bytes);
 
 }  // namespace kelm::platform

@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #endif
 
+#include "kelm/sanitizer_build.h"
+
 namespace kelm::platform {
 
 namespace {
@@ -83,16 +85,8 @@ void keep_freed_memory(size_t bytes) {
 
 // A sanitizer's allocator holds the heap in its place. glibc's then has nothing to give back,
 // and its first trim sets its arenas up without a lock: two threads trimming at once crash.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KELM_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KELM_SANITIZER_HEAP 1
-#endif
-#endif
-
 bool is_system_heap() {
-#ifdef KELM_SANITIZER_HEAP
+#if defined(KELM_ADDRESS_SANITIZER) || defined(KELM_THREAD_SANITIZER)
     return false;
 #else
     return true;
@@ -108,6 +102,23 @@ void use_one_heap() { mallopt(M_ARENA_MAX, 1); }
 void* map_pages(size_t bytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : block;
+}
+
+void* map_aligned_pages(size_t bytes, size_t alignment, bool large_pages) {
+    // Map enough to hold an aligned block, keep that block and give the rest back; nothing is
+    // touched, so the rest never costs a page.
+    const size_t reserved = bytes + alignment;
+    void* reservation = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reservation == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(reservation);
+    const uintptr_t aligned = (start + alignment - 1) & ~(uintptr_t{alignment} - 1);
+    if (aligned > start) munmap(reservation, aligned - start);
+    const uintptr_t tail = aligned + bytes;
+    if (tail < start + reserved) munmap(reinterpret_cast<void*>(tail), start + reserved - tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    // Only advice: without transparent huge pages the block keeps small ones.
+    if (large_pages) madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
 }
 
 void unmap_pages(void* block, size_t bytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kelm::platform {
@@ -51,6 +52,23 @@ TEST(find_bytes, a_text_of_near_misses_at_every_place_still_finds_the_pattern) {
     const std::string text = std::string(1u << 16, 'a') + pattern;
     EXPECT_EQ(find_bytes(text, pattern), text.size() - pattern.size());
     EXPECT_EQ(find_bytes(std::string(1u << 16, 'a'), pattern), std::string_view::npos);
+}
+
+TEST(map_aligned_pages, gives_zeroed_writable_blocks_on_the_alignment_asked) {
+    struct shape {
+        size_t bytes;
+        size_t alignment;
+        bool large_pages;
+    };
+    for (const shape asked : {shape{64 << 10, 64 << 10, false}, shape{4096, 2 << 20, false}, shape{2 << 20, 2 << 20, true},
+                              shape{3 << 20, 1 << 20, true}}) {
+        auto* block = static_cast<unsigned char*>(map_aligned_pages(asked.bytes, asked.alignment, asked.large_pages));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % asked.alignment, 0u) << asked.bytes;
+        EXPECT_EQ(block[0] | block[asked.bytes - 1], 0);
+        block[0] = block[asked.bytes - 1] = 7;
+        unmap_pages(block, asked.bytes);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "kelm/gl/ui/velg/item.h"
+#include "kelm/gl/ui/velg/slab_pool.h"
 
 namespace kelm::velg {
 
-class line : public item {
+class line : public item, public slab_allocated {
 public:
     // Horizontal, one pixel thick, 120 x 8, with the grip shown.
     line(const std::string& label, int id);

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "kelm/gl/ui/velg/cell_handle.h"
+#include "kelm/gl/ui/velg/slab_pool.h"
 #include "kelm/gl/ui/velg/table_selection.h"
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -26,7 +27,7 @@ class table : public container {
 public:
     // One body row: a widget holding the row's cells side by side, striped by its index, red
     // while selected and lighter under the pointer while the table selects rows.
-    class table_row : public widget {
+    class table_row : public widget, public slab_allocated {
     public:
         explicit table_row(int row_index);
 

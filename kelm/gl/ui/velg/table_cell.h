@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "kelm/gl/ui/velg/slab_pool.h"
 #include "kelm/gl/ui/velg/widget.h"
 
 namespace kelm::gl {
@@ -19,7 +20,7 @@ class icon;
 class label;
 class table;
 
-class table_cell_base : public widget {
+class table_cell_base : public widget, public slab_allocated {
 public:
     // An empty, untitled, fixed widget without margin, spacing or scrolling that passes the mouse
     // on to its table.
