@@ -5,6 +5,7 @@
 #include "kelm/log_manager.h"
 #include "kelm/platform/clock.h"
 #include "kelm/scoped_duration_log.h"
+#include "tests/support/child_test_run.h"
 #include "tests/support/test_support.h"
 
 namespace kelm {
@@ -87,10 +88,12 @@ TEST(throttled_statement, logs_once_per_period_with_the_note) {
 }
 
 TEST(throttled_statement, once_per_run_logs_the_first_only) {
-    test::log_capture capture;
-    for (int i = 0; i < 5; ++i) fire_once();
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{
-                                   "no device\n(Note: This issue may have been triggered several times.)"});
+    test::expect_in_own_process([] {
+        test::log_capture capture;
+        for (int i = 0; i < 5; ++i) fire_once();
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{
+                                       "no device\n(Note: This issue may have been triggered several times.)"});
+    });
 }
 
 TEST(scoped_duration_log, prints_only_from_its_threshold_on) {

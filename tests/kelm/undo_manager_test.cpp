@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelm/log.h"
+#include "tests/support/child_test_run.h"
 #include "tests/support/test_support.h"
 
 namespace kelm {
@@ -162,13 +163,17 @@ TEST_F(undo_manager_test, clear_drops_everything) {
 }
 
 TEST_F(undo_manager_test, an_object_registers_once) {
-    EXPECT_TRUE(manager().is_registered(&client_));
-    const size_t clients = manager().get_client_count();
-    manager().register_client(&client_);
-    EXPECT_EQ(manager().get_client_count(), clients);
-    recording_client other;
-    EXPECT_EQ(manager().get_client_count(), clients + 1);
-    EXPECT_TRUE(other.is_undo_enabled());
+    // Objects stay listed when they go, so a new one where an earlier test's or repeat's object
+    // lived would count as listed already: the count starts from a process of its own.
+    test::expect_in_own_process([this] {
+        EXPECT_TRUE(manager().is_registered(&client_));
+        const size_t clients = manager().get_client_count();
+        manager().register_client(&client_);
+        EXPECT_EQ(manager().get_client_count(), clients);
+        recording_client other;
+        EXPECT_EQ(manager().get_client_count(), clients + 1);
+        EXPECT_TRUE(other.is_undo_enabled());
+    });
 }
 
 TEST_F(undo_manager_test, restoring_a_state_applies_the_action) {

@@ -15,6 +15,7 @@
 #include "kelm/key_modifier_state.h"
 #include "kelm/log.h"
 #include "kelm/xml_writer.h"
+#include "tests/support/child_test_run.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xml_sample.h"
 
@@ -326,14 +327,17 @@ TEST(xml_tag_reader, nesting_within_the_bound_is_skipped) {
 }
 
 TEST(xml_tag_reader, nesting_beyond_the_bound_stops_cleanly_with_a_log_line) {
-    test::log_capture capture;
-    std::istringstream in(nest_unknown(100000, "x\n"));
-    sample read;
-    read.number = 1;
-    read_sample(in, read);
-    EXPECT_TRUE(in.fail());
-    EXPECT_EQ(read.number, 1);
-    EXPECT_TRUE(capture.contains("nested deeper than", log_level_warning));
+    // The line is throttled, and the other readers that reach the bound log it too.
+    test::expect_in_own_process([] {
+        test::log_capture capture;
+        std::istringstream in(nest_unknown(100000, "x\n"));
+        sample read;
+        read.number = 1;
+        read_sample(in, read);
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(read.number, 1);
+        EXPECT_TRUE(capture.contains("nested deeper than", log_level_warning));
+    });
 }
 
 TEST(xml_tag_reader, the_bound_holds_across_readers_of_nested_records) {

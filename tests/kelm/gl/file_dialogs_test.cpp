@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelm/log.h"
+#include "tests/support/child_test_run.h"
 #include "tests/support/file_chooser_stand_in.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
@@ -61,14 +62,18 @@ TEST_F(file_dialogs_test, cancelling_gives_empty_text_without_a_warning) {
     EXPECT_TRUE(log.texts(log_level_warning).empty());
 }
 
-TEST_F(file_dialogs_test, having_no_chooser_gives_empty_text_and_one_warning) {
-    const kelm::test::scoped_environment_variable no_programs("PATH", (folder / "empty").string());
-    const kelm::test::log_capture log;
-    EXPECT_EQ(show_save_file_dialog({}, "", nullptr), "");
-    EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");
-    const std::vector<std::string> warnings = log.texts(log_level_warning);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("file chooser (zenity) is not installed"), std::string::npos) << warnings[0];
+// The warning comes once per process; with no fixture, whose folder the process would leave.
+TEST(file_dialogs_process_test, having_no_chooser_gives_empty_text_and_one_warning) {
+    kelm::test::expect_in_own_process([] {
+        const kelm::test::temp_dir empty;
+        const kelm::test::scoped_environment_variable no_programs("PATH", empty.path());
+        const kelm::test::log_capture log;
+        EXPECT_EQ(show_save_file_dialog({}, "", nullptr), "");
+        EXPECT_EQ(show_open_file_dialog({}, "", nullptr), "");
+        const std::vector<std::string> warnings = log.texts(log_level_warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("file chooser (zenity) is not installed"), std::string::npos) << warnings[0];
+    });
 }
 
 }  // namespace

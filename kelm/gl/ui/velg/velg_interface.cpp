@@ -56,6 +56,7 @@ void velg_interface::destroy_instance() {
     // Items deleted by the destructor still reach the interface; it is forgotten only after.
     delete instance_.load();
     instance_.store(nullptr);
+    forget_last_key();
 }
 
 velg_interface::velg_interface()

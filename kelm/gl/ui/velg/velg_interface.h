@@ -61,7 +61,8 @@ public:
     static velg_interface& instance();
     // The interface when one exists, else null: what items that may outlive it ask.
     static velg_interface* existing();
-    // Deletes the interface with everything it owns; the next instance() makes a fresh one.
+    // Deletes the interface with everything it owns, and the process-wide last key with it (the
+    // next press of any key is a press, not a repeat); the next instance() makes a fresh one.
     // Tests start from a clean toolkit with it.
     static void destroy_instance();
 
@@ -377,6 +378,8 @@ private:
     };
     walk_result walk_mouse_event(item* start, bool pass_disabled, bool consumers_only);
 
+    // No key is down any more for on_key (destroy_instance).
+    static void forget_last_key();
     // The steps of on_key.
     void track_modifiers(int virtual_key, int raw_key_state);
     bool run_builtin_shortcut(int virtual_key);

@@ -59,6 +59,10 @@ item* next_in_chain(const item& current) {
 
 }  // namespace
 
+void velg_interface::forget_last_key() {
+    last_key = {};
+}
+
 bool velg_interface::on_key(int virtual_key, int& raw_key_state) {
     check_gui_thread();
     key_signal_.emit(virtual_key, raw_key_state);

@@ -16,13 +16,13 @@
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/toggle.h"
-#include "kelm/log_manager.h"
 #include "kelm/platform/window_messages.h"
 #include "kelm/system/display/mosaic_control.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/test_support.h"
 
 namespace kelm::system {
 namespace {
@@ -81,7 +81,6 @@ protected:
         control_.set_remote_identify_callback([this](const std::string& name, const basic_displays_ident_data& data) {
             sent_.push_back((data.displays.empty() ? "hide " : "show ") + name);
         });
-        log_start_ = log_manager::instance().get_history().size();
     }
     void TearDown() override {
         if (window_) ui().remove_top_container(window_, true);
@@ -139,12 +138,7 @@ protected:
                                 ->get_label());
         return shown;
     }
-    strings logged() const {
-        strings lines;
-        const auto history = log_manager::instance().get_history();
-        for (size_t i = log_start_; i < history.size(); ++i) lines.push_back(history[i].text);
-        return lines;
-    }
+    strings logged() const { return log_.texts(); }
 
     test::stderr_capture quiet_;
     test::machine_fixture machine_{"one_gpu_two_displays"};
@@ -154,7 +148,8 @@ protected:
     strings sent_;
     std::vector<basic_mosaic_data> sent_layouts_;
     mosaic_ui* window_ = nullptr;
-    size_t log_start_ = 0;
+    // By message id: the history is bounded, so positions in it move once it is full.
+    test::log_capture log_;
 };
 
 TEST(mosaic_ui_texts_test, topologies_list_every_grid_up_to_8_x_8_and_default_to_the_squarest) {
@@ -320,7 +315,7 @@ TEST_F(mosaic_ui_test, enable_sets_the_local_mosaic_itself_and_sends_it_to_the_p
     ASSERT_EQ(window_->get_selected_system(), "alpha");
     choose(mosaic_offset::resolution, "1920 x 1080");
     sent_.clear();
-    log_start_ = log_manager::instance().get_history().size();
+    log_ = test::log_capture();
     EXPECT_TRUE(window_->enable_mosaic());
     ASSERT_FALSE(sent_.empty());
     EXPECT_EQ(sent_.front(), "set beta");
@@ -333,7 +328,7 @@ TEST_F(mosaic_ui_test, enable_sets_the_local_mosaic_itself_and_sends_it_to_the_p
     EXPECT_EQ(lines, (strings{"Enabling mosaic on 2 machines.", "Sent mosaic command to: beta",
                               "Setting mosaic for local machine: alpha", "Mosaic successfully enabled."}));
 
-    log_start_ = log_manager::instance().get_history().size();
+    log_ = test::log_capture();
     EXPECT_TRUE(window_->disable_mosaic());
     EXPECT_FALSE(control_.get_mosaic_data().enabled);
     lines = logged();
@@ -346,7 +341,7 @@ TEST_F(mosaic_ui_test, actions_with_no_system_selected_change_nothing) {
     open();
     select({});
     sent_.clear();
-    log_start_ = log_manager::instance().get_history().size();
+    log_ = test::log_capture();
     EXPECT_TRUE(window_->enable_mosaic());
     EXPECT_TRUE(window_->resurrect_displays());
     EXPECT_TRUE(sent_.empty());
@@ -358,7 +353,7 @@ TEST_F(mosaic_ui_test, resurrect_runs_locally_and_asks_the_peers) {
     open();
     select({"alpha", "gamma"});
     sent_.clear();
-    log_start_ = log_manager::instance().get_history().size();
+    log_ = test::log_capture();
     EXPECT_TRUE(window_->resurrect_displays());
     EXPECT_EQ(sent_, strings{"resurrect gamma"});
     EXPECT_EQ(logged(), (strings{"Resurrecting all displays on 2 machines.",
@@ -459,7 +454,7 @@ TEST_F(mosaic_ui_test, identify_shows_on_the_selected_systems_and_hides_on_the_o
         static_cast<velg::toggle*>(window_->get_item(id_of(mosaic_offset::identify), velg::type_id::toggle));
     identify->set_value(true);
     sent_.clear();
-    log_start_ = log_manager::instance().get_history().size();
+    log_ = test::log_capture();
     send(mosaic_offset::identify, velg::event_kind::value_changed, 1);
     EXPECT_EQ(sent_, (strings{"hide delta", "hide gamma", "show alpha", "show beta"}));
     strings lines;

@@ -104,6 +104,16 @@ TEST_F(keyboard_test, another_key_between_makes_the_next_report_a_fresh_press) {
     EXPECT_EQ(binding_targets(), (std::vector<int>{500, 500}));
 }
 
+TEST_F(keyboard_test, a_key_down_when_the_interface_goes_is_a_fresh_press_for_the_next_one) {
+    press(vk_f5);
+    velg_interface::destroy_instance();
+    ui().set_event_callback([this](event& e) { events.push_back(e); });
+    ui().add_key_binding(binding(vk_f5, 500, fire_on_press));
+    press(vk_f5);
+    key(vk_f5, 3);
+    EXPECT_EQ(binding_targets(), std::vector<int>{500});
+}
+
 TEST_F(keyboard_test, the_focused_item_then_its_ancestors_then_the_foreground_then_the_global_list_are_asked) {
     widget* window = add_window(10);
     auto* inner = new container("inner", 20, true, false, true, {0, 0});
