@@ -222,6 +222,7 @@ item* container::get_item_by_str_id(int id, const std::string& str_id, int type)
 }
 
 item* container::lowest_with_str_id_only(const std::string& str_id, int type) {
+    make_parts_deferred_with(str_id, type);
     item* lowest = nullptr;
     for (item* candidate : get_items_by_type(type)) {
         const bool matches = candidate->get_id() == invalid_id && candidate->get_str_id() == str_id;
@@ -345,6 +346,14 @@ bool container::erase_stand_in(const std::pair<int, item*>& key) {
     if (under == deferred.end() || under->second.erase(key.second) == 0) return false;
     if (under->second.empty()) deferred.erase(under);
     return true;
+}
+
+void container::make_parts_deferred_with(const std::string& str_id, int type) {
+    // Every item without parts to make holds the empty one.
+    if (str_id.empty()) return;
+    if (get_deferred_str_id() == str_id) make_deferred_parts(type);
+    for (item* child : items_)
+        if (child->get_kind() == kind_container) static_cast<container*>(child)->make_parts_deferred_with(str_id, type);
 }
 
 void container::make_parts_deferred_under(int id, int type) const {

@@ -394,6 +394,8 @@ protected:
     // Has the container and the items that stand in under `id` make their parts, where one
     // could answer a lookup for `type`, so that the id index holds everything under that id.
     void make_parts_deferred_under(int id, int type) const;
+    // The same for the items below that hold `str_id` for their parts.
+    void make_parts_deferred_with(const std::string& str_id, int type);
     // The candidate is this container or one of its ancestors: inserting it here makes a cycle.
     bool is_self_or_ancestor(const item* candidate) const;
     // Refuses, with an assertion, an item whose insertion would make a cycle.

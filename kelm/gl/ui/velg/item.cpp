@@ -275,6 +275,11 @@ void item::set_str_id(const std::string& str_id) {
     str_id_ = str_id;
 }
 
+const std::string& item::get_deferred_str_id() const {
+    static const std::string none;
+    return none;
+}
+
 void item::set_id(int id) {
     if (id == id_) return;
     id_ = id;

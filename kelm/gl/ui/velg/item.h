@@ -332,6 +332,8 @@ protected:
     // A lookup by the deferred id for `type` (0 for any) makes the parts when one of them could
     // answer it: from then on they are indexed themselves.
     virtual void make_deferred_parts(int) {}
+    // The string id that a recursive set gave the parts it has not made yet; empty for none.
+    virtual const std::string& get_deferred_str_id() const;
     static int clamp_to(int value, int minimum, int maximum);
 
     // Ordered by size, so that the many items of a large table carry no padding.

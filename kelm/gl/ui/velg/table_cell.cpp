@@ -157,6 +157,11 @@ void table_cell::make_parts() {
     forward_label_events();
     item_container_->insert_item(cell_label_);
     insert_item(item_container_);
+    if (!content_str_id_.empty()) {
+        item_container_->set_str_id(content_str_id_, true, true);
+        icon_->set_str_id(content_str_id_);
+        std::string().swap(content_str_id_);
+    }
     if (bounds_set_) update_cell_bounds(size_.x, size_.y);
     unlock_size(true);
 }
@@ -195,8 +200,15 @@ void table_cell::make_deferred_parts(int type) {
 }
 
 void table_cell::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
-    if (recursive) make_content();
-    table_cell_base::set_str_id(str_id, recursive, overwrite);
+    if (!recursive || has_content()) {
+        table_cell_base::set_str_id(str_id, recursive, overwrite);
+        return;
+    }
+    // Held for the parts, by the rule the set would have followed had it reached them: a whole
+    // table named at once keeps its thousands of unseen cells unmade.
+    if (!overwrite && !get_str_id().empty()) return;
+    table_cell_base::set_str_id(str_id, false, overwrite);
+    if (overwrite || content_str_id_.empty()) content_str_id_ = str_id;
 }
 
 std::vector<item*> table_cell::get_items() const {

@@ -130,7 +130,7 @@ public:
     void set_content_x(int indent);
     vec2i get_content_alignment() const { return content_alignment_; }
 
-    // A recursive string id reaches the content, which it makes.
+    // A recursive string id reaches the content; content not made yet takes it when it is made.
     using table_cell_base::set_str_id;
     void set_str_id(const std::string& str_id, bool recursive, bool overwrite) override;
 
@@ -152,6 +152,7 @@ protected:
     // Whether the label is the text container's only child, and so takes the cell's room.
     virtual bool has_text_only() const;
     int get_deferred_id() const override { return item_container_ ? invalid_id : content_id_; }
+    const std::string& get_deferred_str_id() const override { return content_str_id_; }
     void make_deferred_parts(int type) override;
     // The content part of update_cell_bounds.
     void place_content(int width, int height);
@@ -163,6 +164,8 @@ protected:
     mutable cell_item_container* item_container_ = nullptr;
     // Until the label exists: its text.
     std::string text_;
+    // Until the parts exist: the string id that a recursive set gave them.
+    std::string content_str_id_;
     int content_id_;
     int content_x_ = 0;
     bool force_icon_ = false;

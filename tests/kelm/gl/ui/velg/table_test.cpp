@@ -197,6 +197,50 @@ TEST_F(table_test, a_lone_cell_makes_its_parts_for_a_lookup_of_their_id_or_a_rec
     EXPECT_FALSE(cell.has_content());
 }
 
+TEST_F(table_test, a_recursive_string_id_waits_for_unmade_parts_and_they_take_it_when_made) {
+    // The set rules as for made parts: overwrite replaces, a set without it keeps the first.
+    table_cell cell(invalid_id);
+    cell.set_str_id("first", true, true);
+    cell.set_str_id("second", true, false);
+    EXPECT_FALSE(cell.has_content());
+    EXPECT_EQ(cell.get_str_id(), "first");
+    for (const item* part : std::vector<const item*>{cell.get_icon(), cell.get_cell_label(), cell.get_item_container()})
+        EXPECT_EQ(part->get_str_id(), "first");
+    cell.set_str_id("third", true, true);
+    EXPECT_EQ(cell.get_cell_label()->get_str_id(), "third");
+
+    // A lookup by that string id alone finds the parts of an unmade cell, as it found them when
+    // the set made them.
+    widget holder("holder", 3, true, false, true, {0, 0});
+    auto* unmade = new table_cell(invalid_id);
+    holder.insert_item(unmade);
+    holder.set_str_id("browser", true, true);
+    ASSERT_FALSE(unmade->has_content());
+    item* found = holder.get_item_by_str_id(invalid_id, "browser", type_id::label);
+    EXPECT_TRUE(unmade->has_content());
+    EXPECT_EQ(found, unmade->get_cell_label());
+    // Another string id makes nothing.
+    auto* other = new table_cell(invalid_id);
+    holder.insert_item(other);
+    other->set_str_id("elsewhere", true, true);
+    EXPECT_EQ(holder.get_item_by_str_id(invalid_id, "browser", type_id::icon), unmade->get_icon());
+    EXPECT_FALSE(other->has_content());
+}
+
+TEST_F(table_test, naming_a_large_table_leaves_its_cells_unmade) {
+    table named("named", 4);
+    named.set_dimensions(200, 3);
+    named.set_str_id("File browser", true, true);
+    const auto text_cell = [&named](int row, int column) {
+        return static_cast<table_cell*>(named.get_cell(row, column).get());
+    };
+    for (const int row : {0, 199})
+        for (int column = 0; column < 3; ++column) EXPECT_FALSE(text_cell(row, column)->has_content()) << row;
+    EXPECT_FALSE(named.get_row_header(100)->has_content());
+    EXPECT_EQ(text_cell(199, 2)->get_cell_label()->get_str_id(), "File browser");
+    EXPECT_EQ(named.get_row_header(100)->get_icon()->get_str_id(), "File browser");
+}
+
 TEST_F(table_test, a_header_puts_its_hidden_sort_indicator_before_its_text) {
     metrics_->set_skin_image_size(skin_sort_indicator, 1, {20, 20});
     table_header header(3);
