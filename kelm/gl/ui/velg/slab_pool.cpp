@@ -95,13 +95,26 @@ struct slab_pool::slab {
         if (own.next != nullptr) (own.next->*member).previous = own.previous;
         removed->*member = {};
     }
-    void open_in(size_class& owner) {
-        link(owner.open, this, &slab::open_links);
+    void open_in(size_class& its_class) {
+        link(its_class.open, this, &slab::open_links);
         open = true;
     }
-    void close_in(size_class& owner) {
-        unlink(owner.open, this, &slab::open_links);
+    void close_in(size_class& its_class) {
+        unlink(its_class.open, this, &slab::open_links);
         open = false;
+    }
+    // Fresh slots first: a released one then stays poisoned longer, so a late use shows.
+    void* take_slot() {
+        const size_t slot_bytes = owner->slot_bytes;
+        void* slot = unused != end ? unused : released;
+        unpoison(slot, slot_bytes);
+        if (slot == unused)
+            unused += slot_bytes;
+        else
+            released = *static_cast<void**>(slot);
+        ++live;
+        if (is_full()) close_in(*owner);
+        return slot;
     }
 };
 
@@ -119,28 +132,11 @@ void* slab_pool::allocate(size_t size) {
     const size_t slot_bytes = slot_size(size);
     std::lock_guard lock(mutex_);
     size_class* owner = find_class(slot_bytes);
-    if (owner == nullptr) {
-        const auto unused = std::find_if(classes_.begin(), classes_.end(), [](const size_class& c) { return c.slot_bytes == 0; });
-        // More sizes than classes: the rest live on the heap, and release finds no class for them either.
-        if (unused == classes_.end()) return ::operator new(size);
-        unused->slot_bytes = slot_bytes;
-        owner = &*unused;
-    }
+    if (owner == nullptr) owner = claim_class(slot_bytes);
+    // More sizes than classes: the rest live on the heap, and release finds no class for them either.
+    if (owner == nullptr) return ::operator new(size);
     slab* from = owner->open ? owner->open : map_slab(*owner);
-    void* slot = nullptr;
-    // Fresh slots first: a released one then stays poisoned longer, so a late use shows.
-    if (from->unused != from->end) {
-        slot = from->unused;
-        from->unused += slot_bytes;
-        unpoison(slot, slot_bytes);
-    } else {
-        slot = from->released;
-        unpoison(slot, slot_bytes);
-        from->released = *static_cast<void**>(slot);
-    }
-    ++from->live;
-    if (from->is_full()) from->close_in(*owner);
-    return slot;
+    return from->take_slot();
 }
 
 void slab_pool::release(void* memory, size_t size) noexcept {
@@ -150,7 +146,7 @@ void slab_pool::release(void* memory, size_t size) noexcept {
     size_class* owner = size > largest_slot ? nullptr : find_class(slot_bytes);
     if (owner == nullptr) {
         lock.unlock();
-        ::operator delete(memory, size);
+        ::operator delete(memory);
         return;
     }
     auto* home = reinterpret_cast<slab*>(reinterpret_cast<uintptr_t>(memory) & ~(uintptr_t{block_bytes} - 1));
@@ -182,6 +178,15 @@ bool slab_pool::owns(const void* memory) const {
 slab_pool::size_class* slab_pool::find_class(size_t slot_bytes) {
     for (size_class& each : classes_)
         if (each.slot_bytes == slot_bytes) return &each;
+    return nullptr;
+}
+
+slab_pool::size_class* slab_pool::claim_class(size_t slot_bytes) {
+    for (size_class& each : classes_)
+        if (each.slot_bytes == 0) {
+            each.slot_bytes = slot_bytes;
+            return &each;
+        }
     return nullptr;
 }
 

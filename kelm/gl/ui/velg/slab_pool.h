@@ -49,6 +49,8 @@ private:
 
     slab_pool() = default;
     size_class* find_class(size_t slot_bytes);
+    // A class not in use yet for that size; null when all are taken.
+    size_class* claim_class(size_t slot_bytes);
     slab* map_slab(size_class& owner);
     void unmap_slab(slab* emptied);
 
