@@ -1,9 +1,8 @@
 #pragma once
 // item_extras: the fields of an item that few items use (drop acceptance lists, confirmation
 // text, tooltip, interface image, contextual menu, own key bindings, the text from before an
-// edit, an own text colour), kept in
-// a record of their own that the item makes on the first write: the many plain items of a large
-// table stay small.
+// edit, an own text colour), kept in a record of their own that the item makes on the first
+// write: the many plain items of a large table stay small.
 
 #include <memory>
 #include <optional>
