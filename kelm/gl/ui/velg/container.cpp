@@ -337,14 +337,13 @@ void container::index_erase(item* entry) {
     if (entry->index_key_.count == 0) return;
     const std::pair<int, item*> key{entry->index_key_.id, entry};
     id_indexes* indexes = indexes_.if_made();
-    if (indexes && (indexes->by_id.erase(key) > 0 || erase_stand_in(key))) --entry->index_key_.count;
+    if (indexes && (indexes->by_id.erase(key) > 0 || erase_stand_in(indexes->stand_ins, key))) --entry->index_key_.count;
 }
 
-bool container::erase_stand_in(const std::pair<int, item*>& key) {
-    stand_in_index& deferred = indexes_.edit().stand_ins;
-    const auto under = deferred.find(key.first);
-    if (under == deferred.end() || under->second.erase(key.second) == 0) return false;
-    if (under->second.empty()) deferred.erase(under);
+bool container::erase_stand_in(stand_in_index& stand_ins, const std::pair<int, item*>& key) {
+    const auto under = stand_ins.find(key.first);
+    if (under == stand_ins.end() || under->second.erase(key.second) == 0) return false;
+    if (under->second.empty()) stand_ins.erase(under);
     return true;
 }
 

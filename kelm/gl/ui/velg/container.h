@@ -390,7 +390,7 @@ protected:
     void index_insert(item* entry);
     void index_erase(item* entry);
     // Takes the entry out of the stand-ins; whether it was there.
-    bool erase_stand_in(const std::pair<int, item*>& key);
+    static bool erase_stand_in(stand_in_index& stand_ins, const std::pair<int, item*>& key);
     // Has the container and the items that stand in under `id` make their parts, where one
     // could answer a lookup for `type`, so that the id index holds everything under that id.
     void make_parts_deferred_under(int id, int type) const;
