@@ -83,7 +83,9 @@ void application::save_configuration() {
     if (!written || error) {
         kelm::log_error << "Failed to save the configuration to " << path << " ("
                         << (written ? error.message() : "cannot write " + temporary) << "); the previous file is kept";
-        std::filesystem::remove(temporary, error);
+        // Its own code: the rename's failure must still reach the flag below.
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
     }
     agent_->configuration_saved_ = written && !error;
     request_gui_refresh();

@@ -160,6 +160,23 @@ TEST_F(application_test, a_failed_save_keeps_the_previous_file_and_logs_an_error
     EXPECT_NE(saved().find("239.7.7.7"), std::string::npos);
 }
 
+TEST_F(application_test, a_failed_rename_clears_the_saved_flag_and_leaves_no_temporary_file) {
+    start();
+    // The written temporary file cannot replace a folder that holds a file.
+    const std::string blocked = folder_.file(kestrix::configuration_file_name);
+    fs::create_directory(blocked);
+    kelm::test::write_file(blocked + "/kept", "x");
+    kelm::test::log_capture log;
+    app_->save_configuration();
+    EXPECT_FALSE(app_->agent().configuration_saved_);
+    EXPECT_TRUE(log.contains("Failed to save the configuration", kelm::log_level_error));
+    EXPECT_FALSE(fs::exists(folder_.file("__tmp_qav_kestrix.config")));
+
+    fs::remove_all(blocked);
+    app_->save_configuration();
+    EXPECT_TRUE(app_->agent().configuration_saved_);
+}
+
 TEST_F(application_test, quit_asks_first_and_only_yes_posts_the_quit_message) {
     start();
     route_events();
