@@ -7,7 +7,7 @@
 //   - crashes (a node that ended without being killed) and sanitizer reports of the nodes;
 //   - how long each node took to return after a restart or a heal (all know it, it knows all);
 //   - each push: ended or not, every requested node named in the master's outcome, and every
-//     node named "done" holding the file with the same SHA-256; how long masters took to take
+//     node that received it holding the file with the same SHA-256; how long masters took to take
 //     their pushes up (a starved node is slow to read its inbox), and pushes that ended only after
 //     the limit;
 //   - files under a final name whose bytes are not those pushed, and temporary files left;
@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/timing/clock.h"
 #include "tests/harness/node_network.h"
 #include "tests/harness/process_figures.h"
@@ -404,10 +405,10 @@ void chaos_run::check_push(push_record& record, const node_status& master) {
             continue;
         }
         outcomes += " " + target + "=" + outcome->second;
-        if (outcome->second != "done") continue;
+        if (outcome->second != kelm::socket::received_outcome) continue;
         const size_t node = std::stoul(target.substr(4));
         if (sha256(network_.file_text(node, "Imported Files/" + record.name)) != record.digest)
-            failures_.push_back(record.name + ": " + target + " is done but holds other bytes");
+            failures_.push_back(record.name + ": " + target + " received it but holds other bytes");
     }
     const uint64_t now = get_time_ms();
     log(record.name + (record.overdue ? " ended late, " : " ended ") + std::to_string(now - record.taken_ms) +

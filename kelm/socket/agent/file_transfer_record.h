@@ -16,6 +16,9 @@ inline constexpr int32_t participant_accepted = 0;
 // A participant that has not answered for this long, or a master not heard for this long, has
 // left the transfer.
 inline constexpr uint64_t transfer_silence_limit_ms = 10000;
+// A participant's outcome once it has answered the end. The answer carries no result: a refused
+// installer is answered as one that ran.
+inline constexpr const char* received_outcome = "received (its own log says whether it installed)";
 
 struct file_transfer_record {
     std::string master_name;  // incoming: from the offer

@@ -197,7 +197,7 @@ public:
     file_transfer_record outgoing_transfer_;
     file_transfer_record incoming_transfer_;
     // Every system the last push was asked for, and how it stands there: "offered", "receiving",
-    // "done", "refused", "dropped: " and why, or "not reached". Kept after the push has ended.
+    // received_outcome, "refused", "dropped: " and why, or "not reached". Kept after the push has ended.
     std::map<std::string, std::string> transfer_outcomes_;
 
 protected:

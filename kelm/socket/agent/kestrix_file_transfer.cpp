@@ -277,7 +277,8 @@ void kestrix::handle_transfer_end_ack(const std::string& value) {
     const transfer_fields end = read_transfer_fields(value);
     if (int32_t* state = find_participant(outgoing_transfer_, end)) {
         *state = outgoing_transfer_.packet_count;
-        transfer_outcomes_[end.system_name] = "done";
+        // The answer comes whether the file ran or was refused there: it says no more than that.
+        transfer_outcomes_[end.system_name] = received_outcome;
     }
 }
 

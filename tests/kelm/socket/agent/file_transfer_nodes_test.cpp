@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kelm/socket/agent/kestrix_command_type.h"
+#include "kelm/socket/agent/file_transfer_record.h"
 #include "kelm/socket/socket.h"
 #include "tests/harness/node_network.h"
 #include "tests/kelm/socket/net_test_support.h"
@@ -108,7 +109,7 @@ TEST_F(file_transfer_nodes_test, ten_megabytes_reach_two_peers_whole) {
         [&] { return received_size(nodes, 1) == bytes.size() && received_size(nodes, 2) == bytes.size(); }, 60000));
     EXPECT_TRUE(wait_until([&] { return !nodes.status(0).transfer_running; }));
     for (const size_t node : {1, 2}) EXPECT_TRUE(received(nodes, node) == bytes) << "node " << node;
-    const std::map<std::string, std::string> done{{"node1", "done"}, {"node2", "done"}};
+    const std::map<std::string, std::string> done{{"node1", socket::received_outcome}, {"node2", socket::received_outcome}};
     EXPECT_EQ(nodes.status(0).outcomes, done);
 
     // The master's end once more, then a command whose effect shows in the master's table: by
@@ -129,7 +130,7 @@ TEST_F(file_transfer_nodes_test, of_two_masters_pushing_to_one_node_the_second_i
     EXPECT_TRUE(wait_until([&] { return nodes.status(2).outcomes["node1"] == "refused"; }, 10000));
     EXPECT_TRUE(wait_until([&] { return !nodes.status(0).transfer_running && !nodes.status(2).transfer_running; },
                            60000));
-    EXPECT_EQ(nodes.status(0).outcomes["node1"], "done");
+    EXPECT_EQ(nodes.status(0).outcomes["node1"], socket::received_outcome);
     EXPECT_TRUE(nodes.file_text(1, "Imported Files/first.bin") == bytes);
     EXPECT_FALSE(std::filesystem::exists(nodes.file_path(1, "Imported Files/second.bin")));
 }
@@ -148,7 +149,7 @@ TEST_F(file_transfer_nodes_test, a_slow_disk_never_delays_the_announcements) {
             return !master.outcomes.empty() && !master.transfer_running;
         },
         60000));
-    EXPECT_EQ(nodes.status(0).outcomes["node1"], "done");
+    EXPECT_EQ(nodes.status(0).outcomes["node1"], socket::received_outcome);
     EXPECT_TRUE(received(nodes, 1) == bytes);
     const uint64_t gap = longest_announcement_gap(nodes.file_text(2, "announcements"), node_network::address(1));
     EXPECT_GT(gap, 0u);
@@ -198,7 +199,7 @@ TEST_F(file_transfer_nodes_test, a_participant_killed_midway_is_dropped_and_a_st
     EXPECT_TRUE(wait_until([&] { return !nodes.status(0).transfer_running; }));
     EXPECT_TRUE(received(nodes, 1) == bytes);
     EXPECT_FALSE(std::filesystem::exists(nodes.file_path(2, "Imported Files/payload.bin")));
-    EXPECT_EQ(nodes.status(0).outcomes["node1"], "done");
+    EXPECT_EQ(nodes.status(0).outcomes["node1"], socket::received_outcome);
     EXPECT_EQ(nodes.status(0).outcomes["node2"].rfind("dropped: ", 0), 0u);
     EXPECT_NE(nodes.log_text(0).find("A client has been disconnected during file transfer. node2: "), std::string::npos);
     EXPECT_NE(nodes.log_text(1).find("Refused the file-transfer command 17 of 10.77.0.4"), std::string::npos);

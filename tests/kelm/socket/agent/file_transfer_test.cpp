@@ -234,6 +234,7 @@ TEST_F(file_transfer_test, sent_to_itself_a_file_lands_in_imported_files_and_onl
         make_agent(runner_);
         asked_ = 0;
         const std::string bytes = installer(200000, 0, c.signed_by_maker);
+        test::log_capture log;
         start(source("setup.sh", bytes), {own_name});
         ASSERT_TRUE(run_worker());
         main_thread_queue::instance().run_pending();
@@ -241,6 +242,9 @@ TEST_F(file_transfer_test, sent_to_itself_a_file_lands_in_imported_files_and_onl
         const std::vector<std::vector<std::string>> run{{imported("setup.sh"), "/S"}};
         EXPECT_EQ(runs(), c.runs ? run : decltype(run){});
         EXPECT_EQ(asked_, c.asks);
+        // The end's answer is the same whatever happened to the file: the master claims no more.
+        EXPECT_TRUE(log.contains(std::string("has ended: ") + own_name + " " + received_outcome, log_level_info));
+        EXPECT_FALSE(log.contains(std::string(own_name) + " done"));
         std::lock_guard lock(agent_->mutex_);
         EXPECT_EQ(agent_->incoming_transfer_.transfer_id, 0);
         EXPECT_TRUE(agent_->installed_products_dirty_);
@@ -502,7 +506,7 @@ TEST_F(file_transfer_test, every_requested_system_is_named_and_a_silent_particip
     silent.answer(command_transfer_accept);  // and never more
     ASSERT_TRUE(wait_until([&] {
         agent_->file_transfer_step();
-        return agent_->transfer_outcomes_[own_name] == "done";
+        return agent_->transfer_outcomes_[own_name] == received_outcome;
     }));
     EXPECT_TRUE(agent_->transfer_running_);
 
@@ -511,7 +515,7 @@ TEST_F(file_transfer_test, every_requested_system_is_named_and_a_silent_particip
     agent_->file_transfer_step();
     EXPECT_FALSE(agent_->transfer_running_);
     const std::map<std::string, std::string> ended{{"absent", "not reached"},
-                                                   {own_name, "done"},
+                                                   {own_name, received_outcome},
                                                    {"refusing", "refused"},
                                                    {"silent", "dropped: it made no progress for 10 s"}};
     EXPECT_EQ(agent_->transfer_outcomes_, ended);
