@@ -89,6 +89,8 @@ public:
     uint32_t select_network(uint32_t network_id);
     // Switches announcements between broadcast and multicast on the adapter; returns the flag.
     bool configure_discovery_socket(bool multicast, Socket::Adapter& adapter);
+    // This node's own multicast choice and group, put to work on the adapter in use at once.
+    void apply_discovery_settings();
 
     // Sends to the system's link, or executes at once (on the calling thread) when the record is
     // the node's own; nothing for any other record.

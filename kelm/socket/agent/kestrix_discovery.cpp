@@ -207,4 +207,11 @@ bool kestrix::configure_discovery_socket(bool multicast, Socket::Adapter& adapte
     return multicast;
 }
 
+// Waiting for the next change of adapter would leave the node on its old group while the peers
+// it configured move to the new one, and they would drop each other.
+void kestrix::apply_discovery_settings() {
+    std::lock_guard lock(mutex_);
+    if (adapter_selected_) configure_discovery_socket(settings_.kx_use_multicast_ui_state, adapter_);
+}
+
 }  // namespace kelm::socket

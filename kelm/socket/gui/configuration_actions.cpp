@@ -145,10 +145,14 @@ bool controller_gui::edit_local_setting(const velg::event& e, int32_t offset) {
             Socket::Adapters(network_adapter_manager::instance());
             refresh_product_panel();
             return true;
-        case gui_offset::use_multicast: settings.kx_use_multicast_ui_state = e.b_value; break;
+        case gui_offset::use_multicast:
+            settings.kx_use_multicast_ui_state = e.b_value;
+            agent_.apply_discovery_settings();
+            break;
         case gui_offset::multicast_address:
             if (e.event_type != velg::event_kind::text_changed || !is_valid_multicast_address(e.s_value)) return true;
             agent_.set_multicast_address(e.s_value);
+            agent_.apply_discovery_settings();
             break;
         case gui_offset::automatic_update_check: settings.update_prefs.enabled = e.b_value; break;
         case gui_offset::update_frequency_combo: settings.update_prefs.frequency = e.i_value; break;

@@ -726,11 +726,15 @@ bool is_member(const std::string& group) {
     return test::read_file("/proc/net/igmp").find(listed) != std::string::npos;
 }
 
+// Two groups of this process alone (other tests of the namespace join groups as well), under a
+// stem of the test's own.
+std::pair<std::string, std::string> own_groups(int stem) {
+    const std::string prefix = "236." + std::to_string(stem) + "." + std::to_string(platform::process_id() % 250) + ".";
+    return {prefix + "1", prefix + "2"};
+}
+
 TEST_F(kestrix_test, changing_the_discovery_mode_or_group_leaves_the_group_joined_before) {
-    // Groups of this process alone: other tests of the namespace join groups as well.
-    const std::string stem = "236.77." + std::to_string(platform::process_id() % 250) + ".";
-    const std::string first = stem + "1";
-    const std::string second = stem + "2";
+    const auto [first, second] = own_groups(77);
     kestrix agent(environment("switcher"));
     agent.set_multicast_address(first);
     test::log_capture log;
@@ -745,6 +749,26 @@ TEST_F(kestrix_test, changing_the_discovery_mode_or_group_leaves_the_group_joine
     EXPECT_FALSE(is_member(first));
     EXPECT_TRUE(is_member(second));
     EXPECT_TRUE(log.texts(log_level_error).empty());
+}
+
+TEST_F(kestrix_test, the_nodes_own_discovery_settings_take_effect_at_once) {
+    const auto [first, second] = own_groups(78);
+    kestrix agent(environment("own-switcher"));
+    agent.set_multicast_address(first);
+    agent.start();
+    ASSERT_TRUE(is_member(first));
+    agent.set_multicast_address(second);
+    EXPECT_TRUE(is_member(first)) << "the address alone is only stored";
+    agent.apply_discovery_settings();
+    EXPECT_FALSE(is_member(first));
+    EXPECT_TRUE(is_member(second));
+    {
+        std::lock_guard lock(agent.mutex_);
+        agent.settings_.kx_use_multicast_ui_state = false;
+    }
+    agent.apply_discovery_settings();
+    EXPECT_FALSE(is_member(second));
+    EXPECT_EQ(agent.adapter_.mode, Socket::Adapter::mode_broadcast);
 }
 
 TEST_F(kestrix_test, the_multicast_address_is_read_while_peers_replace_it) {

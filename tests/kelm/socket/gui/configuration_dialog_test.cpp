@@ -331,6 +331,28 @@ TEST_F(configuration_dialog_test, the_adapter_list_keeps_a_configured_network_th
     EXPECT_EQ(agent_.get_network_id(), absent) << "a refresh changes no setting";
     EXPECT_EQ(save_count_, 0);
 }
+// Apply moves the selected systems to a new group at once; this node's own edit must too, or the
+// two sides would stop hearing each other.
+TEST_F(configuration_dialog_test, an_edit_of_the_own_multicast_settings_reconfigures_discovery_at_once) {
+    agent_.select_network(0);
+    {
+        std::lock_guard lock(agent_.mutex_);
+        ASSERT_TRUE(agent_.adapter_selected_);
+        ASSERT_EQ(agent_.adapter_.mode, Socket::Adapter::mode_multicast);
+    }
+    open_dialog(1);
+    edit(gui_offset::multicast_address, [](velg::event& e) {
+        e.s_value = "239.4.4.4";
+        e.event_type = velg::event_kind::text_changed;
+    });
+    EXPECT_EQ(agent_.adapter_.multicast_group, "239.4.4.4");
+    edit(gui_offset::use_multicast, [](velg::event& e) { e.b_value = false; });
+    EXPECT_EQ(agent_.adapter_.mode, Socket::Adapter::mode_broadcast);
+    edit(gui_offset::use_multicast, [](velg::event& e) { e.b_value = true; });
+    EXPECT_EQ(agent_.adapter_.mode, Socket::Adapter::mode_multicast);
+    EXPECT_EQ(agent_.adapter_.multicast_group, "239.4.4.4");
+}
+
 
 TEST_F(configuration_dialog_test, apply_sends_the_target_network_and_start_settings_in_order) {
     recording_peer& peer = add_peer("node-b");
