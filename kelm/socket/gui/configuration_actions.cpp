@@ -187,6 +187,17 @@ void controller_gui::take_project_folder(const std::string& path) {
     save();
 }
 
+std::string controller_gui::selected_systems_project() {
+    std::lock_guard lock(agent_.mutex_);
+    for (const std::string& name : agent_.settings_.selected_systems) {
+        if (name == agent_.self_.name) return agent_.self_.target_workspace;
+        const auto system = agent_.systems_.find(name);
+        if (system != agent_.systems_.end() && !system->second.target_workspace.empty())
+            return system->second.target_workspace;
+    }
+    return agent_.self_.target_workspace;
+}
+
 // Sent in this order; the receivers store and save what they get.
 void controller_gui::apply_configuration() {
     std::lock_guard lock(agent_.mutex_);
@@ -194,7 +205,12 @@ void controller_gui::apply_configuration() {
     if (!settings.recent_products.empty())
         agent_.send_command_to_selected_systems(command_set_target_product,
                                                 get_product_display_name(settings.recent_products.front()));
-    agent_.send_command_to_selected_systems(command_set_target_project, agent_.target_project_);
+    // The receivers read an empty name as "default": a field left empty would quietly undo
+    // each system's project.
+    if (agent_.target_project_.empty())
+        show_status_text("No project name given: the selected systems keep their projects.");
+    else
+        agent_.send_command_to_selected_systems(command_set_target_project, agent_.target_project_);
     agent_.send_command_to_selected_systems(command_set_target_arguments, settings.target_arguments);
     agent_.send_command_to_selected_systems(command_set_network_id, std::to_string(settings.kx_network_id));
     agent_.send_command_to_selected_systems(command_set_multicast_address, settings.kx_multicast_address);

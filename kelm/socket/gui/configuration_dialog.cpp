@@ -161,7 +161,7 @@ void controller_gui::show_configuration_dialog(int tab) {
         tabs->set_current_tab(tab);
         return;
     }
-    if (agent_.target_project_.empty()) agent_.target_project_ = agent_.self_.target_workspace;
+    if (agent_.target_project_.empty()) agent_.target_project_ = selected_systems_project();
     velg::event apply(velg::type_id::button, id(gui_offset::apply_configuration));
     apply.event_type = velg::event_kind::action;
     apply.b_value = true;
@@ -193,7 +193,10 @@ velg::widget* controller_gui::create_configuration_panel(int tab) {
                                    make_combo(id(gui_offset::version_combo), "", field_width, drop_down_height)}));
     product->insert_item(make_row({make_caption("Project : "),
                                    make_combo(id(gui_offset::project_combo), "", field_width, drop_down_height)}));
-    velg::widget* new_project = make_row({make_caption(""), make_field(id(gui_offset::new_project_label), field_width)});
+    velg::label* new_name = make_field(id(gui_offset::new_project_label), field_width);
+    // A project that is none of this node's shows here, as the name that Apply sends.
+    new_name->set_label(agent_.target_project_);
+    velg::widget* new_project = make_row({make_caption(""), new_name});
     new_project->set_id(id(gui_offset::new_project_row));
     new_project->set_visible(false);
     product->insert_item(new_project);

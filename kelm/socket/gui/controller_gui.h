@@ -131,6 +131,8 @@ private:
     bool edit_local_setting(const velg::event& e, int32_t offset);
     void choose_project(const velg::event& e);
     void take_project_folder(const std::string& path);
+    // The project the first selected system that names one runs, else the local target's.
+    std::string selected_systems_project();
     void apply_configuration();
     bool on_update_event(const velg::event& e, int32_t offset);
     // Hands the event to the display window whose id range holds the offset; false for others.

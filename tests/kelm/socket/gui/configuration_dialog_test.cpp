@@ -142,6 +142,23 @@ TEST_F(configuration_dialog_test, an_empty_project_is_filled_with_the_local_targ
     EXPECT_EQ(agent_.target_project_, "tour");
 }
 
+// After a restart nothing is chosen: the dialog starts from what the selected system runs, and
+// shows it, so that Apply sends it back unchanged.
+TEST_F(configuration_dialog_test, an_empty_project_is_taken_from_the_selected_systems_record) {
+    add_peer("node-b");
+    {
+        std::lock_guard lock(agent_.mutex_);
+        agent_.self_.target_workspace = "tour";
+        agent_.systems_["node-b"].target_workspace = "gala";
+    }
+    select({"node-b"});
+    send(gui_offset::configure, 0);
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_EQ(find<velg::label>(gui_offset::new_project_label, velg::type_id::label)->get_label(), "gala");
+    std::lock_guard lock(agent_.mutex_);
+    EXPECT_EQ(agent_.target_project_, "gala");
+}
+
 // Two installed products: aurora in two versions with two projects, brell in one without.
 TEST_F(configuration_dialog_test, product_version_and_project_choices_are_remembered_and_saved) {
     const product_version_info aurora_1 = version("aurora", 1);
@@ -395,6 +412,28 @@ TEST_F(configuration_dialog_test, apply_sends_the_target_network_and_start_setti
     with_product.insert(with_product.begin(), {command_set_target_product, get_product_display_name(version("player", 7))});
     EXPECT_EQ(other.commands(with_product.size()), with_product);
     EXPECT_EQ(save_count_, 0) << "Apply saves nothing here";
+}
+
+// The receivers read an empty project as "default": no name given sends no project at all.
+TEST_F(configuration_dialog_test, apply_without_a_project_name_leaves_the_systems_projects_and_says_so) {
+    recording_peer& peer = add_peer("node-b");
+    select({"node-b"});
+    send(gui_offset::configure, 0);
+    auto* status = find<velg::label>(gui_offset::status_label, velg::type_id::label);
+    ASSERT_NE(status, nullptr);
+    {
+        std::lock_guard lock(agent_.mutex_);
+        agent_.target_project_.clear();  // "New..." with no name typed
+    }
+    test::log_capture log;
+    send(gui_offset::apply_configuration);
+    // The dialog's display windows identify the selection as they open: two commands before Apply's.
+    const std::vector<received> sent = peer.commands(7);
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent.back().type, command_set_start_options) << "Apply's last";
+    for (const received& command : sent) EXPECT_NE(command.type, command_set_target_project);
+    EXPECT_EQ(status->get_label(), "No project name given: the selected systems keep their projects.");
+    EXPECT_TRUE(log.contains("the selected systems keep their projects", log_level_info));
 }
 
 struct argument_case {
