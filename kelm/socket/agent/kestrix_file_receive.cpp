@@ -6,6 +6,7 @@
 // transfer this node does not know are refused with command 17 naming this node; a master not
 // heard for 10 s leaves its partial file removed.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -267,7 +268,9 @@ void kestrix::on_received_file_event(const received_file_event& event) {
             run_on_owner_thread(main_thread_queue::instance(), environment_.ask_use_installed_product);
         incoming_transfer_.reset();
         incoming_is_source_ = false;
-        installed_products_dirty_ = true;
+        // The installer has run to its end: one scan sees what it changed. The bounded rescans
+        // that the dirty flag starts are for uninstallers, which may return before they finish.
+        installed_products_rescans_left_ = std::max(installed_products_rescans_left_, 1);
         return;
     }
     }

@@ -247,8 +247,16 @@ TEST_F(file_transfer_test, sent_to_itself_a_file_lands_in_imported_files_and_onl
         EXPECT_FALSE(log.contains(std::string(own_name) + " done"));
         std::lock_guard lock(agent_->mutex_);
         EXPECT_EQ(agent_->incoming_transfer_.transfer_id, 0);
-        EXPECT_TRUE(agent_->installed_products_dirty_);
         EXPECT_TRUE(agent_->outgoing_transfer_.participants.empty());
+        // One scan of the installed products follows, not the rescans an uninstallation owes;
+        // each scan sets the target workspace again.
+        const auto timer_step_scans = [&] {
+            agent_->self_.target_workspace.clear();
+            agent_->refresh_installed_products(false);
+            return !agent_->self_.target_workspace.empty();
+        };
+        EXPECT_TRUE(timer_step_scans());
+        EXPECT_FALSE(timer_step_scans());
     }
 }
 
