@@ -28,12 +28,18 @@ void kestrix::apply_start_options(const std::string& value) {
     const std::string shortcut = get_startup_shortcut_path();
     if (shortcut.empty()) return;
     if (!options.auto_run_kx) {
-        system::delete_file(shortcut);
+        if (system::file_exists(shortcut) && !system::delete_file(shortcut))
+            log_error << "Cannot remove the startup entry " << shortcut << ": Kestrix still runs on system startup.";
         return;
     }
+    // A new session has no autostart folder until something puts an entry there.
+    const system::directory_result folder = system::make_directories(system::get_directory_part(shortcut));
     std::string agent = get_installed_agent_path();
     if (agent.empty()) agent = system::get_executable_path();
-    system::create_shortcut(shortcut, agent, get_application_name());
+    if (!system::create_shortcut(shortcut, agent, get_application_name()))
+        log_error << "Cannot write the startup entry " << shortcut
+                  << (folder.code == 2 ? " (" + folder.message + ")" : std::string())
+                  << ": Kestrix will not run on system startup.";
 }
 
 void kestrix::send_start_options() {

@@ -301,6 +301,23 @@ TEST_F(kestrix_target_test, reboot_and_shutdown_in_one_step_reboot_first) {
     EXPECT_EQ(power_calls(), (strings{"reboot", "shutdown"}));
 }
 
+// A session that never had an autostart entry has no folder for it; one that cannot be written
+// is said, never shown as done.
+TEST_F(kestrix_target_test, the_startup_entry_makes_its_folder_and_a_failed_write_is_logged) {
+    ASSERT_FALSE(fs::exists(home_.file("autostart")));
+    kestrix agent(environment(nullptr));
+    agent.execute_command(command_set_start_options, write_start_options({true, true, 2500, 7000}), {});
+    EXPECT_TRUE(has_startup_shortcut());
+
+    fs::remove_all(home_.file("autostart"));
+    test::write_file(home_.file("autostart"), "a file where the folder belongs");
+    test::log_capture log;
+    agent.execute_command(command_set_start_options, write_start_options({true, true, 2500, 7000}), {});
+    EXPECT_FALSE(has_startup_shortcut());
+    EXPECT_TRUE(log.contains("Cannot write the startup entry", log_level_error));
+    EXPECT_TRUE(log.contains("will not run on system startup", log_level_error));
+}
+
 TEST_F(kestrix_target_test, start_options_set_the_time_outs_and_create_or_delete_the_startup_shortcut) {
     fs::create_directories(home_.file("autostart"));
     kestrix agent(environment(nullptr));
