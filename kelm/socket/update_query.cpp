@@ -97,7 +97,9 @@ bool read_latest_version_answer(const std::string& body, product_version_info& l
     return true;
 }
 
-product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel) {
+product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel,
+                                          bool* failed) {
+    if (failed) *failed = false;
     const http_client::http_response response = http_client::get(sealed_query_url("latest-version", v), cancel);
     if (response.is_success() && response.get_message().empty()) return v;
     product_version_info latest;
@@ -105,6 +107,7 @@ product_version_info query_latest_version(const product_version_info& v, const s
     if (!response.is_success() || !read_latest_version_answer(response.get_message(), latest)) {
         log_failed_query("Query latest version for version " + v.to_json_string() + " returned status ", response,
                          cancel);
+        if (failed) *failed = true;
         return v;
     }
     return latest;

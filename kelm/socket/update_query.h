@@ -72,8 +72,10 @@ bool read_latest_version_answer(const std::string& body, product_version_info& l
 
 // Blocking GETs through http_client; any thread. A failed query logs two WARNING lines (the
 // question with the status, then the reply body) and gives v itself or an empty text. Setting
-// `cancel` ends a query at once, as failed but without those lines (http_client::get).
-product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel = nullptr);
+// `cancel` ends a query at once, as failed but without those lines (http_client::get). `failed`,
+// when given, tells a failure from an answer that v is the latest.
+product_version_info query_latest_version(const product_version_info& v, const std::atomic<bool>* cancel = nullptr,
+                                          bool* failed = nullptr);
 std::string query_download_link(const product_version_info& v, const std::atomic<bool>* cancel = nullptr);
 // A GET of the base URL answers with a status from 200 to 399.
 bool is_update_server_reachable(const std::atomic<bool>* cancel = nullptr);

@@ -54,11 +54,13 @@ std::set<product_version_info> lowest_version_per_product_line(const installed_p
 
 // The server's latest version, which also names the installer's file in the downloads folder: an
 // answer whose name would lead elsewhere is refused like a failed query.
-product_version_info checked_latest_version(const product_version_info& version, const std::atomic<bool>& stop) {
-    const product_version_info latest = query_latest_version(version, &stop);
+product_version_info checked_latest_version(const product_version_info& version, const std::atomic<bool>& stop,
+                                            bool& failed) {
+    const product_version_info latest = query_latest_version(version, &stop, &failed);
     if (is_safe_received_file_name(latest.get_installer_name())) return latest;
     log_warning << "Latest version for " << version.get_installer_name() << " refused: its installer name "
                 << latest.get_installer_name() << " is no plain file name";
+    failed = true;
     return version;
 }
 
@@ -136,13 +138,23 @@ bool software_update::check_for_updates(software_update_preferences::check_frequ
         queried = lowest_version_per_product_line(host_.self.installed_products);
     }
     upgrade_path_map path;
-    for (const product_version_info& version : queried)
-        path.emplace(version, checked_latest_version(version, stopping_));
+    bool any_failed = false;
+    for (const product_version_info& version : queried) {
+        bool failed = false;
+        path.emplace(version, checked_latest_version(version, stopping_, failed));
+        any_failed = any_failed || failed;
+    }
     // Cancelled answers would replace a good upgrade path with nothing newer.
     if (stopping_.load()) return false;
     std::lock_guard lock(host_.mutex);
     host_.self.upgrade_path = std::move(path);
+    last_check_failed_ = any_failed;
     return true;
+}
+
+bool software_update::has_last_check_failed() const {
+    std::lock_guard lock(host_.mutex);
+    return last_check_failed_;
 }
 
 void software_update::on_update_available(const product_version_info& current) {

@@ -69,6 +69,9 @@ public:
     // answers. Blocks for the questions, without the agent mutex. False when it did not run, or
     // was stopped before it could store the answers.
     bool check_for_updates(software_update_preferences::check_frequency_t frequency);
+    // Whether a question of the last check that ran went unanswered: its versions then map to
+    // themselves, which must not read as "nothing newer exists".
+    bool has_last_check_failed() const;
 
     // The upgrade path's newer version of current's product, unless it is installed already:
     // announced, then the installer already downloaded is used, or a download starts. A file at
@@ -125,6 +128,7 @@ private:
     std::atomic<bool> stopping_{false};
     uint64_t last_attempt_ms_ = 0;       // of the last step that asked the server; under host_.mutex
     bool last_attempt_failed_ = false;  // under host_.mutex
+    bool last_check_failed_ = false;    // under host_.mutex
 };
 
 }  // namespace kelm::socket

@@ -250,7 +250,9 @@ void controller_gui::check_for_updates_now() {
         {
             std::lock_guard lock(agent_.mutex_);
             agent_.gui_dirty_ = true;
-            state = controller_items::update_state_tooltips().at(update_state(agent_.self_));
+            state = update.has_last_check_failed()
+                        ? std::string("Error : ") + controller_items::update_check_failed_text
+                        : controller_items::update_state_tooltips().at(update_state(agent_.self_));
         }
         update.show_status_message(state);
     });

@@ -350,9 +350,12 @@ void controller_gui::refresh_update_items() {
     const system_info& self = agent_.self_;
     if (auto* target = find_item<velg::label>(id(gui_offset::local_target_label), velg::type_id::label))
         target->set_label(get_product_display_name(self.target_pvi));
-    const int32_t state = update_state(self);
+    int32_t state = update_state(self);
+    // Unanswered questions leave the path saying "nothing newer": no tick for that.
+    const bool unknown = state == element_valid && agent_.get_software_update().has_last_check_failed();
+    if (unknown) state = element_plain;
     if (auto* text = find_item<velg::label>(id(gui_offset::update_state_label), velg::type_id::label))
-        text->set_label(update_state_tooltips().at(state));
+        text->set_label(unknown ? update_check_failed_text : update_state_tooltips().at(state));
     if (auto* icon = find_item<velg::button>(id(gui_offset::update_state_icon), velg::type_id::button)) {
         icon->set_skin_type(state);
         icon->set_size(state_icon_size, state_icon_size);

@@ -119,8 +119,10 @@ TEST_F(update_query_test, failed_latest_version_answers_give_the_asked_version) 
         const product_version_info asked = version(3, 2, ++build);
         server_->set_answer("latest-version", asked, c.answer);
         const test::log_capture log;
-        EXPECT_EQ(query_latest_version(asked), asked);
+        bool failed = false;
+        EXPECT_EQ(query_latest_version(asked, nullptr, &failed), asked);
         EXPECT_EQ(log.texts(log_level_warning).size(), c.warnings);
+        EXPECT_EQ(failed, c.warnings != 0) << "an empty body says the version is the latest";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "kelm/main_thread_queue.h"
 #include "kelm/socket/agent/kestrix_command_type.h"
 #include "kelm/socket/agent/software_update.h"
+#include "kelm/socket/gui/controller_gui_items.h"
 #include "kelm/socket/installer_file.h"
 #include "kelm/string_utils.h"
 #include "tests/kelm/socket/gui/controller_gui_fixture.h"
@@ -134,13 +135,33 @@ TEST_F(update_actions_test, check_now_download_and_install_show_their_progress_o
     EXPECT_NE(offered[0].value.find(brell(2).get_installer_name()), std::string::npos) << offered[0].value;
 }
 
-TEST_F(update_actions_test, an_unreachable_server_is_told_on_the_status_line) {
-    test::scoped_environment_variable nowhere{"KESTRIX_UPDATE_SERVER_URL", "https://127.0.0.1:9/"};
+// Unanswered questions leave every version mapped to itself: that is no news that nothing newer
+// exists, and the page must not say so.
+TEST_F(update_actions_test, a_failed_check_takes_the_tick_away_and_says_so_until_a_check_is_answered) {
     send(gui_offset::configure, 3);
+    ASSERT_EQ(text(gui_offset::update_state_label), "The latest available version is selected.");
+    auto* icon = find<velg::button>(gui_offset::update_state_icon, velg::type_id::button);
+    ASSERT_NE(icon, nullptr);
+    {
+        test::scoped_environment_variable nowhere{"KESTRIX_UPDATE_SERVER_URL", "https://127.0.0.1:9/"};
+        test::log_capture log;
+        send(gui_offset::check_now);
+        EXPECT_TRUE(wait_for([&] {
+            return text(gui_offset::status_label) == std::string("Error : ") + controller_items::update_check_failed_text;
+        })) << text(gui_offset::status_label);
+        EXPECT_TRUE(log.contains("Cannot reach remote site", log_level_warning));
+        EXPECT_TRUE(wait_for(
+            [&] { return text(gui_offset::update_state_label) == controller_items::update_check_failed_text; }))
+            << text(gui_offset::update_state_label);
+        EXPECT_NE(icon->get_skin_type(), controller_items::element_valid);
+    }
+    server_->set_latest(brell(0), brell(0));  // answered: nothing newer
     send(gui_offset::check_now);
-    EXPECT_TRUE(wait_for([&] { return text(gui_offset::status_label).starts_with("Warning : Cannot reach remote site"); }))
+    EXPECT_TRUE(wait_for([&] { return text(gui_offset::status_label) == "The latest available version is selected."; }))
         << text(gui_offset::status_label);
-    EXPECT_EQ(text(gui_offset::update_state_label), "The latest available version is selected.");
+    EXPECT_TRUE(
+        wait_for([&] { return text(gui_offset::update_state_label) == "The latest available version is selected."; }));
+    EXPECT_EQ(icon->get_skin_type(), controller_items::element_valid);
 }
 
 }  // namespace
