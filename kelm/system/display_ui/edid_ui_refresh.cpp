@@ -161,6 +161,12 @@ void edid_ui::update_edid_infos() {
 void edid_ui::update_summary() {
     auto* summary = find_child<velg::label>(summary_label, velg::type_id::label);
     if (!summary) return;
+    if (edid_.edid.empty()) {
+        // Nothing read yet is no EDID with a bad checksum.
+        summary->set_label("No EDID");
+        summary->set_tooltip("No EDID has been read yet.");
+        return;
+    }
     const edid_summary shown = summarise_edid(edid_.edid);
     summary->set_label(string_format("EDID v%s - %zuB - ChkSum %s", shown.version.c_str(), edid_.edid.size(),
                                      shown.checksum_word.c_str()));

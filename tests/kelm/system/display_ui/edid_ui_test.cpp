@@ -193,7 +193,8 @@ TEST_F(edid_ui_test, it_opens_on_the_local_system_with_every_display_picked_and_
     EXPECT_EQ(field(edid_ui::selected_systems_label).get_label(), "node-a");
 
     EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(field(edid_ui::summary_label).get_label(), "EDID v? - 0B - ChkSum BAD");
+    EXPECT_EQ(field(edid_ui::summary_label).get_label(), "No EDID");
+    EXPECT_EQ(field(edid_ui::summary_label).get_tooltip(), "No EDID has been read yet.");
     for (const int offset : {edid_ui::manufacturer_field, edid_ui::product_name_field, edid_ui::product_code_field,
                              edid_ui::serial_number_field}) {
         EXPECT_FALSE(field(offset).is_enabled()) << offset;
