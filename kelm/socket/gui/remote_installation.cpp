@@ -161,8 +161,13 @@ void remote_installation::refresh_remote_install_panel() {
         path->set_label(get_file_name(agent_.transfer_file_path_));
         path->set_tooltip(agent_.transfer_file_path_);
     }
-    if (auto* install = find<velg::button>(id(gui_offset::install), velg::type_id::button))
+    if (auto* install = find<velg::button>(id(gui_offset::install), velg::type_id::button)) {
         install->set_label(agent_.transfer_running_ ? "Cancel" : "Remote Install");
+        // The box's own button only closes it, and the transfer runs on: while it runs, the one
+        // "Cancel" is the button that stops it.
+        if (velg::item* close = install->get_parent()->get_item_at_index_of_type(1, velg::type_id::button))
+            close->set_label(agent_.transfer_running_ ? "Close" : "Cancel");
+    }
     if (auto* status = find<velg::label>(id(gui_offset::transfer_status_label), velg::type_id::label)) {
         status->set_label(agent_.outgoing_transfer_.status_text);
         status->set_tooltip(agent_.outgoing_transfer_.status_text);

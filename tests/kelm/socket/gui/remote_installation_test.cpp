@@ -67,6 +67,14 @@ protected:
 
     velg::label* path_label() { return find<velg::label>(gui_offset::installer_path_label, velg::type_id::label); }
     velg::button* install_button() { return find<velg::button>(gui_offset::install, velg::type_id::button); }
+    // The captions of the open dialog's button row, in order.
+    std::vector<std::string> button_captions() {
+        std::vector<std::string> captions;
+        velg::container* row = install_button()->get_parent();
+        for (int i = 0; velg::item* button = row->get_item_at_index_of_type(i, velg::type_id::button); ++i)
+            captions.push_back(button->get_label());
+        return captions;
+    }
     velg::combo* combo(int32_t offset) { return find<velg::combo>(offset, velg::type_id::combo); }
 };
 
@@ -179,7 +187,7 @@ TEST_F(remote_installation_test, the_install_button_cancels_the_running_transfer
 
     send(gui_offset::open_remote_install);
     ASSERT_NE(install_button(), nullptr);
-    EXPECT_EQ(install_button()->get_label(), "Cancel");
+    EXPECT_EQ(button_captions(), (std::vector<std::string>{"Cancel", "Close"})) << "one Cancel, the one that stops";
     EXPECT_EQ(find<velg::label>(gui_offset::transfer_status_label, velg::type_id::label)->get_label(),
               agent_.outgoing_transfer_.status_text);
     answer(vk_return);
@@ -188,7 +196,7 @@ TEST_F(remote_installation_test, the_install_button_cancels_the_running_transfer
     EXPECT_EQ(peer.commands(2).back(), (received{command_transfer_abort, "<transfer_id>\n" + std::to_string(transfer) +
                                                                              "\n</transfer_id>\n"}));
     send(gui_offset::open_remote_install);
-    EXPECT_EQ(install_button()->get_label(), "Remote Install");
+    EXPECT_EQ(button_captions(), (std::vector<std::string>{"Remote Install", "Cancel"}));
 }
 
 TEST_F(remote_installation_test, uninstall_sends_the_chosen_version_after_the_confirmation) {
