@@ -331,23 +331,6 @@ TEST_F(configuration_dialog_test, a_multicast_address_is_taken_only_as_a_valid_t
     EXPECT_EQ(find<velg::label>(gui_offset::multicast_address, velg::type_id::label)->get_label(), "236.10.10.10");
 }
 
-// The adapter list shows every address; a configured network that is not up stays configured,
-// while the list shows the adapter that stands in for it.
-TEST_F(configuration_dialog_test, the_adapter_list_keeps_a_configured_network_that_is_down) {
-    const std::vector<Socket::Adapter> adapters = network_adapter_manager::instance().get_adapters();
-    ASSERT_FALSE(adapters.empty());
-    const uint32_t absent = 0x0A630000;  // 10.99.0.0, no adapter of this machine
-    const uint32_t in_use = agent_.select_network(absent);
-    ASSERT_NE(in_use, absent);
-    open_dialog(1);
-    auto* list = find<velg::combo>(gui_offset::adapter_combo, velg::type_id::combo);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->get_item_count(), static_cast<int>(adapters.size()));
-    EXPECT_EQ(list->get_items()[0].text, adapters[0].ip_address + " - " + adapters[0].name);
-    EXPECT_EQ(list->get_current_id(), static_cast<int32_t>(in_use));
-    EXPECT_EQ(agent_.get_network_id(), absent) << "a refresh changes no setting";
-    EXPECT_EQ(save_count_, 0);
-}
 // Apply moves the selected systems to a new group at once; this node's own edit must too, or the
 // two sides would stop hearing each other.
 TEST_F(configuration_dialog_test, an_edit_of_the_own_multicast_settings_reconfigures_discovery_at_once) {
@@ -370,6 +353,23 @@ TEST_F(configuration_dialog_test, an_edit_of_the_own_multicast_settings_reconfig
     EXPECT_EQ(agent_.adapter_.multicast_group, "239.4.4.4");
 }
 
+// The adapter list shows every address; a configured network that is not up stays configured,
+// while the list shows the adapter that stands in for it.
+TEST_F(configuration_dialog_test, the_adapter_list_keeps_a_configured_network_that_is_down) {
+    const std::vector<Socket::Adapter> adapters = network_adapter_manager::instance().get_adapters();
+    ASSERT_FALSE(adapters.empty());
+    const uint32_t absent = 0x0A630000;  // 10.99.0.0, no adapter of this machine
+    const uint32_t in_use = agent_.select_network(absent);
+    ASSERT_NE(in_use, absent);
+    open_dialog(1);
+    auto* list = find<velg::combo>(gui_offset::adapter_combo, velg::type_id::combo);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->get_item_count(), static_cast<int>(adapters.size()));
+    EXPECT_EQ(list->get_items()[0].text, adapters[0].ip_address + " - " + adapters[0].name);
+    EXPECT_EQ(list->get_current_id(), static_cast<int32_t>(in_use));
+    EXPECT_EQ(agent_.get_network_id(), absent) << "a refresh changes no setting";
+    EXPECT_EQ(save_count_, 0);
+}
 
 TEST_F(configuration_dialog_test, apply_sends_the_target_network_and_start_settings_in_order) {
     recording_peer& peer = add_peer("node-b");
