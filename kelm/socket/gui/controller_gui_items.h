@@ -48,6 +48,6 @@ velg::label* make_label(const std::string& text, int32_t id, int32_t element, in
 // The tooltip of each update state icon, by its element.
 const std::map<int32_t, std::string>& update_state_tooltips();
 // Said in place of the valid state's text while the last check went unanswered.
-inline constexpr const char* update_check_failed_text = "The last update check failed: the update server did not answer.";
+inline constexpr const char* update_check_failed_text = "The last update check failed.";
 
 }  // namespace kelm::socket::controller_items
