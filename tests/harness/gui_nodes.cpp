@@ -85,11 +85,13 @@ bool gui_nodes::unselect_itself(size_t node) {
     };
     return wait_until(
         [&] {
-            windows_[node]->click_at(own_toggle_x, own_toggle_y);
+            toggle_own_row(node);
             return wait_until(saved_unselected, 1500);
         },
         60000);
 }
+
+void gui_nodes::toggle_own_row(size_t node) { windows_[node]->click_at(own_toggle_x, own_toggle_y); }
 
 size_t gui_nodes::shown_rows(size_t node) const {
     if (!windows_[node] || windows_[node]->window() == 0) return 0;

@@ -36,6 +36,8 @@ public:
     // systems table) until it has saved a whole configuration without itself selected; false
     // after 60 s.
     bool unselect_itself(size_t node);
+    // Clicks the selection toggle of the node's own row (the first of its systems table).
+    void toggle_own_row(size_t node);
     // The rows the node's systems table shows, read from its window: those from the top whose
     // System cell holds text. 0 before the window shows.
     size_t shown_rows(size_t node) const;
