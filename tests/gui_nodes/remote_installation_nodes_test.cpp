@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kelm/socket/agent/file_transfer_record.h"
 #include "tests/harness/gui_nodes.h"
 #include "tests/kelm/crypto/test_pki.h"
 #include "tests/kelm/socket/installer_programs.h"
@@ -23,6 +24,8 @@ using kelm::test::gui_nodes;
 using kelm::test::wait_until;
 
 const fs::path screenshots = fs::current_path() / "screenshots" / "gui_nodes";
+// The first node's word for the second once it answered the end: the answer carries no result.
+const std::string received_by_node1 = std::string("node1 ") + kelm::socket::received_outcome;
 constexpr const char* code_signing =
     "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n";
 
@@ -46,6 +49,33 @@ protected:
             << nodes_.network().log_text(0);
     }
 
+    // The installer waits in the first node's downloads folder, where its dialog starts; the
+    // first node chooses it and installs it on the second, by keyboard and pointer.
+    void install_from_first_node(const std::string& installer, const std::string& shots) {
+        fs::create_directories(nodes_.network().file_path(0, "downloads"));
+        kelm::test::write_file(nodes_.network().file_path(0, "downloads/setup.exe"), installer);
+        start_both();
+
+        panel().press_with(XK_Alt_L, XK_i);
+        shoot(shots + "_opened");
+        // "..." sits right of the installer's name, just above the dialog's middle.
+        const auto size = panel().size();
+        panel().click_at(size.width / 2 + 121, size.height / 2 - 7);
+        shoot(shots + "_installer_dialog");
+        // The file dialog opens centred at its first size: the file's row, then "Select Installer".
+        panel().click_at(size.width / 2 - 102, size.height / 2 - 124);
+        panel().click_at(size.width / 2 + 173, size.height / 2 + 178);
+        shoot(shots + "_installer_chosen");
+        panel().input().tap(XK_Return);  // Install
+        shoot(shots + "_confirmation");
+        panel().input().tap(XK_Return);  // Yes
+        shoot(shots + "_transfer");  // the second node's Status shows how the transfer stands
+    }
+
+    bool logged(size_t node, const std::string& text) {
+        return nodes_.network().log_text(node).find(text) != std::string::npos;
+    }
+
     kelm::test::x11_window& panel() { return nodes_.window(0); }
     void shoot(const std::string& name) {
         EXPECT_GT(panel().screenshot((screenshots / (name + ".png")).string()), 1000) << name;
@@ -62,39 +92,31 @@ protected:
 };
 
 TEST_F(remote_installation_nodes_test, a_node_installs_a_signed_installer_on_the_selected_node) {
-    // The installer waits in the first node's downloads folder, where its dialog starts.
-    fs::create_directories(nodes_.network().file_path(0, "downloads"));
-    kelm::test::write_file(nodes_.network().file_path(0, "downloads/setup.exe"),
-                           pki_.sign(kelm::test::installer_program(kelm::test::fake_installer_binary()), maker_));
-    start_both();
-
-    panel().press_with(XK_Alt_L, XK_i);
-    shoot("remote_installation_opened");
-    // "..." sits right of the installer's name, just above the dialog's middle.
-    const auto size = panel().size();
-    panel().click_at(size.width / 2 + 121, size.height / 2 - 7);
-    shoot("remote_installation_installer_dialog");
-    // The file dialog opens centred at its first size: the file's row, then "Select Installer".
-    panel().click_at(size.width / 2 - 102, size.height / 2 - 124);
-    panel().click_at(size.width / 2 + 173, size.height / 2 + 178);
-    shoot("remote_installation_installer_chosen");
-    panel().input().tap(XK_Return);  // Install
-    shoot("remote_installation_confirmation");
-    panel().input().tap(XK_Return);  // Yes
-    shoot("remote_installation_transfer");  // the second node's Status shows how the transfer stands
+    install_from_first_node(pki_.sign(kelm::test::installer_program(kelm::test::fake_installer_binary()), maker_),
+                            "remote_installation");
 
     const std::string ran = nodes_.network().file_path(1, "Imported Files/setup.exe.ran");
     EXPECT_TRUE(wait_until([&] { return fs::exists(ran); }, 60000)) << nodes_.network().log_text(1);
     shoot("remote_installation_done");
     EXPECT_EQ(kelm::test::read_file(ran), "Installer 1\n/S\n") << "run as an installer, silently";
     EXPECT_FALSE(fs::exists(nodes_.network().file_path(0, "Imported Files/setup.exe.ran"))) << "not selected";
-    EXPECT_TRUE(wait_until(
-        [&] {
-            return nodes_.network().log_text(0).find("The file transfer of") != std::string::npos &&
-                   nodes_.network().log_text(0).find("node1 done") != std::string::npos;
-        },
-        30000))
+    EXPECT_TRUE(wait_until([&] { return logged(0, "The file transfer of") && logged(0, received_by_node1); }, 30000))
         << nodes_.network().log_text(0);
+}
+
+// The second node refuses an installer without the maker's signature: the first, which hears no
+// result, never says it was done.
+TEST_F(remote_installation_nodes_test, an_installer_refused_by_the_selected_node_is_never_told_as_done) {
+    install_from_first_node(kelm::test::installer_program(kelm::test::fake_installer_binary()),
+                            "remote_installation_unsigned");
+
+    EXPECT_TRUE(wait_until([&] { return logged(1, "is no installer signed by the maker: it is not run."); }, 60000))
+        << nodes_.network().log_text(1);
+    EXPECT_TRUE(wait_until([&] { return logged(0, "The file transfer of") && logged(0, received_by_node1); }, 60000))
+        << nodes_.network().log_text(0);
+    shoot("remote_installation_unsigned_refused");
+    EXPECT_FALSE(fs::exists(nodes_.network().file_path(1, "Imported Files/setup.exe.ran")));
+    EXPECT_FALSE(logged(0, "node1 done"));
 }
 
 TEST_F(remote_installation_nodes_test, a_node_uninstalls_the_chosen_version_from_the_selected_node) {

@@ -157,4 +157,19 @@ TEST_F(software_update_nodes_test, check_now_download_and_install_update_the_sel
         << "not selected";
 }
 
+// The server knows no brell: its question goes unanswered, and the page says so rather than show
+// the tick of a version that is the latest.
+TEST_F(software_update_nodes_test, a_failed_check_says_so_and_shows_no_tick) {
+    start_both();
+    ASSERT_TRUE(act([&] { panel().press_with(XK_Alt_L, XK_c); }, 0, -227));
+    ASSERT_TRUE(act([&] { click(-11, -197); }, -62, -40));
+    shoot("software_update_before_failed_check");
+    click(-62, -40);  // Check now
+    EXPECT_TRUE(wait_until([&] { return logged("Error : The last update check failed"); }, 60000))
+        << nodes_.network().log_text(0);
+    EXPECT_TRUE(logged("Query latest version for version"));
+    EXPECT_FALSE(logged("The latest available version is selected."));
+    shoot("software_update_check_failed");
+}
+
 }  // namespace
