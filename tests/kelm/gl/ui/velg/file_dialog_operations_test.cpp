@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "kelm/gl/ui/velg/key_binding.h"
+#include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/ui/velg/file_dialog_fixture.h"
 
 namespace kelm::velg::test {
@@ -175,6 +177,62 @@ TEST_F(file_dialog_operations_test, drives_are_neither_copied_nor_dragged) {
     const auto target = std::make_shared<system::file_structure>("", path("folder"), true, 0, 0, "", 0, 0);
     dialog_->move_selection_into(target);
     EXPECT_EQ(top_message(), "Cannot drag drives or network computers");
+}
+
+// "Computer" and "Network" are views of the dialog's own, not folders: a folder of that name where
+// the program runs takes nothing, and drives and shares keep their names.
+TEST_F(file_dialog_operations_test, the_computer_and_network_views_take_no_paste_drop_new_folder_or_rename) {
+    make_file("home/own.txt", "own");
+    make_file("share/show.cue", "cue");
+    make_file("clip.mov", "clip");
+    make_folder("run/Computer");
+    make_folder("run/Network");
+    drives_ = {path("home")};
+    shares_ = {{"//nas/show", path("share")}};
+    // The process's working folder, put back however the test ends.
+    const std::shared_ptr<const fs::path> start(new fs::path(fs::current_path()),
+                                                [](const fs::path* path) { fs::current_path(*path); delete path; });
+    fs::current_path(root_ / "run");
+    open(mode_open_files, root_.string());
+    dialog_->update_folder_tree(0);
+    select({"clip.mov"});
+    dialog_->copy_selection(true);
+    // Dropped onto the tree's "Computer" row while a folder is shown.
+    auto computer = std::make_shared<system::file_structure>("Computer", "Computer", true, 0, 0, "", 0, 0);
+    dialog_->move_selection_into(computer);
+    EXPECT_EQ(top_message(), "Cannot drop into Computer");
+    answer(0);
+    for (const std::string view : {"Computer", "Network"}) {
+        SCOPED_TRACE(view);
+        dialog_->open_folder(view, true);
+        ASSERT_EQ(names().size(), 1u);
+        int control = 1;
+        ui().on_key(platform::vk_control, control);
+        int state = key_state_pressed;
+        dialog_->key_event('V', state);
+        control = 3;
+        ui().on_key(platform::vk_control, control);
+        EXPECT_EQ(top_message(), "Cannot paste into " + view);
+        answer(0);
+        dialog_->move_selection_into(entry(names()[0]));
+        EXPECT_EQ(top_message(), "Cannot drop into " + view);
+        answer(0);
+        dialog_->create_new_folder(none_);
+        EXPECT_EQ(top_message(), "Cannot create a folder in " + view);
+        answer(0);
+        rename(names()[0], "renamed");
+        EXPECT_EQ(top_message(), "Cannot rename drives or network computers");
+        auto* cell = dynamic_cast<table_cell*>(dialog_->get_file_table()->get_cell(0, 0).get());
+        EXPECT_FALSE(cell->get_cell_label()->is_editing());
+        while (top_box()) answer(0);
+    }
+    EXPECT_TRUE(fs::is_empty(root_ / "run/Computer"));
+    EXPECT_TRUE(fs::is_empty(root_ / "run/Network"));
+    EXPECT_FALSE(fs::exists(root_ / "run/renamed"));
+    EXPECT_EQ(content(root_ / "clip.mov"), "clip");
+    EXPECT_EQ(content(root_ / "home/own.txt"), "own");
+    EXPECT_EQ(content(root_ / "share/show.cue"), "cue");
+    EXPECT_TRUE(dialog_->is_clipboard_cut());
 }
 
 TEST_F(file_dialog_operations_test, new_folders_get_free_names_and_enter_renaming) {
