@@ -140,6 +140,31 @@ TEST_F(file_dialog_operations_test, a_merge_copies_into_the_existing_folder_and_
     EXPECT_FALSE(fs::exists(root_ / "from/set"));
 }
 
+// A backslash is an ordinary character of a name here: the pasted copy keeps the whole name, and
+// the file whose name follows the backslash is neither asked about nor replaced.
+TEST_F(file_dialog_operations_test, a_name_holding_a_backslash_is_pasted_under_its_whole_name) {
+    make_file("from/a\\b.txt", "new");
+    make_file("to/b.txt", "other");
+    open(mode_open_files, path("from"));
+    select({"a\\b.txt"});
+    dialog_->copy_selection(true);
+    dialog_->paste_entries(path("to"), 0);
+    EXPECT_EQ(top_box(), nullptr) << top_message();
+    EXPECT_EQ(content(root_ / "to/a\\b.txt"), "new");
+    EXPECT_EQ(content(root_ / "to/b.txt"), "other");
+    EXPECT_FALSE(fs::exists(root_ / "from/a\\b.txt"));
+    // Into its own folder: a copy beside it, and the prompt for the next names the right file.
+    dialog_->open_folder(path("to"), true);
+    select({"a\\b.txt"});
+    dialog_->copy_selection(false);
+    dialog_->paste_entries(path("to"), 0);
+    EXPECT_EQ(content(root_ / "to/a\\b - Copy.txt"), "new");
+    dialog_->paste_entries(path("to"), 0);
+    answer(1);
+    EXPECT_EQ(content(root_ / "to/a\\b - Copy (1).txt"), "new");
+    EXPECT_EQ(content(root_ / "to/b.txt"), "other");
+}
+
 TEST_F(file_dialog_operations_test, entries_dropped_onto_their_own_folder_stay_where_they_are) {
     make_file("box/inner.txt", "i");
     make_folder("box/sub");
@@ -252,7 +277,8 @@ TEST_F(file_dialog_operations_test, renaming_refuses_taken_empty_and_path_like_n
     make_file("other.txt", "o");
     make_folder("sub");
     open(mode_open_files, root_.string());
-    for (const std::string refused : {"other.txt", "", ".", "..", "sub/inside.txt", "../outside.txt", "a|b.txt"}) {
+    for (const std::string refused :
+         {"other.txt", "", ".", "..", "sub/inside.txt", "../outside.txt", "a|b.txt", "line\nfeed.txt"}) {
         rename("take.txt", refused);
         EXPECT_EQ(cell_text(row_of("take.txt"), 0), "take.txt") << refused;
         EXPECT_EQ(content(root_ / "take.txt"), "t") << refused;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "kelm/gl/ui/velg/file_transfer.h"
+#include "kelm/gl/ui/velg/transfer_disk.h"
 #include "kelm/platform/host.h"
 #include "kelm/platform/process.h"
 #include "kelm/system/file_operations.h"
@@ -78,6 +79,57 @@ TEST_F(file_dialog_transfer_test, typed_names_are_refused_when_they_would_leave_
                                                      {"a\nb", false, false},
                                                      {std::string("a\0b", 3), false, false}})
         EXPECT_EQ(file_transfer::is_acceptable_name(c.name, c.multiple), c.accepted) << c.name;
+}
+
+// Answers every rename as another file system would and, once the named file is copied, rewrites
+// its source, as a program still writing to it would.
+class rewriting_disk : public transfer_disk {
+public:
+    rewriting_disk(std::string name, bool same_size) : name_(std::move(name)), same_size_(same_size) {
+        transfer_disk::install(this);
+    }
+    ~rewriting_disk() override { transfer_disk::install(nullptr); }
+    std::error_code rename(const std::string&, const std::string&) override {
+        return std::make_error_code(std::errc::cross_device_link);
+    }
+    bool copy_file(const std::string& source, const std::string& destination) override {
+        if (!transfer_disk::copy_file(source, destination)) return false;
+        if (fs::path(source).filename() == name_) kelm::test::write_file(source, same_size_ ? "cba" : "abc and more");
+        return true;
+    }
+
+private:
+    std::string name_;
+    bool same_size_;
+};
+
+TEST_F(file_dialog_transfer_test, a_source_that_changes_while_it_is_moved_keeps_its_new_bytes) {
+    for (const bool same_size : {true, false}) {
+        SCOPED_TRACE(same_size ? "same size" : "grown");
+        fs::remove_all(root_);
+        make_file("a/set/still.txt", "still");
+        make_file("a/set/live.txt", "abc");
+        make_folder("b");
+        outcome moved = outcome::done;
+        {
+            rewriting_disk disk("live.txt", same_size);
+            moved = file_transfer::move(path("a/set"), path("b/set"));
+        }
+        const std::string now = same_size ? "cba" : "abc and more";
+        EXPECT_EQ(content(root_ / "a/set/live.txt"), now);
+        if (same_size) {
+            // Found by its bytes just before its deletion: the rest went.
+            EXPECT_EQ(moved, outcome::source_kept);
+            EXPECT_EQ(content(root_ / "b/set/live.txt"), "abc");
+            EXPECT_EQ(content(root_ / "b/set/still.txt"), "still");
+            EXPECT_FALSE(fs::exists(root_ / "a/set/still.txt"));
+        } else {
+            // Found by its size when the copy is checked: nothing was deleted, the copy went.
+            EXPECT_EQ(moved, outcome::failed);
+            EXPECT_EQ(content(root_ / "a/set/still.txt"), "still");
+            EXPECT_FALSE(fs::exists(root_ / "b/set"));
+        }
+    }
 }
 
 // Runs the small-disk and locked-source tests in a mount namespace of their own with a 64 kB tmpfs,
