@@ -37,6 +37,14 @@ protected:
         edited.s_data = from;
         dialog_->on_file_table_event(edited);
     }
+    // The entries of a folder copied or cut in a new dialog and pasted into another folder.
+    void paste_between(const std::string& from, const std::vector<std::string>& chosen, bool cut,
+                       const std::string& to) {
+        open(mode_open_files, path(from));
+        select(chosen);
+        dialog_->copy_selection(cut);
+        dialog_->paste_entries(path(to), 0);
+    }
     static std::string content(const fs::path& file) { return kelm::test::read_file(file.string()); }
     event none_;
 };
@@ -129,10 +137,7 @@ TEST_F(file_dialog_operations_test, a_merge_copies_into_the_existing_folder_and_
     make_file("from/set/one", "new one");
     make_file("to/set/one", "old one");
     make_file("to/set/two", "two");
-    open(mode_open_file, path("from"));
-    select({"set"});
-    dialog_->copy_selection(true);
-    dialog_->paste_entries(path("to"), 0);
+    paste_between("from", {"set"}, true, "to");
     EXPECT_NE(top_message().find("The folder 'set' already exists."), std::string::npos);
     answer(0);
     EXPECT_EQ(content(root_ / "to/set/one"), "new one");
@@ -145,10 +150,7 @@ TEST_F(file_dialog_operations_test, a_merge_copies_into_the_existing_folder_and_
 TEST_F(file_dialog_operations_test, a_name_holding_a_backslash_is_pasted_under_its_whole_name) {
     make_file("from/a\\b.txt", "new");
     make_file("to/b.txt", "other");
-    open(mode_open_files, path("from"));
-    select({"a\\b.txt"});
-    dialog_->copy_selection(true);
-    dialog_->paste_entries(path("to"), 0);
+    paste_between("from", {"a\\b.txt"}, true, "to");
     EXPECT_EQ(top_box(), nullptr) << top_message();
     EXPECT_EQ(content(root_ / "to/a\\b.txt"), "new");
     EXPECT_EQ(content(root_ / "to/b.txt"), "other");
