@@ -184,10 +184,12 @@ void file_dialog::on_save_answer(event& e) {
     std::string path = e.s_value;
     if (e.i_value == 1) {
         const std::string parent = folder_of(path);
-        const auto [stem, extension] = split_name(name_of(path));
-        const std::string name = make_unique_name(
-            stem, [&](const std::string& candidate) { return system::file_exists(path_inside(parent, candidate + extension)); });
-        path = path_inside(parent, name + extension);
+        const std::string name = name_of(path);
+        const std::string extension = split_name(name).second;
+        const std::string unique = make_unique_name(split_name(name).first, [&](const std::string& candidate) {
+            return system::file_exists(path_inside(parent, candidate + extension));
+        });
+        path = path_inside(parent, unique + extension);
     }
     press_confirm(path);
 }
