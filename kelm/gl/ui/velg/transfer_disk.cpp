@@ -16,29 +16,49 @@ transfer_disk*& installed() {
     return disk;
 }
 
+// A hidden name beside the destination that no listing shows and no other step takes. A
+// backslash is part of a name here, not a separator.
+fs::path hidden_beside(const std::string& destination, const std::string& kind) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path place(destination);
+    return place.parent_path() / ("." + std::to_string(platform::process_id()) + "-" + std::to_string(counter++) +
+                                  ".partial-" + kind);
+}
+
+// Made under a hidden name, then renamed over the destination, so that a replaced entry is
+// never missing.
+template <typename make>
+bool make_and_rename(const std::string& destination, const std::string& kind, make made) {
+    const fs::path temporary = hidden_beside(destination, kind);
+    std::error_code error;
+    if (made(temporary.string())) {
+        fs::rename(temporary, destination, error);
+        if (!error) return true;
+    }
+    fs::remove(temporary, error);
+    return false;
+}
+
 }  // namespace
 
 bool transfer_disk::copy_file(const std::string& source, const std::string& destination) {
-    return system::copy_file(source, destination);
+    // system::copy_file reads a backslash as a separator, as in Windows paths, and would make a
+    // folder of the name's first part: such a name is copied under a plain one and renamed.
+    if (fs::path(destination).filename().string().find('\\') == std::string::npos)
+        return system::copy_file(source, destination);
+    return make_and_rename(destination, "copy",
+                           [&source](const std::string& plain) { return system::copy_file(source, plain); });
 }
 
 bool transfer_disk::copy_link(const std::string& source, const std::string& destination) {
-    static std::atomic<unsigned> counter{0};
     std::error_code error;
     const fs::path target = fs::read_symlink(source, error);
     if (error) return false;
-    // Made under a hidden name and renamed over, so that a replaced entry is never missing.
-    // A backslash is part of a name here, not a separator.
-    const fs::path place(destination);
-    const fs::path temporary = place.parent_path() / ("." + place.filename().string() + ".partial-link-" +
-                                                      std::to_string(platform::process_id()) + "-" +
-                                                      std::to_string(counter++));
-    fs::create_symlink(target, temporary, error);
-    if (error) return false;
-    fs::rename(temporary, destination, error);
-    if (!error) return true;
-    fs::remove(temporary, error);
-    return false;
+    return make_and_rename(destination, "link", [&target](const std::string& temporary) {
+        std::error_code failed;
+        fs::create_symlink(target, temporary, failed);
+        return !failed;
+    });
 }
 
 bool transfer_disk::make_folder(const std::string& path) {

@@ -165,6 +165,8 @@ TEST_F(file_dialog_operations_test, a_name_holding_a_backslash_is_pasted_under_i
     answer(1);
     EXPECT_EQ(content(root_ / "to/a\\b - Copy (1).txt"), "new");
     EXPECT_EQ(content(root_ / "to/b.txt"), "other");
+    // Nothing named after the part before the backslash.
+    EXPECT_FALSE(fs::exists(root_ / "to/a"));
 }
 
 TEST_F(file_dialog_operations_test, entries_dropped_onto_their_own_folder_stay_where_they_are) {
