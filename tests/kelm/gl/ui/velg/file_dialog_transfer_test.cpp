@@ -270,7 +270,13 @@ class file_dialog_locked_source_test : public mounted_disks_fixture {
 protected:
     void SetUp() override {
         mounted_disks_fixture::SetUp();
-        if (!disks_.empty()) disk_ = disks_ / "disk";
+        if (disks_.empty()) return;
+        disk_ = disks_ / "disk";
+        // tmpfs keeps the immutable flag since Linux 6.0.
+        put(disk_ / "probe", "");
+        if (!set_immutable(disk_ / "probe", true)) GTEST_SKIP() << "no immutable files on tmpfs here";
+        set_immutable(disk_ / "probe", false);
+        fs::remove(disk_ / "probe");
     }
     void TearDown() override {
         for (auto folder = mounts_.rbegin(); folder != mounts_.rend(); ++folder) run({"umount", folder->string()});
