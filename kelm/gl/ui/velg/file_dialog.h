@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/file_transfer.h"
 #include "kelm/gl/ui/velg/message_box.h"
 
 namespace kelm::gl {
@@ -238,14 +239,17 @@ private:
     void show_message(const std::string& text);
     void show_prompt(const std::string& text, const std::vector<std::string>& captions,
                      void (file_dialog::*answer)(event&), const std::string& path);
-    bool paste_folder(const std::string& source, std::string destination, int index);
-    bool paste_file(const system::file_structure& entry, std::string destination, int index);
-    void finish_paste(const std::string& source, const std::string& destination, bool is_folder,
-                      const std::string& resync_at);
+    // "Computer" or "Network" as the folder of an action: the message that refuses it, and true.
+    bool refuses_view(const std::string& folder, const std::string& action);
+    bool refuses_rename(const entry_ptr& entry);
+    bool paste_folder(const std::string& source, const std::string& destination, int index);
+    bool paste_file(const system::file_structure& entry, const std::string& destination, int index);
+    // Copies or moves one clipboard entry and says what became of it; true when it arrived whole.
+    bool transfer_entry(const std::string& source, const std::string& destination, bool is_folder, bool merge);
     void continue_paste();
     void rename_entry(event& e);
-    // The prompt after a failed copy or move; the source stays.
-    void report_transfer_failure(const std::string& source, const std::string& destination);
+    // The message after a copy or a move that did not complete: where the files are.
+    void report_transfer(file_transfer::outcome result, const std::string& source, const std::string& destination);
 
     button* back_button_ = nullptr;
     button* forward_button_ = nullptr;

@@ -1,6 +1,8 @@
 // The file dialog's confirmation and file operations: what each mode returns, the save prompt,
 // the third button, the file-type extension of a typed name, and copy, cut, paste, drops, new
-// folders and renaming. Copies and moves go through file_transfer, so a failure keeps the source.
+// folders and renaming. Copies and moves go through file_transfer, which never deletes the only
+// complete copy of a file; "Computer" and "Network" are views that take no paste, drop, new folder
+// or rename.
 
 #include <algorithm>
 
@@ -23,11 +25,28 @@ namespace kelm::velg {
 namespace {
 
 
-std::string parent_of(const std::string& path) {
-    std::string parent;
-    if (get_parent_directory(path, parent)) return parent;
-    return path.size() > 1 && path.front() == '/' ? "/" : "";
+// Paths here are split at "/" only: a backslash is an ordinary character of a name.
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+std::string path_inside(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The stem and the extension of a name, split at its last ".".
+std::pair<std::string, std::string> split_name(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return {name, ""};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+// The folder that holds the entry.
+std::string holder_of(const system::file_structure& entry) { return folder_of(entry.get_full_path()); }
 
 std::string join_paths(const std::vector<std::string>& paths, char separator) {
     std::string joined;
@@ -164,12 +183,13 @@ void file_dialog::on_save_answer(event& e) {
     if (e.event_type != event_kind::action || e.s_value.empty() || e.i_value == -1) return;
     std::string path = e.s_value;
     if (e.i_value == 1) {
-        const std::string parent = system::get_directory_part(path);
-        const std::string stem = get_file_name(path, false);
-        const std::string extension = get_file_extension(get_file_name(path, true));
-        const std::string name = make_unique_name(
-            stem, [&](const std::string& candidate) { return system::file_exists(join_path(parent, candidate, extension)); });
-        path = join_path(parent, name, extension);
+        const std::string parent = folder_of(path);
+        const std::string name = name_of(path);
+        const std::string extension = split_name(name).second;
+        const std::string unique = make_unique_name(split_name(name).first, [&](const std::string& candidate) {
+            return system::file_exists(path_inside(parent, candidate + extension));
+        });
+        path = path_inside(parent, unique + extension);
     }
     press_confirm(path);
 }
@@ -234,13 +254,25 @@ void file_dialog::copy_selection(bool move) {
     clipboard_cut_ = move;
 }
 
-void file_dialog::report_transfer_failure(const std::string& source, const std::string& destination) {
-    show_message("'" + source + "' could not be " + (clipboard_cut_ ? "moved" : "copied") + " to '" + destination +
-                 "'. The original is unchanged.");
+void file_dialog::report_transfer(file_transfer::outcome result, const std::string& source,
+                                  const std::string& destination) {
+    if (result == file_transfer::outcome::failed)
+        show_message("'" + source + "' could not be " + (clipboard_cut_ ? "moved" : "copied") + " to '" + destination +
+                     "'. The original is unchanged.");
+    if (result == file_transfer::outcome::source_kept)
+        show_message("'" + source + "' was copied to '" + destination +
+                     "', but not all of it could be removed from where it was: what is left there is kept.");
+}
+
+bool file_dialog::refuses_view(const std::string& folder, const std::string& action) {
+    if (!is_pseudo_folder(folder)) return false;
+    show_message("Cannot " + action + " " + folder);
+    return true;
 }
 
 void file_dialog::paste_entries(const std::string& target, int first) {
-    if (target.empty()) return;
+    // A view is no folder: its name as a path would lead into the program's folder.
+    if (target.empty() || refuses_view(target, "paste into")) return;
     for (int index = first; index < static_cast<int>(clipboard_.size()); ++index) {
         const entry_ptr entry = clipboard_[static_cast<size_t>(index)];
         if (!entry) continue;
@@ -253,10 +285,11 @@ void file_dialog::paste_entries(const std::string& target, int first) {
             }
             return;
         }
-        std::string destination = target + "/" + (entry->is_folder ? entry->name : get_file_name(entry->name, false));
-        if (target == parent_of(source)) destination += " - Copy";
-        const bool pasted =
-            entry->is_folder ? paste_folder(source, destination, index) : paste_file(*entry, destination, index);
+        const auto [stem, extension] = split_name(entry->name);
+        std::string destination = path_inside(target, entry->is_folder ? entry->name : stem);
+        if (target == holder_of(*entry)) destination += " - Copy";
+        if (!entry->is_folder) destination += extension;
+        const bool pasted = entry->is_folder ? paste_folder(source, destination, index) : paste_file(*entry, destination, index);
         if (!pasted) {
             pending_paste_target_ = target;
             return;
@@ -268,32 +301,21 @@ void file_dialog::paste_entries(const std::string& target, int first) {
     }
 }
 
-// False when the paste stops: a prompt waits for its answer or the copy failed.
-bool file_dialog::paste_folder(const std::string& source, std::string destination, int index) {
+// False when the paste stops: a prompt waits for its answer, or the entry did not arrive whole.
+bool file_dialog::paste_folder(const std::string& source, const std::string& destination, int index) {
     if (system::directory_exists(destination)) {
         pending_paste_index_ = index;
         pending_paste_path_ = destination;
-        show_prompt("The folder '" + get_file_name(source, true) +
+        show_prompt("The folder '" + name_of(source) +
                         "' already exists.\n\nWould you like to merge and replace all identical files with the new "
                         "folder's files \nor\n copy to another folder?",
                     {"Merge and Replace", "Copy", "Cancel"}, &file_dialog::on_folder_exists_answer, "");
         return false;
     }
-    destination = create_unique_folder(destination);
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
-    if (!done) {
-        // The source is whole; the half-made copy goes.
-        if (!clipboard_cut_ || system::directory_exists(source)) system::delete_directory(destination, true);
-        report_transfer_failure(source, destination);
-        refresh(0, true);
-        return false;
-    }
-    finish_paste(source, destination, true, parent_of(destination));
-    return true;
+    return transfer_entry(source, create_unique_folder(destination), true, false);
 }
 
-bool file_dialog::paste_file(const system::file_structure& entry, std::string destination, int index) {
-    destination += get_file_extension(entry.name);
+bool file_dialog::paste_file(const system::file_structure& entry, const std::string& destination, int index) {
     if (system::file_exists(destination)) {
         pending_paste_index_ = index;
         pending_paste_path_ = destination;
@@ -301,23 +323,25 @@ bool file_dialog::paste_file(const system::file_structure& entry, std::string de
                     {"Replace", "Copy", "Cancel"}, &file_dialog::on_file_exists_answer, "");
         return false;
     }
-    const std::string source = entry.get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
-    if (!done) {
-        report_transfer_failure(source, destination);
-        return false;
-    }
-    finish_paste(source, destination, false, "");
-    return true;
+    return transfer_entry(entry.get_full_path(), destination, false, false);
 }
 
-void file_dialog::finish_paste(const std::string& source, const std::string& destination, bool is_folder,
-                               const std::string& resync_at) {
+// A folder copy goes into a folder made for it, unless it merges into one that was there. The
+// made folder goes again after a failed copy only when it is empty: nothing but the copy's own
+// entries are ever taken away, and file_transfer takes those.
+bool file_dialog::transfer_entry(const std::string& source, const std::string& destination, bool is_folder,
+                                 bool merge) {
+    const file_transfer::outcome result =
+        clipboard_cut_ ? file_transfer::move(source, destination) : file_transfer::copy(source, destination);
+    if (result == file_transfer::outcome::failed && is_folder && !merge) system::delete_directory(destination, false);
     refresh(0, true);
-    select_entry_by_path(destination);
-    if (!clipboard_cut_ || !is_folder) return;
-    resync_tree_folder(parent_of(source));
-    resync_tree_folder(resync_at);
+    if (result != file_transfer::outcome::failed) select_entry_by_path(destination);
+    if (is_folder && clipboard_cut_) {
+        resync_tree_folder(folder_of(source));
+        resync_tree_folder(merge ? destination : folder_of(destination));
+    }
+    report_transfer(result, source, destination);
+    return result == file_transfer::outcome::done;
 }
 
 void file_dialog::continue_paste() {
@@ -332,18 +356,10 @@ void file_dialog::on_folder_exists_answer(event& e) {
     if (!entry) return;
     const bool merge = e.i_value == 0;
     const std::string destination = merge ? pending_paste_path_ : create_unique_folder(pending_paste_path_);
-    const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_directory(source, destination);
-    if (!done) {
-        if (!merge && system::directory_exists(source)) system::delete_directory(destination, true);
-        report_transfer_failure(source, destination);
-        refresh(0, true);
-        return;
-    }
-    finish_paste(source, destination, true, merge ? destination : parent_of(destination));
-    continue_paste();
+    if (transfer_entry(entry->get_full_path(), destination, true, merge)) continue_paste();
 }
 
+// Replace writes a complete copy beside the old file and renames it over; nothing is deleted first.
 void file_dialog::on_file_exists_answer(event& e) {
     if (!is_prompt_result(e) || e.i_value == -1 || pending_paste_path_.empty()) return;
     if (pending_paste_index_ < 0 || pending_paste_index_ >= static_cast<int>(clipboard_.size())) return;
@@ -351,21 +367,12 @@ void file_dialog::on_file_exists_answer(event& e) {
     if (!entry) return;
     std::string destination = pending_paste_path_;
     if (e.i_value == 1) {
-        const std::string parent = system::get_directory_part(destination);
-        const std::string stem = get_file_name(destination, false);
-        const std::string extension = get_file_extension(get_file_name(destination, true));
+        const std::string folder = folder_of(destination);
+        const auto [stem, extension] = split_name(name_of(destination));
         for (int n = 1; system::file_exists(destination); ++n)
-            destination = parent + "/" + stem + " (" + std::to_string(n) + ")" + extension;
+            destination = path_inside(folder, stem + " (" + std::to_string(n) + ")" + extension);
     }
-    // Replace writes a complete copy beside the old file and renames it over; nothing is deleted first.
-    const std::string source = entry->get_full_path();
-    const bool done = clipboard_cut_ ? file_transfer::move(source, destination) : system::copy_file(source, destination);
-    if (!done) {
-        report_transfer_failure(source, destination);
-        return;
-    }
-    finish_paste(source, destination, false, "");
-    continue_paste();
+    if (transfer_entry(entry->get_full_path(), destination, false, false)) continue_paste();
 }
 
 void file_dialog::move_selection_into(const entry_ptr& target) {
@@ -377,10 +384,10 @@ void file_dialog::move_selection_into(const entry_ptr& target) {
             show_message("Cannot drag drives or network computers");
             return;
         }
-        // A file lies in its location, a folder in its parent.
-        const std::string holder = entry->is_folder ? parent_of(location) : remove_trailing_slashes(location);
-        if (holder == destination || (holder.empty() && destination == "/")) return;
+        if (holder_of(*entry) == destination) return;
     }
+    const std::string view = current_folder_ ? current_folder_->get_full_path() : "";
+    if (refuses_view(is_pseudo_folder(destination) ? destination : view, "drop into")) return;
     clipboard_ = selection_;
     clipboard_cut_ = true;
     paste_entries(destination, 0);
@@ -394,7 +401,7 @@ std::string file_dialog::create_unique_folder(const std::string& path) {
 }
 
 void file_dialog::create_new_folder(event&) {
-    if (!current_folder_ || is_pseudo_folder(current_folder_->get_full_path())) return;
+    if (!current_folder_ || refuses_view(current_folder_->get_full_path(), "create a folder in")) return;
     const std::string folder = current_folder_->get_full_path();
     const std::string made = create_unique_folder(join_path(folder, "New folder", ""));
     resync_tree_folder(folder);
@@ -403,8 +410,15 @@ void file_dialog::create_new_folder(event&) {
     start_rename();
 }
 
+bool file_dialog::refuses_rename(const entry_ptr& entry) {
+    if (!current_folder_ || (!is_pseudo_folder(current_folder_->get_full_path()) && !is_drive_or_share(entry)))
+        return false;
+    show_message("Cannot rename drives or network computers");
+    return true;
+}
+
 void file_dialog::start_rename() {
-    if (selection_.size() != 1 || !selection_[0] || !file_table_) return;
+    if (selection_.size() != 1 || !selection_[0] || !file_table_ || refuses_rename(selection_[0])) return;
     const int row = file_table_->get_table_selection().get_last_cell().row;
     auto* cell = dynamic_cast<table_cell*>(file_table_->get_cell(row, 0).get());
     if (!cell || !cell->get_cell_label()) return;
@@ -415,8 +429,8 @@ void file_dialog::start_rename() {
     cell->set_needs_redraw(true);
 }
 
-// A name with a separator, "." or ".." would put the entry elsewhere or nowhere: refused like a
-// name that is taken.
+// A name with a separator, a control character, "." or ".." would put the entry elsewhere or
+// nowhere: refused like a name that is taken. A drive or a share has no name of its own to change.
 void file_dialog::rename_entry(event& e) {
     const int row = static_cast<int>(e.a_data);
     auto* cell = dynamic_cast<table_cell*>(file_table_->get_cell(row, 0).get());
@@ -431,9 +445,8 @@ void file_dialog::rename_entry(event& e) {
     if (!entry) return;
     const std::string folder = current_folder_->get_full_path();
     const std::string renamed = join_path(folder, e.s_value, "");
-    const bool acceptable = file_transfer::is_acceptable_name(e.s_value, mode_ == mode_open_files);
-    const bool taken = acceptable && (system::file_exists(renamed) || system::directory_exists(renamed));
-    if (acceptable && !taken && system::move_file(entry->get_full_path(), renamed)) {
+    if (!refuses_rename(entry) && file_transfer::is_acceptable_name(e.s_value, mode_ == mode_open_files) &&
+        file_transfer::rename(entry->get_full_path(), renamed)) {
         resync_tree_folder(folder);
         refresh(0, true);
         select_entry_by_path(renamed);

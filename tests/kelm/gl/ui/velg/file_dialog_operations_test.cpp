@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include "kelm/gl/ui/velg/key_binding.h"
+#include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/ui/velg/file_dialog_fixture.h"
 
 namespace kelm::velg::test {
@@ -34,6 +36,14 @@ protected:
         edited.s_value = to;
         edited.s_data = from;
         dialog_->on_file_table_event(edited);
+    }
+    // The entries of a folder copied or cut in a new dialog and pasted into another folder.
+    void paste_between(const std::string& from, const std::vector<std::string>& chosen, bool cut,
+                       const std::string& to) {
+        open(mode_open_files, path(from));
+        select(chosen);
+        dialog_->copy_selection(cut);
+        dialog_->paste_entries(path(to), 0);
     }
     static std::string content(const fs::path& file) { return kelm::test::read_file(file.string()); }
     event none_;
@@ -127,15 +137,36 @@ TEST_F(file_dialog_operations_test, a_merge_copies_into_the_existing_folder_and_
     make_file("from/set/one", "new one");
     make_file("to/set/one", "old one");
     make_file("to/set/two", "two");
-    open(mode_open_file, path("from"));
-    select({"set"});
-    dialog_->copy_selection(true);
-    dialog_->paste_entries(path("to"), 0);
+    paste_between("from", {"set"}, true, "to");
     EXPECT_NE(top_message().find("The folder 'set' already exists."), std::string::npos);
     answer(0);
     EXPECT_EQ(content(root_ / "to/set/one"), "new one");
     EXPECT_EQ(content(root_ / "to/set/two"), "two");
     EXPECT_FALSE(fs::exists(root_ / "from/set"));
+}
+
+// A backslash is an ordinary character of a name here: the pasted copy keeps the whole name, and
+// the file whose name follows the backslash is neither asked about nor replaced.
+TEST_F(file_dialog_operations_test, a_name_holding_a_backslash_is_pasted_under_its_whole_name) {
+    make_file("from/a\\b.txt", "new");
+    make_file("to/b.txt", "other");
+    paste_between("from", {"a\\b.txt"}, true, "to");
+    EXPECT_EQ(top_box(), nullptr) << top_message();
+    EXPECT_EQ(content(root_ / "to/a\\b.txt"), "new");
+    EXPECT_EQ(content(root_ / "to/b.txt"), "other");
+    EXPECT_FALSE(fs::exists(root_ / "from/a\\b.txt"));
+    // Into its own folder: a copy beside it, and the prompt for the next names the right file.
+    dialog_->open_folder(path("to"), true);
+    select({"a\\b.txt"});
+    dialog_->copy_selection(false);
+    dialog_->paste_entries(path("to"), 0);
+    EXPECT_EQ(content(root_ / "to/a\\b - Copy.txt"), "new");
+    dialog_->paste_entries(path("to"), 0);
+    answer(1);
+    EXPECT_EQ(content(root_ / "to/a\\b - Copy (1).txt"), "new");
+    EXPECT_EQ(content(root_ / "to/b.txt"), "other");
+    // Nothing named after the part before the backslash.
+    EXPECT_FALSE(fs::exists(root_ / "to/a"));
 }
 
 TEST_F(file_dialog_operations_test, entries_dropped_onto_their_own_folder_stay_where_they_are) {
@@ -177,6 +208,62 @@ TEST_F(file_dialog_operations_test, drives_are_neither_copied_nor_dragged) {
     EXPECT_EQ(top_message(), "Cannot drag drives or network computers");
 }
 
+// "Computer" and "Network" are views of the dialog's own, not folders: a folder of that name where
+// the program runs takes nothing, and drives and shares keep their names.
+TEST_F(file_dialog_operations_test, the_computer_and_network_views_take_no_paste_drop_new_folder_or_rename) {
+    make_file("home/own.txt", "own");
+    make_file("share/show.cue", "cue");
+    make_file("clip.mov", "clip");
+    make_folder("run/Computer");
+    make_folder("run/Network");
+    drives_ = {path("home")};
+    shares_ = {{"//nas/show", path("share")}};
+    // The process's working folder, put back however the test ends.
+    const std::shared_ptr<const fs::path> start(new fs::path(fs::current_path()),
+                                                [](const fs::path* path) { fs::current_path(*path); delete path; });
+    fs::current_path(root_ / "run");
+    open(mode_open_files, root_.string());
+    dialog_->update_folder_tree(0);
+    select({"clip.mov"});
+    dialog_->copy_selection(true);
+    // Dropped onto the tree's "Computer" row while a folder is shown.
+    auto computer = std::make_shared<system::file_structure>("Computer", "Computer", true, 0, 0, "", 0, 0);
+    dialog_->move_selection_into(computer);
+    EXPECT_EQ(top_message(), "Cannot drop into Computer");
+    answer(0);
+    for (const std::string view : {"Computer", "Network"}) {
+        SCOPED_TRACE(view);
+        dialog_->open_folder(view, true);
+        ASSERT_EQ(names().size(), 1u);
+        int control = 1;
+        ui().on_key(platform::vk_control, control);
+        int state = key_state_pressed;
+        dialog_->key_event('V', state);
+        control = 3;
+        ui().on_key(platform::vk_control, control);
+        EXPECT_EQ(top_message(), "Cannot paste into " + view);
+        answer(0);
+        dialog_->move_selection_into(entry(names()[0]));
+        EXPECT_EQ(top_message(), "Cannot drop into " + view);
+        answer(0);
+        dialog_->create_new_folder(none_);
+        EXPECT_EQ(top_message(), "Cannot create a folder in " + view);
+        answer(0);
+        rename(names()[0], "renamed");
+        EXPECT_EQ(top_message(), "Cannot rename drives or network computers");
+        auto* cell = dynamic_cast<table_cell*>(dialog_->get_file_table()->get_cell(0, 0).get());
+        EXPECT_FALSE(cell->get_cell_label()->is_editing());
+        while (top_box()) answer(0);
+    }
+    EXPECT_TRUE(fs::is_empty(root_ / "run/Computer"));
+    EXPECT_TRUE(fs::is_empty(root_ / "run/Network"));
+    EXPECT_FALSE(fs::exists(root_ / "run/renamed"));
+    EXPECT_EQ(content(root_ / "clip.mov"), "clip");
+    EXPECT_EQ(content(root_ / "home/own.txt"), "own");
+    EXPECT_EQ(content(root_ / "share/show.cue"), "cue");
+    EXPECT_TRUE(dialog_->is_clipboard_cut());
+}
+
 TEST_F(file_dialog_operations_test, new_folders_get_free_names_and_enter_renaming) {
     open(mode_open_file, root_.string());
     dialog_->create_new_folder(none_);
@@ -194,7 +281,8 @@ TEST_F(file_dialog_operations_test, renaming_refuses_taken_empty_and_path_like_n
     make_file("other.txt", "o");
     make_folder("sub");
     open(mode_open_files, root_.string());
-    for (const std::string refused : {"other.txt", "", ".", "..", "sub/inside.txt", "../outside.txt", "a|b.txt"}) {
+    for (const std::string refused :
+         {"other.txt", "", ".", "..", "sub/inside.txt", "../outside.txt", "a|b.txt", "line\nfeed.txt"}) {
         rename("take.txt", refused);
         EXPECT_EQ(cell_text(row_of("take.txt"), 0), "take.txt") << refused;
         EXPECT_EQ(content(root_ / "take.txt"), "t") << refused;
