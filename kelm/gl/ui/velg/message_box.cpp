@@ -60,12 +60,6 @@ void message_box::add_message_label() {
     if (text_.empty()) return;
     auto* message = new label(text_, invalid_id);
     message->set_text_mode(text_mode_multi_line);
-    // The item's own size rule measures one line: a message of several lines would show only its
-    // first. The laid-out text's size is the message's.
-    if (message->get_text_lines().size() > 1) {
-        const vec2i text = message->get_label_size();
-        message->set_size(text.x + 8, text.y);
-    }
     insert_item(message);
 }
 
