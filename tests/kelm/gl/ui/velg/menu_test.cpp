@@ -137,6 +137,10 @@ TEST_F(menu_test, entries_are_as_wide_as_their_text_and_the_shortcut_of_their_bi
     for (const entry_case& c : cases) {
         EXPECT_EQ(shortcut_of(*c.entry), c.shortcut) << c.name;
         EXPECT_EQ(c.entry->get_size(), (vec2i{c.width, 16})) << c.name;
+        // Automatic size changes only the width: a taller entry keeps its height.
+        c.entry->set_size(10, 30);
+        c.entry->set_auto_size(true);
+        EXPECT_EQ(c.entry->get_size(), (vec2i{c.width, 30})) << c.name;
     }
 }
 
