@@ -121,18 +121,18 @@ TEST_F(mosaic_nodes_test, a_node_sets_a_2x1_mosaic_on_another_and_identifies_its
 class display_windows_nodes_test : public display_nodes_test {
 protected:
     // Tabs of the dialog; rows of the windows' system lists, node 0's own first.
-    static constexpr int edid_tab_x = 613;
-    static constexpr int mosaic_tab_x = 770;
+    static constexpr int edid_tab_x = 620;
+    static constexpr int mosaic_tab_x = 780;
     static constexpr int tab_y = 126;
-    static constexpr int list_x = 173;
+    static constexpr int list_x = 122;
     static constexpr int second_system_y = 239;
     // The Mosaic window's "Refresh" button, and its grid cells' display labels.
-    static constexpr int refresh_x = 152;
+    static constexpr int refresh_x = 101;
     static constexpr int refresh_y = 161;
     struct rectangle {
         int x, y, width, height;
     };
-    static constexpr rectangle mosaic_cells{258, 330, 642, 56};
+    static constexpr rectangle mosaic_cells{207, 330, 642, 56};
 
     void SetUp() override {
         display_nodes_test::SetUp();
@@ -202,10 +202,10 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     // EDID: node 1's second display, its EDID QAVified, loaded and then unloaded.
     ASSERT_TRUE(open_tab(edid_tab_x));
     panel().click_at(list_x, second_system_y);
-    panel().click_at(190, 311);  // DISPLAY1 of node 1's displays
-    panel().click_at(733, 368);  // QAVify
+    panel().click_at(139, 311);  // DISPLAY1 of node 1's displays
+    panel().click_at(682, 368);  // QAVify
     EXPECT_GT(panel().screenshot((screenshots / "node0_edid_window.png").string()), 1000);
-    click_and_confirm(841, 500, "node0_edid_load_confirmation.png");
+    click_and_confirm(790, 500, "node0_edid_load_confirmation.png");
     ASSERT_TRUE(kelm::test::wait_until([&] { return edid_overrides().size() == 1; }, 20000))
         << nodes_.network().log_text(0) << nodes_.network().log_text(1);
     const nlohmann::json loaded = edid_overrides()[0];
@@ -216,7 +216,7 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     EXPECT_TRUE(logged(1, {"Changing EDID - preparing an admin sub-process.", "Trying to load an EDID on displays 1",
                            "EDID command succeeded."}))
         << nodes_.network().log_text(1);
-    click_and_confirm(719, 500, "node0_edid_unload_confirmation.png");
+    click_and_confirm(668, 500, "node0_edid_unload_confirmation.png");
     EXPECT_TRUE(kelm::test::wait_until([&] { return edid_overrides().empty(); }, 20000));
     EXPECT_TRUE(logged(1, {"Trying to unload an EDID on displays 1"})) << nodes_.network().log_text(1);
     close_dialog();
@@ -225,14 +225,14 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
     ASSERT_TRUE(open_tab(mosaic_tab_x));
     panel().click_at(list_x, second_system_y);
     // The window offers 3840 x 2160 first; node 1's displays take 1920 x 1080 at most.
-    panel().click_at(637, 200);
+    panel().click_at(586, 200);
     EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_resolutions.png").string()), 1000);
-    panel().click_at(637, 392);  // 1280 x 720: the Mosaic changes the displays' mode
+    panel().click_at(586, 392);  // 1280 x 720: the Mosaic changes the displays' mode
     // The cells show node 1's displays as they are, 1920 x 1080, also after a Refresh.
     const std::vector<uint8_t> offered = settled(mosaic_cells);
     panel().click_at(refresh_x, refresh_y);
     EXPECT_EQ(settled(mosaic_cells), offered);
-    panel().click_at(817, 497);  // Enable Mosaic
+    panel().click_at(766, 497);  // Enable Mosaic
     const auto grid_set = [&] {
         const nlohmann::json grids = node1_machine()["nvidia"]["mosaic"];
         return grids.is_array() && grids.size() == 1 && grids[0].value("columns", 0) == 2 &&
@@ -249,7 +249,7 @@ TEST_F(display_windows_nodes_test, a_nodes_edid_and_mosaic_windows_change_the_di
         },
         30000));
     EXPECT_GT(panel().screenshot((screenshots / "node0_mosaic_refreshed.png").string()), 1000);
-    panel().click_at(190, 162);  // Identify Displays
+    panel().click_at(139, 162);  // Identify Displays
     const std::vector<seen_overlay> shown = wait_for_overlays(2);
     ASSERT_EQ(shown.size(), 2u) << nodes_.network().log_text(1);
     EXPECT_EQ(shown[0].x, 50);

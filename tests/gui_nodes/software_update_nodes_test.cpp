@@ -124,16 +124,16 @@ TEST_F(software_update_nodes_test, check_now_download_and_install_update_the_sel
 
     // Alt+C opens the dialog, its title bar over the panel.
     ASSERT_TRUE(act([&] { panel().press_with(XK_Alt_L, XK_c); }, 0, -227));
-    ASSERT_TRUE(act([&] { click(-11, -197); }, -62, -40));  // the "Software Update" tab shows "Check now"
+    ASSERT_TRUE(act([&] { click(-11, -197); }, -113, -40));  // the "Software Update" tab shows "Check now"
     shoot("software_update_page");
 
-    click(-62, -40);  // Check now
+    click(-113, -40);  // Check now
     EXPECT_TRUE(wait_until([&] { return logged("An update is available for download."); }, 60000))
         << nodes_.network().log_text(0);
     shoot("software_update_checked");
 
     // The questions show over the middle of the dialog.
-    ASSERT_TRUE(act([&] { click(32, -40); }, 0, 0));  // Download
+    ASSERT_TRUE(act([&] { click(-19, -40); }, 0, 0));  // Download
     shoot("software_update_download_question");
     ASSERT_TRUE(act([&] { panel().input().tap(XK_Return); }, 0, 0));  // Download
     const std::string downloaded = nodes_.network().file_path(0, "downloads/" + installer_name);
@@ -143,7 +143,7 @@ TEST_F(software_update_nodes_test, check_now_download_and_install_update_the_sel
     EXPECT_EQ(kelm::test::read_file(downloaded), installer);
     shoot("software_update_downloaded");
 
-    ASSERT_TRUE(act([&] { click(124, -40); }, 0, 0));  // Install
+    ASSERT_TRUE(act([&] { click(73, -40); }, 0, 0));  // Install
     shoot("software_update_install_question");
     ASSERT_TRUE(act([&] { panel().input().tap(XK_Return); }, 0, 0));  // Install
     EXPECT_TRUE(wait_until([&] { return logged("Installing update " + fs::path(installer_name).stem().string()); },

@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "kelm/gl/framebuffer.h"
 #include "kelm/gl/picture.h"
@@ -15,11 +17,9 @@ namespace kelm::velg::gallery {
 namespace {
 
 constexpr int margin = 8;
-constexpr int cell_width = 170;
-constexpr int cell_height = 130;
+// The smallest cell; a composite widget (a box, a dialog, tab pages) gets a cell it fits whole.
+constexpr vec2i least_cell{162, 130};
 constexpr int caption_height = 20;
-constexpr int sheet_width = margin * 2 + cell_width * static_cast<int>(all_states.size());
-constexpr int sheet_height = margin * 2 + caption_height * 2 + cell_height;
 
 // A texture of the picture's size in a framebuffer, bound while it lives.
 class offscreen_sheet {
@@ -49,19 +49,19 @@ private:
     gl::framebuffer fb_;
 };
 
-label* caption(const std::string& text, vec2i at) {
+label* caption(const std::string& text, vec2i at, int width) {
     auto* made = new label(text, invalid_id);
-    made->set_size(cell_width - margin, caption_height);
+    made->set_size(width, caption_height);
     made->set_position(at.x, at.y);
     return made;
 }
 
 // A cell that clips its widget to its own rectangle.
-widget* cell(item* shown, vec2i at) {
+widget* cell(item* shown, vec2i at, vec2i size) {
     auto* made = new widget("", invalid_id, true, false, true, {0, 0});
     made->set_margin(0);
     made->set_scroll_policy(scroll_never, scroll_never);
-    made->set_size(cell_width - margin, cell_height);
+    made->set_size(size.x, size.y);
     made->insert_item(shown);
     shown->set_position(0, 0);
     made->set_position(at.x, at.y);
@@ -76,13 +76,25 @@ widget* empty_sheet(const std::string& name, vec2i size) {
     return sheet;
 }
 
+// As large as the largest of the widgets, and never smaller than the least cell.
+vec2i cell_size(const std::vector<item*>& shown) {
+    vec2i size = least_cell;
+    for (const item* made : shown) size = {std::max(size.x, made->get_width()), std::max(size.y, made->get_height())};
+    return size;
+}
+
 widget* build_sheet(const std::string& name, const widget_maker& make) {
-    widget* sheet = empty_sheet(name, {sheet_width, sheet_height});
-    sheet->insert_item(caption(name, {margin, margin}));
+    std::vector<item*> shown;
+    for (const widget_state state : all_states) shown.push_back(make(state));
+    const vec2i inner = cell_size(shown);
+    const int pitch = inner.x + margin;
+    const int columns = static_cast<int>(all_states.size());
+    widget* sheet = empty_sheet(name, {margin * 2 + pitch * columns, margin * 2 + caption_height * 2 + inner.y});
+    sheet->insert_item(caption(name, {margin, margin}, inner.x));
     for (size_t n = 0; n < all_states.size(); ++n) {
-        const int x = margin + static_cast<int>(n) * cell_width;
-        sheet->insert_item(caption(state_name(all_states[n]), {x, margin + caption_height}));
-        sheet->insert_item(cell(make(all_states[n]), {x, margin + caption_height * 2}));
+        const int x = margin + static_cast<int>(n) * pitch;
+        sheet->insert_item(caption(state_name(all_states[n]), {x, margin + caption_height}, inner.x));
+        sheet->insert_item(cell(shown[n], {x, margin + caption_height * 2}, inner));
     }
     return sheet;
 }

@@ -46,9 +46,14 @@ void check_box::process_event(const event& e) {
     if (e.id == id_ && e.event_type == event_kind::value_changed) ticked_ = e.b_value;
 }
 
+void check_box::compute_size() {
+    if (auto_size_) size_.x = clamp_to(label_text_width() + size_.y + 4, min_size_.x, max_size_.x);
+}
+
 void check_box::update_display() {
-    // The check square is as wide as the box is high.
-    const fitted_text fitted = fit_text(label_, get_width() - (get_height() + 8), font_);
+    // The room right of where the caption starts, so that a box sized to its caption shows it
+    // whole: the square is as wide as the box is high and the caption stands 4 pixels after it.
+    const fitted_text fitted = fit_text(label_, get_width() - (get_height() + 4), font_);
     display_label_ = fitted.text;
     label_size_ = {fitted.width, get_backend().text_height(font_)};
 }

@@ -28,6 +28,8 @@ public:
     void update_display() override;
 
 protected:
+    // The caption beside a square as wide as the box is high; the height is kept.
+    void compute_size() override;
     void on_draw(vec2i position, float alpha) override;
 
 private:

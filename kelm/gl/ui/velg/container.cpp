@@ -1,9 +1,11 @@
 #include "kelm/gl/ui/velg/container.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "kelm/gl/ui/velg/caption_editor.h"
 #include "kelm/gl/ui/velg/menu.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
@@ -97,7 +99,13 @@ void container::process_event(const event& e) {
             set_label(e.s_value);
             break;
         case event_kind::resized: {
-            set_size(static_cast<int>(e.a_data), static_cast<int>(e.b_data));
+            const std::optional<int> width = checked_int(e.a_data), height = checked_int(e.b_data);
+            if (!width || !height) {
+                log_warning << "Resize event for '" << label_ << "' refused: size " << e.a_data << " x " << e.b_data
+                            << " is not a size in pixels";
+                break;
+            }
+            set_size(*width, *height);
             container* top = this;
             while (top->parent_) top = top->parent_;
             top->maximised_ = false;

@@ -1,5 +1,7 @@
 #include "kelm/gl/ui/velg/contextual_menu.h"
 
+#include <algorithm>
+
 #include "kelm/gl/ui/velg/line.h"
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/menu_toggle.h"
@@ -75,13 +77,27 @@ void contextual_menu::set_spacing(int spacing) {
 void contextual_menu::set_context_recursive(int id, const std::string& text) {
     context_id_ = id;
     context_text_ = text;
+    for (const std::unique_ptr<contextual_menu>& sub_menu : sub_menus_) sub_menu->set_context_recursive(id, text);
+}
+
+void contextual_menu::set_visible(bool visible) {
+    for (const std::unique_ptr<contextual_menu>& sub_menu : sub_menus_) sub_menu->hide();
+    for (menu_toggle* toggle : sub_menu_toggles_) toggle->set_value(false);
+    pop_up_widget::set_visible(visible);
 }
 
 bool contextual_menu::is_inside(vec2i point) const {
     if (!items_w_) return false;
     const vec2i at = items_w_->get_position();
     const vec2i scrolled = items_w_->get_scroll_offset();
-    return items_w_->is_inside({point.x - at.x - scrolled.x, point.y - at.y - scrolled.y});
+    if (items_w_->is_inside({point.x - at.x - scrolled.x, point.y - at.y - scrolled.y})) return true;
+    // A sub-menu is a pop-up of its own, placed in the workspace.
+    const vec2i origin = get_absolute_position();
+    return std::ranges::any_of(sub_menus_, [&](const std::unique_ptr<contextual_menu>& sub_menu) {
+        const vec2i sub_origin = sub_menu->get_absolute_position();
+        return sub_menu->is_shown() &&
+               sub_menu->is_inside({point.x + origin.x - sub_origin.x, point.y + origin.y - sub_origin.y});
+    });
 }
 
 void contextual_menu::send_action_event() {

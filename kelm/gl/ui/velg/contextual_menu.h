@@ -3,7 +3,9 @@
 // items share it. Its entries (menu buttons, menu toggles and separator lines) stand in a column
 // widget, the menu's one child, all as wide as the widest entry.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kelm/gl/ui/velg/widget.h"
 
@@ -35,14 +37,17 @@ public:
     widget* get_entries_widget() const { return items_w_; }
     int get_context_id() const { return context_id_; }
     const std::string& get_context_text() const { return context_text_; }
-    // The item the menu is opened for (its id and string id): the entries' events name it.
+    // The item the menu is opened for (its id and string id), in the menu and its sub-menus: the
+    // entries' events name it.
     void set_context_recursive(int id, const std::string& text);
     // Kind 24, naming the item the menu is opened for; sent before the menu shows.
     void send_action_event();
 
-    // In the entries' column, scrolled as the menu is. A contextual menu has no sub-menus of its
-    // own (only a menu bar opens them), so the column is all there is.
+    // In the entries' column, scrolled as the menu is, or in a shown sub-menu.
     bool is_inside(vec2i point) const override;
+    // Closes every sub-menu and clears their toggles, whatever the flag, then shows or hides the
+    // menu.
+    void set_visible(bool visible) override;
 
     // Presses and moves keep the menu open; a release on an enabled entry runs it (a toggle
     // entry flips first) and answers true, which closes the menu.
@@ -58,6 +63,10 @@ protected:
     void highlight_entries(const item* hit);
     bool run_entry_at(vec2i local);
     widget* items_w_ = nullptr;
+    // Sub-menus that this menu opens, owned, and their toggles among the entries. Only a menu bar
+    // fills lists of its own in the toolkit; a subclass may fill these.
+    std::vector<std::unique_ptr<contextual_menu>> sub_menus_;
+    std::vector<menu_toggle*> sub_menu_toggles_;
     int context_id_ = invalid_id;
     std::string context_text_;
     int widest_entry_ = 0;

@@ -117,15 +117,15 @@ void item::unlock_size(bool update) {
     if (update) update_size();
 }
 
+int item::label_text_width() const {
+    const backend& metrics = get_backend();
+    return metrics.has_font(font_) ? metrics.text_width(label_, font_) : 0;
+}
+
 void item::compute_auto_size() {
     const backend& metrics = get_backend();
-    int height = 0;
-    if (metrics.has_font(font_)) {
-        size_.x = metrics.text_width(label_, font_) + 8;
-        height = metrics.text_height(font_);
-    } else {
-        size_.x = 8;
-    }
+    const int height = metrics.has_font(font_) ? metrics.text_height(font_) : 0;
+    size_.x = label_text_width() + 8;
     size_.y = static_cast<int>(std::trunc(static_cast<double>(height) * 0.25 + height));
     size_.x = clamp_to(size_.x, min_size_.x, max_size_.x);
 }

@@ -323,6 +323,8 @@ protected:
     event make_drop_event(int type, const drag_data& drag, vec2i point) const;
     // Label width + 8, font height x 1.25; only the width is clamped.
     void compute_auto_size();
+    // The label's width in the item's font; 0 without a font.
+    int label_text_width() const;
     // Moves the item to its current ids in the index of every ancestor.
     void reindex();
     // An item without an id of its own that makes parts with an id on demand (a table cell's

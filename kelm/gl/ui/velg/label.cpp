@@ -48,6 +48,20 @@ void label::set_label(const std::string& text) {
     if (label_as_tooltip_) set_tooltip(text);
 }
 
+vec2i label::get_size() const {
+    if (!editing_) return size_;
+    return {std::max(size_.x, label_size_.x + 8), std::max(size_.y, label_size_.y)};
+}
+
+void label::process_event(const event& e) {
+    if (e.id == id_ && e.event_type == event_kind::text_changed) set_label(e.s_value);
+}
+
+void label::compute_size() {
+    if (!auto_size_) return;
+    size_ = {clamp_to(label_size_.x + 8, min_size_.x, max_size_.x), clamp_to(label_size_.y, min_size_.y, max_size_.y)};
+}
+
 void label::set_text_mode(int mode) {
     text_mode_ = mode;
     layout_text();

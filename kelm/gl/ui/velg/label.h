@@ -40,6 +40,11 @@ public:
     void load(std::istream& stream) override;
     // Lays a new text out (new lines kept); an edit in progress keeps its own text until it ends.
     void set_label(const std::string& text) override;
+    // While editing, at least as large as the text being typed, so that hit tests and the
+    // parent's layout follow it.
+    vec2i get_size() const override;
+    // Kind 7 addressed to the label sets its text.
+    void process_event(const event& e) override;
 
     // The frames, the plain look and the search field are drawn by the label itself, text
     // included, at any size; the search field aligns its text left. Other types as for items.
@@ -89,6 +94,8 @@ public:
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 
 protected:
+    // The laid-out text with the left and right margins; both sides clamped.
+    void compute_size() override;
     // The label measures its own text.
     bool fits_label_after_size() const override { return false; }
     void init_vertex_arrays() override;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/list_row.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/log.h"
 
 namespace kelm::velg {
@@ -384,8 +386,14 @@ void list::process_event(const event& e) {
     if (e.event_type == event_kind::selection_changed) {
         restore_selection();
     } else if (e.event_type == event_kind::rows_moved) {
+        const std::optional<int> target = checked_int(e.a_data);
+        if (!target) {
+            log_warning << "Row move event for list '" << label_ << "' refused: target row " << e.a_data
+                        << " is not a row index";
+            return;
+        }
         restore_selection();
-        move_items(static_cast<int>(e.a_data), e.c_data > 0.5, e.d_data > 0.5);
+        move_items(*target, e.c_data > 0.5, e.d_data > 0.5);
     } else if (e.event_type == event_kind::text_changed) {
         select_index(e.i_value);
         if (list_item* current = get_current_item()) current->set_label(e.s_value);

@@ -74,7 +74,6 @@ menu_button::menu_button(const std::string& label, int id) : item(label, id) {
 
 void menu_button::compute_size() {
     if (!auto_size_) return;
-    compute_auto_size();
     const int width = std::max(menu_entry_width(label_, font_, shortcut_), min_button_width);
     size_.x = clamp_to(width, min_size_.x, max_size_.x);
 }

@@ -53,7 +53,7 @@ public:
     const vertex_list<vertex_v2f>& get_vertices() const { return vertices_; }
 
 protected:
-    // Text and shortcut room, at least 120 pixels.
+    // Text and shortcut room, at least 120 pixels; the height is kept.
     void compute_size() override;
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;

@@ -29,7 +29,6 @@ menu_toggle::menu_toggle(const std::string& label, int id, bool value) : item(la
 
 void menu_toggle::compute_size() {
     if (!auto_size_) return;
-    compute_auto_size();
     size_.x = clamp_to(menu_entry_width(label_, font_, shortcut_), min_size_.x, max_size_.x);
 }
 

@@ -33,7 +33,7 @@ public:
     const vertex_list<vertex_c4f_v2f>& get_vertices() const { return vertices_; }
 
 protected:
-    // Text and shortcut room, without a minimum.
+    // Text and shortcut room, without a minimum; the height is kept.
     void compute_size() override;
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;

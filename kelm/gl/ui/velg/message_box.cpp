@@ -4,7 +4,6 @@
 
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/label.h"
-#include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
 
@@ -61,12 +60,6 @@ void message_box::add_message_label() {
     if (text_.empty()) return;
     auto* message = new label(text_, invalid_id);
     message->set_text_mode(text_mode_multi_line);
-    // The item's own size rule measures one line: a message of several lines would show only its
-    // first. The laid-out text's size is the message's.
-    if (message->get_text_lines().size() > 1) {
-        const vec2i text = message->get_label_size();
-        message->set_size(text.x + 8, text.y);
-    }
     insert_item(message);
 }
 
@@ -95,12 +88,9 @@ void message_box::answer(int index, const event&) {
     const message_box_button& record = buttons_.at(static_cast<size_t>(index));
     if (is_set(record.event_)) send_event(record.event_);
     send_event(event(type_id::message_box, id_, record.result_value_));
+    // The frame pass takes the box off the stack once it has faded: the application's handler of
+    // the answer may still read the box's fields.
     hide();
-    // Off the stack as soon as the answer's input has been handled, not a frame later: the box
-    // below (or nothing) takes over the modal flag and the focus at once.
-    velg_interface& ui = velg_interface::instance();
-    ui.queue_event_with_callback(
-        event(), [this](event&) { velg_interface::instance().remove_pop_up(this, true); }, this);
 }
 
 }  // namespace kelm::velg

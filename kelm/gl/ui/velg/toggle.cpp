@@ -117,6 +117,15 @@ void toggle::set_skin_icon(int kind, int skin_element) {
     update_display();
 }
 
+void toggle::compute_size() {
+    if (!auto_size_) return;
+    const int text = label_text_width();
+    int width = text + 8;
+    if (get_backend().is_texture_loaded(image_.get()) && text > size_.y) width += size_.y + 4;
+    if (has_skin_icon()) width += side_area_width_ + 4;
+    size_.x = clamp_to(width, min_size_.x, max_size_.x);
+}
+
 void toggle::update_display() {
     const vec2i size = get_size();
     int room = size.x;

@@ -1,9 +1,10 @@
 #pragma once
 // toggle: an item with an on/off value, drawn in one of four coloured looks (frame, box, flat,
 // rounded) chosen by its skin type and its style, or as a skin image, with its caption, an image
-// at its left end and an inline button at its right end. A toggle keeps the size it is given;
-// an editable one takes a new caption in an in-place editor. Subclasses may fill and draw a look
-// of their own first (list rows).
+// at its left end and an inline button at its right end. A toggle keeps the size it is given
+// until automatic size makes it as wide as its caption needs; an editable one takes a new
+// caption in an in-place editor. Subclasses may fill and draw a look of their own first (list
+// rows).
 
 #include <array>
 #include <cstdint>
@@ -90,6 +91,8 @@ public:
     const vertex_list<vertex_c4f_v2f>& get_vertices() const { return vertices_; }
 
 protected:
+    // The caption's room, with the image's and the inline button's; the height is kept.
+    void compute_size() override;
     void init_vertex_arrays() override;
     void fill_vertex_arrays(vec2i position, float alpha) override;
     // A look of the subclass's own, filled in place of the toggle's looks: true when it filled.

@@ -1,6 +1,9 @@
 #include "kelm/gl/ui/velg/widget_gl.h"
 
+#include <cstdint>
+
 #include "kelm/gl/ui/velg/mouse_data.h"
+#include "kelm/gl/ui/velg/saturating_cast.h"
 
 namespace kelm::velg {
 
@@ -19,6 +22,13 @@ bool widget_gl::mouse_event(const mouse_info& info) {
     if (info.action != mouse_press && info.action != mouse_double_click) return false;
     send_container_event(info.action == mouse_press ? event_kind::press : event_kind::double_click);
     return true;
+}
+
+void widget_gl::layout_children() {
+    compute_title_width();
+    // Taken wide: a state text may give a margin at the int limits.
+    const int64_t margins = 2 * int64_t{margin_};
+    content_size_ = {saturating_int(size_.x - margins), saturating_int(size_.y - margins - get_title_bar_size().y)};
 }
 
 void widget_gl::mouse_out() {

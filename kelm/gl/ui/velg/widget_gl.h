@@ -30,6 +30,9 @@ public:
     // The image inside the margins below the title bar, over the content size, in place of any
     // children; nothing while it holds no picture.
     void container_draw_children(vec2i position, float alpha) override;
+    // The content is the drawing area inside the margins below the title bar; no children are
+    // placed, no scroll sliders shown, and the size is the one given.
+    void layout_children() override;
 
 protected:
     bool ignore_global_brightness_ = true;

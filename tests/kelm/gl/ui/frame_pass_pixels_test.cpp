@@ -3,7 +3,7 @@
 // minimised window, a label's text kept inside its container, the layers and the backdrop dimmed
 // under a modal box, a frame held by the recorder and replayed looking as drawn straight, texts
 // and skin images drawn together looking as drawn one by one, and the GL state the pass leaves
-// behind.
+// behind; a slider's tooltip with all its lines and a check box sized to its whole caption.
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -14,14 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/gl/ui/velg_gl/frame_recorder.h"
 #include "kelm/gl/ui/velg_gl/gl_half.h"
 #include "kelm/gl/ui/velg_gl/gl_painter.h"
+#include "kelm/platform/clock.h"
 #include "tests/kelm/gl/drawing_fixture.h"
 #include "tests/support/test_paths.h"
 
@@ -212,6 +215,62 @@ TEST_F(frame_pass_pixels_test, a_labels_text_stays_inside_its_label_and_its_cont
     // The window's own frame is the one other bright thing, on its edge.
     const std::array<int, 2> frame_and_text = count_inside_and_outside(target, {10, 10, 80, 50}, bright);
     EXPECT_EQ(frame_and_text[1], 0);
+}
+
+TEST_F(frame_pass_pixels_test, a_sliders_tooltip_shows_all_four_of_its_lines) {
+    constexpr int width = 240, height = 160;
+    ui().set_workspace_size(width, height);
+    draw_target target(width, height);
+    platform::fake_clock clock(100000, 0);
+    widget* top = window({0, 0}, {width, height});
+    top->set_colors({0, 0, 0, 0}, {0, 0, 0, 0});
+    auto* gain = new slider("Gain", 7, 0.5, 0, 1);
+    top->insert_item(gain);
+    gain->set_position(10, 10);
+    mouse_info& pointer = ui().get_mouse_info();
+    pointer.action = mouse_hover_move;
+    const vec2i on_gain = gain->get_absolute_position();
+    pointer.position = {on_gain.x + 5, on_gain.y + 5};
+    frame();  // builds the tooltip and starts the rest
+    clock.advance_ms(501);
+    frame();
+    clock.advance_ms(1000);  // faded in
+    frame();
+    target.save("slider_tooltip", shots);
+
+    const widget* tip = ui().get_tooltip_widget();
+    ASSERT_TRUE(tip->is_visible());
+    const vec2i at = tip->get_position(), size = tip->get_size();
+    const int line = get_backend().text_height(tip->get_item_at_index(0)->get_font());
+    ASSERT_GE(size.y, 4 * line) << "the box holds every line";
+    // Text in each line's band, inside the box's frame.
+    const auto bright = [](const pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; };
+    for (int n = 0; n < 4; ++n) {
+        const std::array<int, 4> band{at.x + 2, at.y + 2 + n * line, at.x + size.x - 2, at.y + 2 + (n + 1) * line};
+        EXPECT_GT(count_inside_and_outside(target, band, bright)[0], 10) << "line " << n + 1;
+    }
+}
+
+TEST_F(frame_pass_pixels_test, a_check_box_sized_to_its_caption_shows_it_whole) {
+    constexpr int width = 240;
+    ui().set_workspace_size(width, target_height);
+    draw_target target(width, target_height);
+    widget* top = window({0, 0}, {width, target_height});
+    top->set_colors({0, 0, 0, 0}, {0, 0, 0, 0});
+    auto* tick = new check_box("Start it all", 3, true);
+    top->insert_item(tick);
+    tick->set_position(10, 20);
+    tick->set_auto_size(true);
+    ASSERT_EQ(tick->get_display_label(), "Start it all");
+    frame();
+    target.save("check_box_caption", shots);
+
+    // The caption ends in the ascenders of "ll", not in the baseline dots of a shortened one:
+    // lit pixels in the upper half of the text in the last columns of the box.
+    const vec2i at = tick->get_absolute_position(), size = tick->get_size();
+    const auto bright = [](const pixel& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; };
+    const std::array<int, 4> end_of_caption{at.x + size.x - 6, at.y, at.x + size.x, at.y + size.y / 2};
+    EXPECT_GT(count_inside_and_outside(target, end_of_caption, bright)[0], 2);
 }
 
 TEST_F(frame_pass_pixels_test, skin_type_207_rounds_the_corners_of_a_background_filled_once_everywhere) {

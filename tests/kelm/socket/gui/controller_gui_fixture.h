@@ -199,11 +199,13 @@ protected:
         return boxes.back();
     }
 
-    // Answers the open box with its key and delivers what it sends.
+    // Answers the open box with its key, delivers what it sends, and lets the next frame take the
+    // answered box off the stack.
     void answer(int key) {
         ASSERT_NE(open_box(), nullptr);
         tap(key);
         ui().process_events();
+        ui().draw();
     }
 
     controller_gui_node node_;

@@ -12,6 +12,7 @@
 #include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/table_header.h"
 #include "kelm/gl/ui/velg/toggle.h"
@@ -118,6 +119,7 @@ TEST_F(button_widgets_test, a_confirming_button_acts_only_when_ok_is_chosen) {
             EXPECT_EQ(events[0].event_type, event_kind::action);
             EXPECT_EQ(events[0].event_name, "delete");
         }
+        ui().draw();  // the frame pass takes the answered box off
         EXPECT_TRUE(ui().get_pop_ups().empty()) << c.name;
         EXPECT_FALSE(ui().is_modal()) << c.name;
         top->remove_item(go, true);
@@ -295,7 +297,44 @@ TEST_F(button_widgets_test, a_caption_too_wide_is_shortened_with_dots_or_left_ou
     narrow.set_label("ab");  // 14 pixels fit the 20 even though the dots would not
     EXPECT_EQ(narrow.get_display_label(), "ab");
     EXPECT_EQ(imaged.get_display_label(), "abcdef...");  // room 68: 42 + 21
-    EXPECT_EQ(tick.get_display_label(), "abcdefg...");  // room 76: 49 + 21
+    EXPECT_EQ(tick.get_display_label(), "abcdefgh...");  // room right of the caption's start 80: 56 + 21
+}
+
+TEST_F(button_widgets_test, automatic_size_makes_room_for_the_whole_caption_and_keeps_the_height) {
+    metrics_->set_skin_image_size(23, 1, {16, 12});
+    const std::string caption = "abcdefghij";  // 70 pixels
+    struct case_t {
+        const char* what;
+        std::unique_ptr<item> subject;
+        int expected_width;
+    };
+    auto with_image = std::make_unique<imaged_toggle>("", 1, false);
+    with_image->image_ = fake_texture();
+    auto with_icon = std::make_unique<toggle>("", 2, false);
+    with_icon->set_skin_icon(1, 23);
+    auto row_with_both = std::make_unique<list_item>("", 3);
+    row_with_both->set_icon(fake_texture(), 1.0);
+    row_with_both->set_skin_icon(1, 23);
+    case_t cases[] = {
+        {"toggle", std::make_unique<toggle>("", 4, false), 70 + 8},
+        {"toggle with an image", std::move(with_image), 70 + 8 + 30 + 4},
+        {"toggle with an inline button", std::move(with_icon), 70 + 8 + 16 + 4},
+        {"list row with both", std::move(row_with_both), 70 + 8 + 30 + 4 + 16 + 4},
+        {"check box", std::make_unique<check_box>("", 5, false), 70 + 30 + 4},
+    };
+    for (case_t& c : cases) {
+        c.subject->set_size(40, 30);
+        c.subject->set_label(caption);
+        c.subject->set_auto_size(true);
+        EXPECT_EQ(c.subject->get_size(), (vec2i{c.expected_width, 30})) << c.what;
+        EXPECT_EQ(c.subject->get_display_label(), caption) << c.what;
+    }
+    // A caption no wider than the height takes no room for the image.
+    imaged_toggle narrow("ab", 6, false);
+    narrow.image_ = fake_texture();
+    narrow.set_auto_size(true);
+    EXPECT_EQ(narrow.get_size(), (vec2i{14 + 8, 16}));
+    EXPECT_EQ(narrow.get_display_label(), "ab");
 }
 
 TEST_F(button_widgets_test, a_skin_icon_takes_its_image_size_at_the_right_end_and_room_from_the_caption) {

@@ -331,7 +331,7 @@ TEST_F(combo_test, cancel_in_the_confirmation_box_brings_the_earlier_entry_back)
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0].i_value, 101 + c.index) << c.name;
         EXPECT_EQ(sent[0].a_data, c.index) << c.name;
-        ui().process_events();
+        ui().draw();  // the frame pass takes the answered box off
     }
 }
 

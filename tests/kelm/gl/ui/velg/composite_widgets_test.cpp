@@ -338,6 +338,8 @@ TEST_F(message_box_test, a_box_whose_captions_are_all_empty_shows_one_ok_button_
     EXPECT_EQ(received[0].id, 50);
     EXPECT_EQ(received[0].i_value, 0);
     EXPECT_EQ(received[0].event_type, -1);
+    EXPECT_FALSE(box->is_visible());
+    ui().draw();
     EXPECT_TRUE(ui().get_pop_ups().empty());
 }
 
@@ -407,7 +409,7 @@ TEST_F(message_box_test, a_shortcut_key_presses_the_first_button_it_belongs_to_o
     EXPECT_EQ(received[0].i_value, 1);
 }
 
-TEST_F(message_box_test, an_answered_box_leaves_the_stack_and_hands_the_modal_flag_and_focus_down) {
+TEST_F(message_box_test, an_answered_box_leaves_the_stack_with_the_next_frame_and_hands_the_modal_flag_and_focus_down) {
     auto* lower = new message_box("lower", "", 55, {0, 0}, true, message_box_button("Ok", 1, event(), 13), nullptr);
     auto* upper = new message_box("upper", "", 56, {0, 0}, false, message_box_button("Ok", 1, event(), 13), nullptr);
     ui().push_message_box(lower, false);
@@ -416,7 +418,9 @@ TEST_F(message_box_test, an_answered_box_leaves_the_stack_and_hands_the_modal_fl
     item* upper_button = button_row(*upper)->get_item_at_index(0);
     ui().give_focus_directly(upper_button);
     press(*upper, 0);
-    // Gone before any frame is drawn: the modal box below is in charge again.
+    // Kept for the answer's handler until the frame pass; then the modal box below is in charge.
+    EXPECT_EQ(ui().get_pop_ups(), (std::vector<message_box*>{lower, upper}));
+    ui().draw();
     EXPECT_EQ(ui().get_pop_ups(), std::vector<message_box*>{lower});
     EXPECT_TRUE(ui().is_modal());
     EXPECT_EQ(ui().get_focused_item(), lower);
@@ -424,6 +428,7 @@ TEST_F(message_box_test, an_answered_box_leaves_the_stack_and_hands_the_modal_fl
 
     int pressed = key_state_pressed;
     EXPECT_TRUE(ui().on_key(13, pressed));
+    ui().draw();
     EXPECT_TRUE(ui().get_pop_ups().empty());
     EXPECT_FALSE(ui().is_modal());
     ASSERT_EQ(received.size(), 2u);

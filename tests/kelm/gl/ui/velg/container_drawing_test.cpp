@@ -387,9 +387,9 @@ TEST_F(container_drawing_test, a_gl_widget_shows_its_image_in_place_of_its_child
     window.draw({10, 20}, 1.0f);
     const std::vector<painter_call> images = painter_->named("draw_texture");
     ASSERT_EQ(images.size(), 1u);
-    const vec2i content = window.get_content_size();
-    EXPECT_EQ(images[0].numbers,
-              (std::vector<float>{10, float(20 + window.get_title_bar_size().y), float(content.x), float(content.y)}));
+    // Inside the window: below the title bar and no further than its bottom edge.
+    const int title = window.get_title_bar_size().y;
+    EXPECT_EQ(images[0].numbers, (std::vector<float>{10, float(20 + title), 300, float(200 - title)}));
     EXPECT_TRUE(child->draws.empty());
 }
 

@@ -1,5 +1,5 @@
 // The container's size and layout pass: content sizes per layout mode, automatic size, scroll
-// sliders, anchored children and the title text.
+// sliders, anchored children, the title text and the drawing area of a GL widget.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
+#include "kelm/gl/ui/velg/widget_gl.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -370,6 +371,23 @@ TEST_F(layout_test, a_loaded_title_icon_widens_the_title_and_narrows_its_text) {
     titled.set_title_icon(window.get_title_icon());
     titled.compute_title_width();
     EXPECT_EQ(titled.get_title_bar_size().x, titled.get_label_size().x + 40 + 13 + 5);
+}
+
+TEST_F(layout_test, a_gl_widgets_content_is_its_drawing_area_inside_the_margins_below_the_title_bar) {
+    const struct {
+        bool titled;
+        int margin;
+        vec2i content;
+    } cases[] = {{false, 2, {296, 196}}, {true, 0, {300, 200 - default_item_height}}, {true, 3, {294, 178}}};
+    for (const auto& c : cases) {
+        widget_gl view("view", 1, true, c.titled, true, {0, 0});
+        view.set_size(300, 200);
+        sized(view, 500, 400);  // children are never placed, nor scrolled to
+        view.set_margin(c.margin);
+        EXPECT_EQ(view.get_content_size(), c.content) << c.titled << " " << c.margin;
+        EXPECT_EQ(view.get_size(), (vec2i{300, 200}));
+        EXPECT_FALSE(view.is_h_scrolling() || view.is_v_scrolling());
+    }
 }
 
 TEST_F(layout_test, widget_minimum_is_its_title_bar) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/log.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::velg::test {
@@ -283,6 +285,28 @@ TEST_F(container_test, events_addressed_to_a_container_are_applied) {
     }
     EXPECT_FALSE(middle_->is_minimized());
     EXPECT_FALSE(middle_->is_visible());
+}
+
+TEST_F(container_test, a_replayed_size_that_is_no_int_is_refused_with_a_warning) {
+    middle_->set_size(200, 100);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), huge = 1e300;
+    const double sizes[][2] = {{nan, 50}, {50, nan}, {huge, 50}, {50, -huge}, {-3e9, 50}, {50, 2147483648.0}};
+    for (const auto& size : sizes) {
+        const kelm::test::log_capture log;
+        event resize(type_id::widget, 2);
+        resize.event_type = event_kind::resized;
+        resize.a_data = size[0];
+        resize.b_data = size[1];
+        middle_->process_event(resize);
+        EXPECT_EQ(middle_->get_size(), (vec2i{200, 100})) << size[0] << " x " << size[1];
+        EXPECT_TRUE(log.contains("refused", kelm::log_level_warning)) << size[0] << " x " << size[1];
+    }
+    event largest(type_id::widget, 2);
+    largest.event_type = event_kind::resized;
+    largest.a_data = 2147483647.0;
+    largest.b_data = 50;
+    middle_->process_event(largest);
+    EXPECT_EQ(middle_->get_size(), (vec2i{middle_->get_max_size().x, 50}));
 }
 
 TEST_F(container_test, labels_set_by_id) {

@@ -1,4 +1,5 @@
-// What each item widget class is when built: its type, look, size and starting values.
+// What each item widget class is when built: its type, look, size and starting values; and how
+// a label sizes itself to its text, also while it is edited, and takes a replayed text.
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,58 @@ TEST_F(item_widget_classes_test, a_label_lays_out_a_new_text_but_not_during_an_e
     edited.set_label("from outside");
     EXPECT_EQ(edited.get_label(), "typed");
     EXPECT_EQ(edited.get_text_lines()[0].label_string_, "typed");
+}
+
+TEST_F(item_widget_classes_test, a_label_sizes_itself_to_all_its_lines_within_its_limits) {
+    widget window("", 1, true, false, true, {0, 0});
+    auto* shown = new label("", 2);
+    window.insert_item(shown);
+    shown->set_text_mode(2);
+    shown->set_label("a first line\nsecond\nthird\nfourth");  // 84 pixels at most, 4 lines
+    EXPECT_EQ(shown->get_size(), (vec2i{84 + 8, 4 * line_height + 4}));
+    EXPECT_EQ(window.get_size(), (vec2i{2 + 92 + 2, 2 + 56 + 2}));
+    shown->set_max_size(60, 40);
+    EXPECT_EQ(shown->get_size(), (vec2i{60, 40}));
+    shown->set_max_size(500, 500);
+    shown->set_min_size(100, 70);
+    EXPECT_EQ(shown->get_size(), (vec2i{100, 70}));
+}
+
+TEST_F(item_widget_classes_test, a_replayed_text_event_sets_the_text_of_the_label_it_names) {
+    widget window("", 1, true, false, true, {0, 0});
+    ui().add_top_container(&window);
+    auto* shown = new label("old", 5);
+    window.insert_item(shown);
+    const auto replay = [this](int id, int kind, const std::string& text) {
+        event e(type_id::label, id);
+        e.event_type = kind;
+        e.s_value = text;
+        ui().process_event(e);
+    };
+    replay(5, event_kind::text_changed, "new text");
+    EXPECT_EQ(shown->get_label(), "new text");
+    EXPECT_EQ(shown->get_width(), 8 * char_width + 8);
+    replay(6, event_kind::text_changed, "another label's");
+    replay(5, event_kind::value_changed, "not a text event");
+    EXPECT_EQ(shown->get_label(), "new text");
+    ui().remove_top_container(&window, false);
+}
+
+TEST_F(item_widget_classes_test, an_edited_label_is_as_large_as_its_text_for_hit_tests_and_the_layout) {
+    widget window("", 1, true, false, true, {0, 0});
+    auto* field = new label("", 2);
+    window.insert_item(field);
+    field->set_size(30, 16);
+    field->set_editable(true);
+    field->set_edit_mode(true);
+    field->insert_text("a text wider than the field");  // 189 pixels
+    EXPECT_EQ(field->get_size(), (vec2i{189 + 8, line_height + 4}));
+    EXPECT_TRUE(field->is_inside({150, 5}));
+    EXPECT_EQ(window.get_width(), 2 + 197 + 2);
+    field->set_edit_mode(false);
+    EXPECT_EQ(field->get_size(), (vec2i{30, 16}));
+    EXPECT_FALSE(field->is_inside({150, 5}));
+    EXPECT_EQ(window.get_width(), 2 + 30 + 2);
 }
 
 TEST_F(item_widget_classes_test, a_toggle_keeps_its_size_when_its_label_changes) {

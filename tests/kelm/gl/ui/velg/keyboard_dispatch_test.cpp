@@ -296,7 +296,9 @@ TEST_F(keyboard_test, a_message_box_answers_a_pressed_shortcut_key_and_only_once
     press(vk_escape);
     EXPECT_FALSE(press(vk_escape));  // a repeat presses no button
     key(vk_escape, 3);
-    EXPECT_TRUE(ui().get_pop_ups().empty());  // answered: off the stack at once
+    EXPECT_TRUE(tap(13));  // still the modal focus until the frame pass, but answered already
+    ui().draw();
+    EXPECT_TRUE(ui().get_pop_ups().empty());
     EXPECT_FALSE(tap(13));
     std::vector<int> results;
     for (const event& e : events)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kelm/platform/clock.h"
 #include "kelm/platform/window_messages.h"
 #include "tests/kelm/gl/ui/velg/velg_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace kelm::velg::test {
 namespace {
@@ -591,6 +593,24 @@ TEST_F(list_drop_move_test, scripted_drags_replay_from_their_events) {
     replayed->process_event(selection);
     EXPECT_EQ(replayed->get_selected_indexes(), (std::vector<int>{0}));
     EXPECT_EQ(shape(*replayed), final_shape);
+}
+
+TEST_F(list_drop_move_test, a_replayed_move_whose_target_is_no_row_index_is_refused_with_a_warning) {
+    const std::vector<std::string> before = shape(*subject_);
+    subject_->set_selected_rows({0}, 0);
+    for (const double target : {std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
+                                std::numeric_limits<double>::infinity(), 2147483648.0}) {
+        const kelm::test::log_capture log;
+        event move(type_id::list, subject_->get_id());
+        move.event_type = event_kind::rows_moved;
+        move.l_value = {5};
+        move.i_value = 5;
+        move.a_data = target;
+        subject_->process_event(move);
+        EXPECT_EQ(shape(*subject_), before) << target;
+        EXPECT_EQ(subject_->get_selected_indexes(), (std::vector<int>{0})) << target;
+        EXPECT_TRUE(log.contains("refused", kelm::log_level_warning)) << target;
+    }
 }
 
 TEST_F(list_drop_move_test, a_drag_resting_on_a_folded_row_unfolds_it_after_half_a_second) {

@@ -33,6 +33,20 @@ constexpr int save_id = 202;
 constexpr int autosave_id = 203;
 constexpr int zoom_id = 301;
 
+// A contextual menu that opens sub-menus of its own, as a subclass may make one.
+class nesting_menu : public contextual_menu {
+public:
+    using contextual_menu::contextual_menu;
+    nesting_menu* add_sub_menu(const std::string& name) {
+        menu_toggle entry(name, invalid_id, true);
+        insert_menu_button(entry);
+        sub_menu_toggles_.push_back(static_cast<menu_toggle*>(items_w_->get_items().back()));
+        sub_menus_.push_back(std::make_unique<nesting_menu>(name, invalid_id, nullptr));
+        return static_cast<nesting_menu*>(sub_menus_.back().get());
+    }
+    menu_toggle* toggle_of(size_t index) const { return sub_menu_toggles_.at(index); }
+};
+
 class menu_test : public velg_painter_test {
 protected:
     void SetUp() override {
@@ -123,6 +137,10 @@ TEST_F(menu_test, entries_are_as_wide_as_their_text_and_the_shortcut_of_their_bi
     for (const entry_case& c : cases) {
         EXPECT_EQ(shortcut_of(*c.entry), c.shortcut) << c.name;
         EXPECT_EQ(c.entry->get_size(), (vec2i{c.width, 16})) << c.name;
+        // Automatic size changes only the width: a taller entry keeps its height.
+        c.entry->set_size(10, 30);
+        c.entry->set_auto_size(true);
+        EXPECT_EQ(c.entry->get_size(), (vec2i{c.width, 30})) << c.name;
     }
 }
 
@@ -216,6 +234,36 @@ TEST_F(menu_test, a_contextual_menu_holds_the_points_of_its_column_only) {
         {"left of it", {at.x - 1, at.y + 2}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(menu.is_inside(c.point), c.inside) << c.name;
+}
+
+TEST_F(menu_test, the_context_closing_and_the_held_points_of_a_contextual_menu_reach_its_sub_menus) {
+    nesting_menu top("menu", 5, nullptr);
+    top.insert_menu_button(menu_button("Open", 1));
+    nesting_menu* more = top.add_sub_menu("More");
+    more->insert_menu_button(menu_button("Deeper", 2));
+    nesting_menu* deepest = more->add_sub_menu("Deepest");
+    top.set_context_recursive(42, "clicked item");
+    for (const contextual_menu* reached : {static_cast<contextual_menu*>(&top), static_cast<contextual_menu*>(more),
+                                           static_cast<contextual_menu*>(deepest)}) {
+        EXPECT_EQ(reached->get_context_id(), 42) << reached->get_label();
+        EXPECT_EQ(reached->get_context_text(), "clicked item") << reached->get_label();
+    }
+
+    // The sub-menu open beside the menu, both in the workspace.
+    top.set_position(100, 100);
+    more->set_position(300, 120);
+    more->show();
+    const vec2i in_sub_menu{300 - 100 + 5, 120 - 100 + 5};
+    EXPECT_TRUE(top.is_inside(in_sub_menu));
+    EXPECT_FALSE(top.is_inside({300 - 100 + 5, 120 - 100 + more->get_height() + 5}));
+
+    top.hide();
+    EXPECT_FALSE(more->is_visible());
+    EXPECT_FALSE(deepest->is_visible());
+    EXPECT_FALSE(top.toggle_of(0)->get_value());
+    EXPECT_FALSE(more->toggle_of(0)->get_value());
+    top.show();
+    EXPECT_FALSE(top.is_inside(in_sub_menu));  // a closed sub-menu holds nothing
 }
 
 TEST_F(menu_test, a_bar_finds_what_only_its_sub_menus_hold) {

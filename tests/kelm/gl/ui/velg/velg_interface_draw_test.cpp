@@ -15,8 +15,10 @@
 #include "kelm/gl/ui/velg/icon.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/message_box.h"
+#include "kelm/gl/ui/velg/slider.h"
 #include "kelm/gl/ui/velg/widget.h"
 #include "kelm/platform/clock.h"
+#include "kelm/platform/window_messages.h"
 #include "velg_fixture.h"
 
 namespace kelm::velg::test {
@@ -46,6 +48,14 @@ protected:
         auto* made = new widget(name, 1, true, true, false, {0, 0});
         made->set_size(100, 100);
         made->set_layer(layer);
+        return made;
+    }
+    // An untitled window over the whole workspace.
+    widget* workspace_window() {
+        widget* made = window("top", 1);
+        made->set_title_bar_visible(false);
+        made->set_size(workspace_width, workspace_height);
+        ui().add_top_container(made);
         return made;
     }
     // Each container drawn in the frames so far opened its debug group, in drawing order.
@@ -153,6 +163,27 @@ TEST_F(velg_interface_draw_test, a_non_modal_box_stays_while_open_and_leaves_onc
     EXPECT_FALSE(ui().is_modal());
 }
 
+TEST_F(velg_interface_draw_test, an_answered_box_keeps_its_fields_for_the_answers_handler_until_the_next_frame) {
+    auto* content = new widget("", 8, true, false, true, {0, 0});
+    content->insert_item(new label("typed by the operator", 9));
+    auto* box = new message_box("Question", "Keep it?", 5, {10, 10}, true,
+                                message_box_button("Yes", 1, event(), platform::vk_return), content);
+    ui().push_message_box(box, false);
+    ui().draw();
+    std::vector<std::string> read;
+    ui().set_event_callback([&](event& e) {
+        if (e.type != type_id::message_box || e.id != 5) return;
+        read.push_back(box->get_content()->get_item_at_index(0)->get_label());
+        EXPECT_EQ(ui().get_pop_ups().back(), box);
+    });
+    EXPECT_TRUE(tap(platform::vk_return));  // the answer's events go out as the key's input ends
+    EXPECT_EQ(read, std::vector<std::string>{"typed by the operator"});
+    EXPECT_FALSE(box->is_visible());
+    ui().draw();
+    EXPECT_TRUE(ui().get_pop_ups().empty());
+    EXPECT_FALSE(ui().is_modal());
+}
+
 TEST_F(velg_interface_draw_test, a_box_hidden_without_its_answer_leaves_the_stack_and_the_modal_state) {
     const struct {
         const char* how;
@@ -195,10 +226,7 @@ TEST_F(velg_interface_draw_test, a_box_hidden_without_its_answer_leaves_the_stac
 
 TEST_F(velg_interface_draw_test, the_tooltip_shows_after_half_a_second_of_rest_inside_the_workspace) {
     platform::fake_clock clock(100000, 0);
-    auto* top = window("top", 1);
-    top->set_title_bar_visible(false);
-    top->set_size(1000, 800);
-    ui().add_top_container(top);
+    widget* top = workspace_window();
     auto* tipped = new test_item("button", 7);
     tipped->set_tooltip("a tooltip text");
     tipped->set_size(40, 20);
@@ -232,6 +260,28 @@ TEST_F(velg_interface_draw_test, the_tooltip_shows_after_half_a_second_of_rest_i
     pointer.action = mouse_press;
     ui().draw();
     EXPECT_FALSE(tip->is_visible());
+}
+
+TEST_F(velg_interface_draw_test, the_tooltip_is_as_large_as_every_line_of_a_sliders_tooltip) {
+    platform::fake_clock clock(100000, 0);
+    widget* top = workspace_window();
+    auto* gain = new slider("gain", 7, 0.5, 0, 1);
+    top->insert_item(gain);
+    gain->set_position(100, 100);
+    mouse_info& pointer = ui().get_mouse_info();
+    pointer.action = mouse_hover_move;
+    pointer.position = {110, 16 + 105};
+    ui().draw();
+    clock.advance_ms(501);
+    ui().draw();
+    widget* tip = ui().get_tooltip_widget();
+    ASSERT_TRUE(tip->is_visible());
+    const auto* text = static_cast<label*>(tip->get_item_at_index(0));
+    ASSERT_EQ(text->get_label(), "gain\nvalue : 0.5\nmin : 0\nmax : 1");
+    EXPECT_EQ(text->get_text_lines().size(), 4u);
+    const vec2i shown{11 * char_width + 8, 4 * line_height + 4};  // "value : 0.5" is the widest
+    EXPECT_EQ(text->get_size(), shown);
+    EXPECT_EQ(tip->get_size(), shown);
 }
 
 TEST_F(velg_interface_draw_test, the_tooltip_shows_the_items_image_at_the_images_own_size) {
