@@ -176,7 +176,6 @@ void tcp_server::add_client(platform::socket_handle accepted, bool known) {
         log_info_text("TCP-server  (" + std::to_string(port_) + ") - accepts new client " + peer->get_peer_address() +
                       " - MAX_SND_BUFFER_SIZE : " + std::to_string(peer->get_send_buffer_size()) +
                       " - MAX_RCV_BUFFER_SIZE : " + std::to_string(peer->get_receive_buffer_size()));
-    peer->set_socket_mode(socket::mode_non_blocking);
     clients_.push_back(std::move(peer));
 }
 
