@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "kelm/platform/memory.h"
-#include "kelm/socket/log_burst_throttle.h"
 #include "kelm/socket/socket_error.h"
 
 namespace kelm::socket {
@@ -310,13 +309,19 @@ int64_t socket::receive_into(char* buffer, size_t capacity) {
     record_error(error);
     if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
     if (connected_) {
+        // Peers that reset their connections can do so as fast as they connect.
+        static log_burst_throttle receive_failures(20, 10000);
         if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
             error == platform::socket_error_notconn)
-            log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
-                    last_socket_error_name(),
-                log_level_warning);
+            log_throttled(receive_failures,
+                          "SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
+                              last_socket_error_name(),
+                          log_level_warning);
         else
-            log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
+            log_throttled(receive_failures,
+                          "SOCKET::receive_bytes() - recv() Failed.\nIP : " + peer_address_ + "\nError : " +
+                              last_socket_error_name(),
+                          log_level_error);
     }
     reopen();
     return received;
@@ -360,17 +365,22 @@ bool socket::is_valid() {
 void socket::log_probe_failure(int32_t error) {
     // Every connection that ends is found by a probe: under churn these would come by the thousand.
     static log_burst_throttle probe_failures(20, 10000);
-    const auto verdict = probe_failures.pass();
-    if (verdict == log_burst_throttle::verdict::drop) return;
-    const std::string note = verdict == log_burst_throttle::verdict::write_with_note ? repeated_issue_note : "";
     if (error == platform::socket_error_notconn || error == platform::socket_error_pipe ||
         error == platform::socket_error_netunreach)
-        log("SOCKET::is_valid() : no connection to : " + peer_address_ + "\nError : " + last_socket_error_name() + note,
-            log_level_warning);
+        log_throttled(probe_failures,
+                      "SOCKET::is_valid() : no connection to : " + peer_address_ + "\nError : " + last_socket_error_name(),
+                      log_level_warning);
     else
-        log("SOCKET::is_valid() - send_bytes() Failed.\nIP : " + peer_address_ + "\nError : " +
-                last_socket_error_name() + note,
-            log_level_error);
+        log_throttled(probe_failures,
+                      "SOCKET::is_valid() - send_bytes() Failed.\nIP : " + peer_address_ + "\nError : " +
+                          last_socket_error_name(),
+                      log_level_error);
+}
+
+void socket::log_throttled(log_burst_throttle& kind, const std::string& text, log_level level) {
+    const auto verdict = kind.pass();
+    if (verdict == log_burst_throttle::verdict::drop) return;
+    log(verdict == log_burst_throttle::verdict::write_with_note ? text + repeated_issue_note : text, level);
 }
 
 std::optional<bool> socket::is_valid_unless_in_use() {

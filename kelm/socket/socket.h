@@ -15,6 +15,7 @@
 
 #include "kelm/platform/socket.h"
 #include "kelm/socket/event_loop.h"
+#include "kelm/socket/log_burst_throttle.h"
 #include "kelm/socket/log_object.h"
 
 namespace kelm::socket {
@@ -144,6 +145,8 @@ private:
     int32_t get_size_option(platform::socket_option option, const char* what);
     // Logs a failed keep-alive probe, a short burst per window.
     void log_probe_failure(int32_t error);
+    // A line of a kind that every ended connection can write: a short burst per window.
+    void log_throttled(log_burst_throttle& kind, const std::string& text, log_level level);
     // Logs a failed send unless it is an expected one, and records its error.
     void report_send_failure(const char* what);
     bool resolve_connect_address(const std::string& host, uint32_t& address, bool verbose);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -233,24 +234,49 @@ TEST(socket, the_probe_keeps_a_live_link_and_finds_a_dead_one) {
     EXPECT_FALSE(pair.client.is_connected());
 }
 
-TEST(socket, probes_of_ended_connections_log_a_short_burst_per_window) {
-    platform::fake_clock clock(3'000'000'000, 0);
-    log_capture capture;
-    const auto probe_lines = [&] { return count_containing(capture.texts(), "SOCKET::is_valid()"); };
-    // Connections that end one after another, each found by its probe.
-    const auto end_connections = [&](size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            connected_pair pair;
-            pair.far_end.close();
-            ASSERT_TRUE(test::wait_until([&] { return !pair.client.is_valid(); }));
-        }
+// Under churn every connection that ends would write its line: each kind comes in a short burst
+// per window.
+TEST(socket, lines_of_ended_connections_come_in_a_short_burst_per_window) {
+    struct ending {
+        const char* line;
+        std::function<void(connected_pair&)> end;
     };
-    end_connections(40);
-    EXPECT_EQ(probe_lines(), 21u);
-    EXPECT_EQ(count_containing(capture.texts(), repeated_issue_note), 1u);
-    clock.advance_ms(10000);
-    end_connections(1);
-    EXPECT_EQ(probe_lines(), 22u);
+    const ending endings[] = {
+        {"SOCKET::is_valid()",
+         [](connected_pair& pair) {
+             pair.far_end.close();
+             EXPECT_TRUE(test::wait_until([&] { return !pair.client.is_valid(); }));
+         }},
+        {"SOCKET::receive_bytes",
+         [](connected_pair& pair) {
+             // Closed with a byte it has not read, the far end resets the connection.
+             EXPECT_EQ(pair.client.send_raw("x", 1), 1);
+             pair.far_end.close();
+             pair.client.set_socket_mode(socket::mode_non_blocking);
+             EXPECT_TRUE(test::wait_until([&] {
+                 std::string data;
+                 pair.client.receive_bytes(data);
+                 return !pair.client.is_connected();
+             }));
+         }},
+    };
+    for (const auto& [line, end] : endings) {
+        SCOPED_TRACE(line);
+        platform::fake_clock clock(3'000'000'000, 0);
+        log_capture capture;
+        const auto end_connections = [&](size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                connected_pair pair;
+                end(pair);
+            }
+        };
+        end_connections(40);
+        EXPECT_EQ(count_containing(capture.texts(), line), 21u);
+        EXPECT_EQ(count_containing(capture.texts(), repeated_issue_note), 1u);
+        clock.advance_ms(10000);
+        end_connections(1);
+        EXPECT_EQ(count_containing(capture.texts(), line), 22u);
+    }
 }
 
 TEST(socket, a_message_sent_now_in_part_is_never_cut_by_a_probe) {
