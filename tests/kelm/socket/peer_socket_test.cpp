@@ -223,7 +223,9 @@ TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {
 }
 
 TEST(peer_socket, a_flood_of_overflows_writes_its_warnings_in_one_short_burst_per_window) {
-    platform::fake_clock clock(1000000, 0);
+    // Each run past the window of the run before, which the throttle of the process remembers.
+    static int64_t runs = 0;
+    platform::fake_clock clock(static_cast<uint64_t>(1'000'000 + 100'000 * runs++), 0);
     framing f;
     f.peer->set_message_limit(100);
     std::string delimiters;

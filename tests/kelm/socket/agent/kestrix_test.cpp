@@ -454,8 +454,19 @@ TEST_F(kestrix_test, with_a_peer_list_only_the_listed_peers_announce_link_and_co
     announce(ports, "stranger", "127.0.0.21");
     // The node's own address needs no entry.
     ASSERT_TRUE(wait_until([&] { return knows(agent, "friend") && knows(agent, "neighbour") && knows(agent, "picky"); }));
+    // Told once per throttle period, which an earlier run may have begun: told again until it is.
+    const auto told = [&](const std::string& line, const std::function<void()>& again) {
+        return wait_until(
+            [&] {
+                again();
+                test::pause_ms(100);
+                return log.contains(line, log_level_warning);
+            },
+            7000);
+    };
+    EXPECT_TRUE(told("Ignored the announcement of stranger from 127.0.0.21",
+                     [&] { announce(ports, "stranger", "127.0.0.21"); }));
     EXPECT_FALSE(knows(agent, "stranger"));
-    EXPECT_TRUE(log.contains("Ignored the announcement of stranger from 127.0.0.21", log_level_warning));
 
     const auto port = static_cast<uint16_t>(ports.ports.command);
     const auto command = [](const std::string& value) {
@@ -464,8 +475,7 @@ TEST_F(kestrix_test, with_a_peer_list_only_the_listed_peers_announce_link_and_co
     // Loopback is the selected network here, but 127.0.0.1 is not on the list.
     test::raw_stream local;
     ASSERT_TRUE(local.connect(port));
-    ASSERT_TRUE(local.send(command("-local")));
-    EXPECT_TRUE(wait_until([&] { return log.contains("Refused the commands of 127.0.0.1", log_level_warning); }));
+    EXPECT_TRUE(told("Refused the commands of 127.0.0.1", [&] { local.send(command("-local")); }));
     test::raw_stream listed;
     ASSERT_TRUE(listed.connect(port, ipv4_from_string("127.0.0.20")));
     ASSERT_TRUE(listed.send(command("-listed")));
