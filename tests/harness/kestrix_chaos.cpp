@@ -157,7 +157,7 @@ private:
     void back(size_t node, const std::string& event);
     void push();
     void push_large();
-    void push_to(push_record record, uint64_t bytes);
+    bool push_to(push_record record, uint64_t bytes);
     void bring_all_back();
     void wait_for_pushes();
     void watch();
@@ -170,6 +170,7 @@ private:
     std::string held_names(const std::vector<size_t>& nodes);
     void watch_pushes();
     void check_push(push_record& record, const node_status& master);
+    void count_file_check(push_tally& kind, const std::string& failure);
     bool has_returned(size_t node, comeback* coming);
     void check_files();
     void count_gaps();
@@ -298,8 +299,7 @@ void chaos_run::run_for(uint64_t duration_ms) {
     // Masters stay quiet for a while after their pushes: the idle measure waits for their end.
     watch();
     measure_idle(false);
-    for (auto& check : file_checks_)
-        if (const std::string failure = check.get(); !failure.empty()) failures_.push_back(failure);
+    for (auto& check : file_checks_) count_file_check(tally_.large, check.get());
     check_files();
     count_gaps();
     end_nodes();
@@ -399,14 +399,15 @@ void chaos_run::push_large() {
     record.large = true;
     for (size_t node = 0; node < count_; ++node)
         if (node != record.master) record.targets.insert(node_network::name(node));
-    push_to(record, large_bytes_ + pick(static_cast<size_t>(large_bytes_ / 4)));
-    next_large_ms_ = get_time_ms() + large_push_every_ms;
+    if (push_to(record, large_bytes_ + pick(static_cast<size_t>(large_bytes_ / 4))))
+        next_large_ms_ = get_time_ms() + large_push_every_ms;
 }
 
-void chaos_run::push_to(push_record record, uint64_t bytes) {
-    if (!running_[record.master]) return;
+// False when the master is down or has a push of its own still going.
+bool chaos_run::push_to(push_record record, uint64_t bytes) {
+    if (!running_[record.master]) return false;
     for (const auto& other : pushes_)
-        if (other.master == record.master && !other.ended) return;
+        if (other.master == record.master && !other.ended) return false;
     record.name = "push-" + std::to_string(pushes_.size()) + ".bin";
     record.path = sources_.file(record.name);
     record.digest = write_random_file(record.path, bytes, random_);
@@ -418,6 +419,7 @@ void chaos_run::push_to(push_record record, uint64_t bytes) {
     network_.post(record.master, line);
     ++(record.large ? tally_.large : tally_.small).pushes;
     pushes_.push_back(record);
+    return true;
 }
 
 void chaos_run::watch() {
@@ -596,19 +598,19 @@ void chaos_run::check_push(push_record& record, const node_status& master) {
             if (large) std::filesystem::remove(path);
             return same ? std::string() : failure;
         };
-        ++kind.identical;
-        if (record.large) {
-            file_checks_.push_back(std::async(std::launch::async, check));
-        } else if (const std::string failure = check(); !failure.empty()) {
-            --kind.identical;
-            failures_.push_back(failure);
-        }
+        if (record.large) file_checks_.push_back(std::async(std::launch::async, check));
+        else count_file_check(kind, check());
     }
     if (record.large) std::filesystem::remove(record.path);
     const uint64_t now = get_time_ms();
     log(record.name + (record.overdue ? " ended late, " : " ended ") + std::to_string(now - record.taken_ms) +
         " ms after its master took it up (" + std::to_string(record.taken_ms - record.started_ms) +
         " ms after the request):" + outcomes);
+}
+
+void chaos_run::count_file_check(push_tally& kind, const std::string& failure) {
+    if (failure.empty()) ++kind.identical;
+    else failures_.push_back(failure);
 }
 
 void chaos_run::check_files() {
