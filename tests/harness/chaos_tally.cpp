@@ -24,7 +24,7 @@ std::string returns_line(const std::vector<return_record>& returns, bool long_on
         over += back.ms > 5000;
     }
     return std::to_string(clean.size() + held.size()) + ", " + spread(clean) + ", over 5 s: " + std::to_string(over) +
-           "; waited for their name held by the stranger: " + std::to_string(held.size()) +
+           "; waited for a name held by the stranger: " + std::to_string(held.size()) +
            (held.empty() ? "" : " (" + spread(held) + ")");
 }
 

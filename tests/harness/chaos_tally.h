@@ -38,7 +38,7 @@ struct push_tally {
 struct return_record {
     uint64_t ms = 0;
     bool after_long_outage = false;  // it was away longer than the silence limit
-    bool name_was_held = false;      // meanwhile a table held its name at the stranger's address
+    bool name_was_held = false;      // meanwhile its name, or a name in its table, was at the stranger's address
 };
 
 struct chaos_tally {

@@ -471,18 +471,18 @@ const node_links& chaos_run::links() {
 
 // Known to every node up at its own address, knowing them all, and linked both ways with each.
 bool chaos_run::has_returned(size_t node, comeback* coming) {
-    const std::string name = node_network::name(node);
     const node_status own = network_.status(node);
+    // A name at another address is the stranger's: the node waits for it to fall silent.
+    const auto is_at_home = [&](const node_status& table, size_t named) {
+        const auto entry = table.systems.find(node_network::name(named));
+        if (entry == table.systems.end()) return false;
+        if (entry->second.ip == node_network::address(named)) return true;
+        if (coming) coming->name_was_held = true;
+        return false;
+    };
     for (size_t other = 0; other < count_; ++other) {
         if (!is_up(other) || other == node) continue;
-        if (!own.systems.count(node_network::name(other))) return false;
-        const node_status theirs = network_.status(other);
-        const auto entry = theirs.systems.find(name);
-        if (entry == theirs.systems.end()) return false;
-        if (entry->second.ip != node_network::address(node)) {
-            if (coming) coming->name_was_held = true;
-            return false;
-        }
+        if (!is_at_home(own, other) || !is_at_home(network_.status(other), node)) return false;
         if (!links().is_linked(node, other) || !links().is_linked(other, node)) return false;
     }
     return true;
@@ -499,7 +499,7 @@ void chaos_run::watch_returns() {
             const comeback& coming = it->second;
             tally_.returns.push_back({get_time_ms() - coming.since, coming.after_long_outage, coming.name_was_held});
             log(node_network::name(it->first) + " is back after " + std::to_string(tally_.returns.back().ms) + " ms" +
-                (coming.name_was_held ? " (its name was held by the stranger)" : ""));
+                (coming.name_was_held ? " (a name was held by the stranger)" : ""));
         }
         it = returning_.erase(it);
     }
@@ -653,6 +653,7 @@ void chaos_run::count_gaps() {
 
 // All asked at once, so that their ends overlap; then each waited for.
 void chaos_run::end_nodes() {
+    watch_usage();  // the last look, after the idle measure
     log("every node is asked to end");
     for (size_t node = 0; node < count_; ++node) network_.post(node, "quit");
     for (size_t node = 0; node < count_; ++node) {
