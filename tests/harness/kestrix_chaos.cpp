@@ -146,7 +146,7 @@ private:
     std::vector<size_t> nodes_up() const;
     bool start_agent(size_t node);
     bool start_hostile();
-    bool settle(const std::string& when);
+    void settle(const std::string& when);
     void measure_idle(bool before);
     void act();
     uint64_t outage_length(bool is_long);
@@ -249,14 +249,14 @@ bool chaos_run::start() {
 }
 
 // Every node known to every other and linked both ways, or 60 s.
-bool chaos_run::settle(const std::string& when) {
+void chaos_run::settle(const std::string& when) {
     const uint64_t deadline = get_time_ms() + 60000;
     while (get_time_ms() < deadline) {
         watch_usage();
         links_.reset();
         bool all = true;
         for (size_t node = 0; node < count_ && all; ++node) all = has_returned(node, nullptr);
-        if (all) return true;
+        if (all) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     links_.reset();
@@ -264,7 +264,6 @@ bool chaos_run::settle(const std::string& when) {
     for (const std::string& pair : links().missing(nodes_up())) failures_.back() += " " + pair;
     failures_.back() += held_names(nodes_up());
     log(failures_.back());
-    return false;
 }
 
 void chaos_run::measure_idle(bool before) {
