@@ -87,7 +87,8 @@ void chaos_tally::print(std::ostream& out) const {
         << "\n  of them after an outage over the silence limit: " << returns_line(returns, true)
         << "\nlinks both ways after each heal or restart: " << link_checks << " checks, "
         << link_checks - unlinked.size() << " with every link within 5 s (" << spread(link_ms) << "), "
-        << unlinked.size() << " without\n";
+        << unlinked.size() << " without (" << unlinked_to_held_names
+        << " of them missing only links to names that the stranger held)\n";
     for (const std::string& check : unlinked) out << "  " << check << "\n";
     print_pushes(out, "small", small);
     print_pushes(out, "large", large);

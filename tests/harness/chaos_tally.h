@@ -49,6 +49,7 @@ struct chaos_tally {
     size_t link_checks = 0;
     std::vector<uint64_t> link_ms;        // of the checks that found every link in time
     std::vector<std::string> unlinked;    // the others: the event and the links missing 5 s after it
+    size_t unlinked_to_held_names = 0;    // of them, those missing only links to names the stranger held
     push_tally small, large;
     uint64_t longest_take_ms = 0;         // a master's time to take a push up
     std::vector<std::string> long_gaps;   // "<node> <length> ms from <ms>"

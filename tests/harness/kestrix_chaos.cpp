@@ -108,6 +108,7 @@ struct push_record {
     uint64_t taken_ms = 0;    // the master showed it as its push; 0 before
     bool ended = false;
     bool overdue = false;  // not ended within the limit of its start; still watched
+    uint64_t ended_ms = 0;
 };
 
 // A node's down time: killed or cut off, from..to (ms); to is 0 while it lasts.
@@ -167,6 +168,7 @@ private:
     const node_links& links();
     void watch_returns();
     void watch_links();
+    std::string missing_links(const std::vector<size_t>& nodes, bool& all_held);
     std::string held_names(const std::vector<size_t>& nodes);
     void watch_pushes();
     void check_push(push_record& record, const node_status& master);
@@ -174,6 +176,7 @@ private:
     bool has_returned(size_t node, comeback* coming);
     void check_files();
     void count_gaps();
+    std::string large_push_during(size_t node, uint64_t from, uint64_t to) const;
     void end_nodes();
     void count_sanitizer_reports();
     void log(const std::string& line);
@@ -260,9 +263,9 @@ void chaos_run::settle(const std::string& when) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     links_.reset();
-    failures_.push_back("the nodes did not all find and link each other within 60 s " + when + "; missing links:");
-    for (const std::string& pair : links().missing(nodes_up())) failures_.back() += " " + pair;
-    failures_.back() += held_names(nodes_up());
+    bool all_held = false;
+    failures_.push_back("the nodes did not all find and link each other within 60 s " + when + "; missing" +
+                        missing_links(nodes_up(), all_held));
     log(failures_.back());
 }
 
@@ -504,15 +507,35 @@ void chaos_run::watch_returns() {
     }
 }
 
-// The nodes' names that a table of a node up holds at another address.
+// How many tables of the nodes given hold each node's name at another address: "; at the
+// stranger's address: node3 in 2 tables"; empty when none.
 std::string chaos_run::held_names(const std::vector<size_t>& nodes) {
-    std::string held;
+    std::map<std::string, size_t> tables;
     for (const size_t holder : nodes)
         for (const auto& [name, system] : network_.status(holder).systems)
             for (size_t node = 0; node < count_; ++node)
-                if (name == node_network::name(node) && system.ip != node_network::address(node))
-                    held += "; " + node_network::name(holder) + " has " + name + " at " + system.ip;
-    return held;
+                tables[name] += name == node_network::name(node) && system.ip != node_network::address(node);
+    std::string held;
+    for (const auto& [name, count] : tables)
+        if (count > 0) held += (held.empty() ? "" : ", ") + name + " in " + std::to_string(count) + " tables";
+    return held.empty() ? held : "; at the stranger's address: " + held;
+}
+
+// " node0->node5 node9->node0" (the first 16), and the names held elsewhere; all_held tells whether
+// each missing link's sender has its target's name at another address, so links elsewhere.
+std::string chaos_run::missing_links(const std::vector<size_t>& nodes, bool& all_held) {
+    const auto pairs = links().missing(nodes);
+    std::string text;
+    all_held = true;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto [from, to] = pairs[i];
+        const node_status table = network_.status(from);
+        const auto entry = table.systems.find(node_network::name(to));
+        all_held &= entry != table.systems.end() && entry->second.ip != node_network::address(to);
+        if (i < 16) text += " " + node_network::name(from) + "->" + node_network::name(to);
+    }
+    if (pairs.size() > 16) text += " and " + std::to_string(pairs.size() - 16) + " more";
+    return text + held_names(nodes);
 }
 
 // The nodes of a check: those up that have not come back since its event (each return has its own).
@@ -522,14 +545,12 @@ void chaos_run::watch_links() {
         std::vector<size_t> nodes;
         for (const size_t node : nodes_up())
             if (back_since_[node] <= it->started_ms) nodes.push_back(node);
-        const std::vector<std::string> missing = links().missing(nodes);
-        if (missing.empty()) {
+        if (links().missing(nodes).empty()) {
             tally_.link_ms.push_back(now - it->started_ms);
         } else if (now - it->started_ms > link_limit_ms) {
-            std::string pairs;
-            for (size_t i = 0; i < missing.size() && i < 16; ++i) pairs += " " + missing[i];
-            if (missing.size() > 16) pairs += " and " + std::to_string(missing.size() - 16) + " more";
-            tally_.unlinked.push_back(it->event + ": missing" + pairs + held_names(nodes));
+            bool all_held = false;
+            tally_.unlinked.push_back(it->event + ": missing" + missing_links(nodes, all_held));
+            tally_.unlinked_to_held_names += all_held;
             log("links not all there 5 s after the " + tally_.unlinked.back());
         } else {
             ++it;
@@ -547,6 +568,7 @@ void chaos_run::watch_pushes() {
         if (!running_[record.master]) {
             log(record.name + ": its master was killed");
             record.ended = true;
+            record.ended_ms = now;
             ++kind.ended;
             kind.named_failed += record.targets.size();
             continue;
@@ -558,6 +580,7 @@ void chaos_run::watch_pushes() {
         }
         if (master.transfer_file == record.path && !master.transfer_running) {
             record.ended = true;
+            record.ended_ms = now;
             ++kind.ended;
             kind.late += record.overdue;
             check_push(record, master);
@@ -646,8 +669,19 @@ void chaos_run::count_gaps() {
         tally_.nodes[node].longest_gap_ms = std::max(tally_.nodes[node].longest_gap_ms, at - previous);
         if (at - previous > gap_limit_ms)
             tally_.long_gaps.push_back(node_network::name(node) + " " + std::to_string(at - previous) + " ms from " +
-                                       std::to_string(previous));
+                                       std::to_string(previous / 1000) + " s" + large_push_during(node, previous, at));
     }
+}
+
+// " while it sent push-N.bin" or " while it was sent push-N.bin" for a large push that overlapped
+// the time; empty when none.
+std::string chaos_run::large_push_during(size_t node, uint64_t from, uint64_t to) const {
+    for (const auto& record : pushes_) {
+        if (!record.large || record.started_ms > to || (record.ended && record.ended_ms < from)) continue;
+        if (record.master == node) return " while it sent " + record.name;
+        if (record.targets.count(node_network::name(node))) return " while it was sent " + record.name;
+    }
+    return "";
 }
 
 // All asked at once, so that their ends overlap; then each waited for.

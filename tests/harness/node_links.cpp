@@ -28,12 +28,11 @@ bool node_links::is_linked(size_t from, size_t to) const {
     return false;
 }
 
-std::vector<std::string> node_links::missing(const std::vector<size_t>& among) const {
-    std::vector<std::string> pairs;
+std::vector<std::pair<size_t, size_t>> node_links::missing(const std::vector<size_t>& among) const {
+    std::vector<std::pair<size_t, size_t>> pairs;
     for (const size_t from : among)
         for (const size_t to : among)
-            if (from != to && !is_linked(from, to))
-                pairs.push_back(node_network::name(from) + "->" + node_network::name(to));
+            if (from != to && !is_linked(from, to)) pairs.emplace_back(from, to);
     return pairs;
 }
 

@@ -19,8 +19,8 @@ public:
     node_links(const node_network& network, const std::vector<size_t>& nodes);
 
     bool is_linked(size_t from, size_t to) const;
-    // The ordered pairs of the nodes given (of those seen) that lack their link, as "nodeA->nodeB".
-    std::vector<std::string> missing(const std::vector<size_t>& among) const;
+    // The ordered pairs (from, to) of the nodes given (of those seen) that lack their link.
+    std::vector<std::pair<size_t, size_t>> missing(const std::vector<size_t>& among) const;
 
 private:
     // (local port, remote address) per node: its own links out to a command port.
