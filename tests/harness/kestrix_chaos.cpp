@@ -27,7 +27,9 @@
 // with --strict a return or a link check over 5 s or an announcement gap over 2 s fails too. Runs
 // inside a network namespace, as root there.
 //
-//   kestrix_chaos SECONDS NODES [--seed N] [--strict] [--large-mib M]
+// With --keep-logs DIR the nodes' logs and output go to DIR/node<i> at the end.
+//
+//   kestrix_chaos SECONDS NODES [--seed N] [--strict] [--large-mib M] [--keep-logs DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +76,7 @@ struct run_options {
     uint32_t seed = 0;
     bool strict = false;
     uint64_t large_mib = 100;
+    std::string keep_logs;  // a folder for the nodes' logs and output at the end; none when empty
 };
 
 // The last `count` lines of a text.
@@ -178,12 +181,14 @@ private:
     void count_gaps();
     std::string large_push_during(size_t node, uint64_t from, uint64_t to) const;
     void end_nodes();
+    void keep_logs();
     void count_sanitizer_reports();
     void log(const std::string& line);
     size_t pick(size_t below) { return std::uniform_int_distribution<size_t>(0, below - 1)(random_); }
 
     size_t count_;
     uint64_t large_bytes_;
+    std::string keep_logs_;
     node_network network_;
     temp_dir sources_;
     std::mt19937_64 random_;
@@ -205,7 +210,7 @@ private:
 };
 
 chaos_run::chaos_run(const run_options& options, const std::string& sanitizer_log)
-    : count_(options.nodes), large_bytes_(options.large_mib << 20), network_(options.nodes + 2),
+    : count_(options.nodes), large_bytes_(options.large_mib << 20), keep_logs_(options.keep_logs), network_(options.nodes + 2),
       random_(options.seed), sanitizer_log_(sanitizer_log), running_(options.nodes, false),
       connected_(options.nodes, true), back_since_(options.nodes, 0), outages_(options.nodes) {
     tally_.nodes.resize(count_);
@@ -305,6 +310,7 @@ void chaos_run::run_for(uint64_t duration_ms) {
     check_files();
     count_gaps();
     end_nodes();
+    keep_logs();
 }
 
 void chaos_run::bring_all_back() {
@@ -699,6 +705,20 @@ void chaos_run::end_nodes() {
 }
 
 // Counted by kind; the start of the first few of each kind shown.
+void chaos_run::keep_logs() {
+    if (keep_logs_.empty()) return;
+    std::error_code error;
+    for (size_t node = 0; node < count_ + 2; ++node) {
+        const std::string folder = keep_logs_ + "/" + node_network::name(node);
+        std::filesystem::create_directories(folder, error);
+        std::filesystem::copy(network_.file_path(node, output), folder, error);
+        std::filesystem::copy(network_.file_path(node, "logs"), folder + "/logs", std::filesystem::copy_options::recursive,
+                              error);
+    }
+    log("the nodes' logs are in " + keep_logs_ + " (node" + std::to_string(count_) + " listened, node" +
+        std::to_string(count_ + 1) + " was the stranger)");
+}
+
 void chaos_run::count_sanitizer_reports() {
     constexpr std::pair<const char*, const char*> kinds[] = {{"LeakSanitizer", "leaks"},
                                                              {"AddressSanitizer", "address"},
@@ -741,7 +761,7 @@ int chaos_run::report(bool strict) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() < 2) {
-        std::cerr << "usage: kestrix_chaos SECONDS NODES [--seed N] [--strict] [--large-mib M]\n";
+        std::cerr << "usage: kestrix_chaos SECONDS NODES [--seed N] [--strict] [--large-mib M] [--keep-logs DIR]\n";
         return 2;
     }
     kelm::test::run_options options;
@@ -751,6 +771,7 @@ int main(int argc, char** argv) {
     for (size_t i = 2; i < arguments.size(); ++i) {
         if (arguments[i] == "--seed" && i + 1 < arguments.size()) options.seed = static_cast<uint32_t>(std::stoul(arguments[++i]));
         if (arguments[i] == "--large-mib" && i + 1 < arguments.size()) options.large_mib = std::stoull(arguments[++i]);
+        if (arguments[i] == "--keep-logs" && i + 1 < arguments.size()) options.keep_logs = arguments[++i];
         if (arguments[i] == "--strict") options.strict = true;
     }
     std::cout << "seed " << options.seed << std::endl;
