@@ -56,6 +56,7 @@ void connect_raw_pair(kelm::platform::socket_handle& writer, kelm::platform::soc
     writer = open_socket(socket_type::stream);
     connect_socket(writer, loopback, port, connect_timeout_ms);
     reader = accept_connection(listener);
+    set_socket_non_blocking(reader, false);  // its reader thread waits for the bytes
     close_socket(listener);
 }
 

@@ -110,7 +110,8 @@ bool listen_socket(socket_handle handle, int32_t backlog);
 int32_t max_listen_backlog();
 
 // One waiting connection of a listening handle; invalid_socket_handle when none is waiting
-// (non-blocking listener) or the call failed.
+// (non-blocking listener) or the call failed. The handle is non-blocking from its first moment:
+// no read of it can wait, whatever option is set on it later.
 socket_handle accept_connection(socket_handle listener);
 
 // Connects a blocking handle; blocks for at most timeout_ms, after which the error is
@@ -130,6 +131,10 @@ int64_t send_stream_now(socket_handle handle, std::string_view first, std::strin
 
 // Waits at most timeout_ms until a send would not block.
 bool wait_for_send_space(socket_handle handle, int32_t timeout_ms);
+// Sends a few bytes only if the handle has room for them now, never waiting, even on a blocking
+// handle: the count sent (a handle with room takes a short message whole), or -1 with the last
+// error set, socket_error_wouldblock when there is no room.
+int64_t send_stream_if_room(socket_handle handle, const void* data, size_t length);
 
 // Bytes that a receive would return now without blocking.
 bool bytes_waiting(socket_handle handle, size_t& count);
@@ -139,6 +144,7 @@ bool bytes_waiting(socket_handle handle, size_t& count);
 // is never ready.
 uint32_t ready_to_receive(std::span<const socket_handle> handles);
 
+// Never waits: -1 with socket_error_wouldblock when the socket has no room for the datagram now.
 int64_t send_datagram(socket_handle handle, const void* data, size_t length, uint32_t address, uint16_t port);
 // One datagram. One larger than the capacity is consumed and reported as socket_error_msgsize.
 int64_t receive_datagram(socket_handle handle, void* data, size_t capacity, uint32_t& from_address,

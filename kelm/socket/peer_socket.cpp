@@ -34,6 +34,9 @@ char* read_buffer() {
 peer_socket::peer_socket(platform::socket_handle accepted, activity_handler on_activity)
     : socket(kind_tcp, accepted), on_activity_(std::move(on_activity)), last_receive_time_(get_time_ms()) {
     std::lock_guard lock(socket_lock_);
+    // Before the first read: a blocking read of a handle with a low-water mark waits for that
+    // many bytes, and a peer that sends fewer would hold the loop, and every connection, for ever.
+    set_socket_mode(mode_non_blocking);
     connected_ = set_in_address();
     remote_address_ = peer_address_;
     watch_ = watch(event_loop::shared(), [this] { on_readable(); });

@@ -42,10 +42,10 @@ class peer_socket : public socket {
 public:
     using activity_handler = std::function<void(peer_socket&)>;
 
-    // Takes over the accepted handle, reads its peer's address and starts reading. on_activity,
-    // when given, runs on the event loop's thread after each read (possibly before the
-    // constructor has returned), so that an owner can collect the messages and see a failure
-    // without polling.
+    // Takes over the accepted handle, makes it non-blocking, reads its peer's address and starts
+    // reading. on_activity, when given, runs on the event loop's thread after each read (possibly
+    // before the constructor has returned), so that an owner can collect the messages and see a
+    // failure without polling.
     explicit peer_socket(platform::socket_handle accepted, activity_handler on_activity = {});
     // Stops reading (waiting for a read in progress), then closes the connection.
     ~peer_socket() override;

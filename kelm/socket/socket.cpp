@@ -309,13 +309,19 @@ int64_t socket::receive_into(char* buffer, size_t capacity) {
     record_error(error);
     if (error == platform::socket_error_wouldblock && mode_ == mode_non_blocking) return received;
     if (connected_) {
+        // Peers that reset their connections can do so as fast as they connect.
+        static log_burst_throttle receive_failures(20, 10000);
         if (error == platform::socket_error_pipe || error == platform::socket_error_netunreach ||
             error == platform::socket_error_notconn)
-            log("SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
-                    last_socket_error_name(),
-                log_level_warning);
+            log_throttled(receive_failures,
+                          "SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
+                              last_socket_error_name(),
+                          log_level_warning);
         else
-            log_failure("SOCKET::receive_bytes() - recv()", log_level_error);
+            log_throttled(receive_failures,
+                          "SOCKET::receive_bytes() - recv() Failed.\nIP : " + peer_address_ + "\nError : " +
+                              last_socket_error_name(),
+                          log_level_error);
     }
     reopen();
     return received;
@@ -336,21 +342,45 @@ bool socket::set_in_address() {
 bool socket::is_valid() {
     std::lock_guard lock(socket_lock_);
     static const std::string probe = keep_alive_probe();
-    if (send_raw(probe.data(), probe.size()) >= 0) return true;
+    // Never waits for room: the probe runs on loop threads and under the agent's lock, and a
+    // peer that reads nothing would hold them until the connection times out.
+    const int64_t sent = platform::send_stream_if_room(handle_, probe.data(), probe.size());
+    if (sent == static_cast<int64_t>(probe.size())) return true;
+    if (sent >= 0) {
+        // Only part went: the next message would reach the peer spoiled, so the stream ends here.
+        reopen();
+        return false;
+    }
     const int32_t error = platform::last_socket_error();
     if (error == platform::socket_error_wouldblock) return true;  // alive, its send buffer is full
     if (error == platform::socket_error_notconn && connect_failure_reported_) {
         reopen();
         return false;
     }
-    if (error == platform::socket_error_notconn || error == platform::socket_error_pipe ||
-        error == platform::socket_error_netunreach)
-        log("SOCKET::is_valid() : no connection to : " + peer_address_ + "\nError : " + last_socket_error_name(),
-            log_level_warning);
-    else
-        log_failure("SOCKET::is_valid() - send_bytes()", log_level_error);
+    log_probe_failure(error);
     reopen();
     return false;
+}
+
+void socket::log_probe_failure(int32_t error) {
+    // Every connection that ends is found by a probe: under churn these would come by the thousand.
+    static log_burst_throttle probe_failures(20, 10000);
+    if (error == platform::socket_error_notconn || error == platform::socket_error_pipe ||
+        error == platform::socket_error_netunreach)
+        log_throttled(probe_failures,
+                      "SOCKET::is_valid() : no connection to : " + peer_address_ + "\nError : " + last_socket_error_name(),
+                      log_level_warning);
+    else
+        log_throttled(probe_failures,
+                      "SOCKET::is_valid() - send_bytes() Failed.\nIP : " + peer_address_ + "\nError : " +
+                          last_socket_error_name(),
+                      log_level_error);
+}
+
+void socket::log_throttled(log_burst_throttle& kind, const std::string& text, log_level level) {
+    const auto verdict = kind.pass();
+    if (verdict == log_burst_throttle::verdict::drop) return;
+    log(verdict == log_burst_throttle::verdict::write_with_note ? text + repeated_issue_note : text, level);
 }
 
 std::optional<bool> socket::is_valid_unless_in_use() {

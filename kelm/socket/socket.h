@@ -15,6 +15,7 @@
 
 #include "kelm/platform/socket.h"
 #include "kelm/socket/event_loop.h"
+#include "kelm/socket/log_burst_throttle.h"
 #include "kelm/socket/log_object.h"
 
 namespace kelm::socket {
@@ -98,7 +99,8 @@ public:
     // Reads the connected peer's address into the peer address.
     bool set_in_address();
 
-    // Sends the keep-alive probe; true while the connection takes data.
+    // Sends the keep-alive probe, without waiting for room; true while the connection takes data
+    // (also when its send buffer is full).
     bool is_valid();
     // The probe, unless another thread holds the socket (connecting, sending or reading) or a
     // message is cut (send_now): then nothing, without waiting for it.
@@ -141,6 +143,10 @@ protected:
 private:
     bool set_size_option(platform::socket_option option, int32_t bytes, const char* what);
     int32_t get_size_option(platform::socket_option option, const char* what);
+    // Logs a failed keep-alive probe, a short burst per window.
+    void log_probe_failure(int32_t error);
+    // A line of a kind that every ended connection can write: a short burst per window.
+    void log_throttled(log_burst_throttle& kind, const std::string& text, log_level level);
     // Logs a failed send unless it is an expected one, and records its error.
     void report_send_failure(const char* what);
     bool resolve_connect_address(const std::string& host, uint32_t& address, bool verbose);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "kelm/log.h"
@@ -123,19 +124,51 @@ void tcp_server::accept_new_clients(uint64_t now) {
 }
 
 bool tcp_server::admit(platform::socket_handle accepted, const std::string& sender, bool known) {
-    size_t same_sender = 0;
-    size_t others = 0;
-    for (const auto& client : clients_) {
-        same_sender += client->get_remote_address() == sender;
-        others += !known && !is_known(client->get_remote_address());
-    }
-    const bool within = known ? same_sender < max_server_connections_per_address
-                              : same_sender < max_connections_per_other_address && others < max_other_connections;
-    if (within) return true;
+    if (known ? make_room_for_known(sender) : is_within_other_bounds(sender)) return true;
     platform::close_socket(accepted);
     KELM_LOG_EVERY_MS(5000, log_warning) << "TCP-server  (" << port_ << ") - refuses client " << sender
                                          << " - too many connections";
     return false;
+}
+
+bool tcp_server::is_within_other_bounds(const std::string& sender) const {
+    size_t same_sender = 0;
+    size_t others = 0;
+    for (const auto& client : clients_) {
+        same_sender += client->get_remote_address() == sender;
+        others += !is_known(client->get_remote_address());
+    }
+    return same_sender < max_connections_per_other_address && others < max_other_connections;
+}
+
+bool tcp_server::make_room_for_known(const std::string& sender) {
+    std::map<std::string, size_t> held;
+    size_t total = 0;
+    for (const auto& client : clients_)
+        if (is_known(client->get_remote_address())) {
+            ++held[client->get_remote_address()];
+            ++total;
+        }
+    const size_t own = held[sender];
+    if (own >= max_server_connections_per_address) return false;
+    if (total < max_known_connections) return true;
+    const auto busiest =
+        std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // Only from an address that stays ahead: two that take places in turn would gain nothing.
+    if (busiest->second <= own + 1) return false;
+    close_most_idle_of(busiest->first, sender);
+    return true;
+}
+
+void tcp_server::close_most_idle_of(const std::string& address, const std::string& for_address) {
+    auto most_idle = clients_.end();
+    for (auto it = clients_.begin(); it != clients_.end(); ++it)
+        if ((*it)->get_remote_address() == address &&
+            (most_idle == clients_.end() || (*it)->get_last_receive_time() < (*most_idle)->get_last_receive_time()))
+            most_idle = it;
+    KELM_LOG_EVERY_MS(5000, log_warning) << "TCP-server  (" << port_ << ") - closes an idle connection of " << address
+                                         << " for one of " << for_address << " - too many connections";
+    erase_client(most_idle);
 }
 
 bool tcp_server::is_known(const std::string& address) const {
@@ -176,7 +209,6 @@ void tcp_server::add_client(platform::socket_handle accepted, bool known) {
         log_info_text("TCP-server  (" + std::to_string(port_) + ") - accepts new client " + peer->get_peer_address() +
                       " - MAX_SND_BUFFER_SIZE : " + std::to_string(peer->get_send_buffer_size()) +
                       " - MAX_RCV_BUFFER_SIZE : " + std::to_string(peer->get_receive_buffer_size()));
-    peer->set_socket_mode(socket::mode_non_blocking);
     clients_.push_back(std::move(peer));
 }
 

@@ -7,9 +7,10 @@
 // the next keep-alive round is due; messages join the list as their connection reads them, and
 // a taker that waits for them is woken only then.
 //
-// Connections are bounded per peer address, and so is the list that waits for the agent. Once
-// the owner has named the installation's known systems, every other address shares a small
-// quota of connections and loses one that stays silent; a known system is never refused for it.
+// Connections are bounded per peer address and in total, and so is the list that waits for the
+// agent. Once the owner has named the installation's known systems, every other address shares a
+// small quota of connections and loses one that stays silent; a known system is never refused
+// for it.
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,10 @@ namespace kelm::socket {
 
 // Far above any installation (one connection per node, a few while a node reconnects).
 inline constexpr size_t max_server_connections_per_address = 32;
+// Known systems together: a host that announces many names from many addresses is known as
+// often. Once it is reached, an address holding fewer connections takes the place of the most
+// idle one of the address holding the most, so that such a host cannot keep a system out.
+inline constexpr size_t max_known_connections = 512;
 // Addresses that are no known system: together, each, and how long one may stay silent.
 inline constexpr size_t max_other_connections = 64;
 inline constexpr size_t max_connections_per_other_address = 4;
@@ -88,6 +93,10 @@ private:
     void accept_new_clients(uint64_t now);
     // Closes a connection beyond the bounds of its address at once; false then.
     bool admit(platform::socket_handle accepted, const std::string& sender, bool known);
+    bool is_within_other_bounds(const std::string& sender) const;
+    // May close another known address's connection to make room.
+    bool make_room_for_known(const std::string& sender);
+    void close_most_idle_of(const std::string& address, const std::string& for_address);
     void add_client(platform::socket_handle accepted, bool known);
     bool is_known(const std::string& address) const;
     void apply_low_water(peer_socket& client, bool known);

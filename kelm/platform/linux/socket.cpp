@@ -263,7 +263,7 @@ bool listen_socket(socket_handle handle, int32_t backlog) {
 int32_t max_listen_backlog() { return SOMAXCONN; }
 
 socket_handle accept_connection(socket_handle listener) {
-    const socket_handle accepted = above_standard_descriptors(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    const socket_handle accepted = above_standard_descriptors(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (accepted < 0) return fail(invalid_socket_handle);
     return accepted;
 }
@@ -341,6 +341,21 @@ bool wait_for_send_space(socket_handle handle, int32_t timeout_ms) {
     return ready > 0;
 }
 
+int64_t send_stream_if_room(socket_handle handle, const void* data, size_t length) {
+    // Writable means a third of the send buffer is free; without that check MSG_DONTWAIT alone
+    // could take part of the bytes into the last free space and cut the stream.
+    pollfd entry{handle, POLLOUT, 0};
+    const int ready = poll(&entry, 1, 0);
+    if (ready < 0) return fail<int64_t>(-1);
+    if (ready == 0) {
+        last_error = socket_error_wouldblock;
+        return -1;
+    }
+    const ssize_t sent = send(handle, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) return fail<int64_t>(-1);
+    return sent;
+}
+
 bool bytes_waiting(socket_handle handle, size_t& count) {
     int waiting = 0;
     if (ioctl(handle, FIONREAD, &waiting) != 0) return fail(false);
@@ -350,8 +365,10 @@ bool bytes_waiting(socket_handle handle, size_t& count) {
 
 int64_t send_datagram(socket_handle handle, const void* data, size_t length, uint32_t address, uint16_t port) {
     const sockaddr_in remote = make_address(address, port);
-    const ssize_t sent =
-        sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote));
+    // MSG_DONTWAIT: a datagram the socket has no room for is dropped, as a full network would drop
+    // it, rather than hold the caller (the agent's step announces through here).
+    const ssize_t sent = sendto(handle, data, length, MSG_NOSIGNAL | MSG_DONTWAIT,
+                                reinterpret_cast<const sockaddr*>(&remote), sizeof(remote));
     if (sent < 0) return fail<int64_t>(-1);
     return sent;
 }

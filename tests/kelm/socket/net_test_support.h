@@ -147,7 +147,8 @@ public:
     raw_listener& operator=(const raw_listener&) = delete;
 
     uint16_t port() const { return port_; }
-    // The next connection, or an invalid stream when none came in time.
+    // The next connection, blocking as a raw stream's handle is, or an invalid stream when none
+    // came in time.
     raw_stream accept(int timeout_ms = 5000) {
         platform::socket_handle accepted = platform::invalid_socket_handle;
         wait_until(
@@ -156,6 +157,7 @@ public:
                 return accepted != platform::invalid_socket_handle;
             },
             timeout_ms);
+        if (accepted != platform::invalid_socket_handle) platform::set_socket_non_blocking(accepted, false);
         return raw_stream(accepted);
     }
     // The next connection's handle, handed over to the caller.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "kelm/platform/clock.h"
 #include "tests/kelm/socket/net_test_support.h"
@@ -161,6 +162,49 @@ TEST(peer_socket, a_peer_streaming_without_pause_is_read_a_bounded_part_per_turn
     EXPECT_TRUE(test::wait_until([&] { return total >= 32 * block.size(); }, 20000));
     // A turn may end a message begun in the turn before.
     EXPECT_LE(most_per_turn, max_read_per_turn + block.size() / 200);
+}
+
+// The loop learns that a connection is readable, and a low-water mark is raised before it reads:
+// the read must still return what has come, or the loop, and every connection, waits for bytes
+// that may never come.
+TEST(peer_socket, a_read_after_the_low_water_was_raised_never_holds_the_loop) {
+    test::raw_listener listener;
+    test::raw_stream gate_writer;
+    test::raw_stream short_writer;
+    ASSERT_TRUE(gate_writer.connect(listener.port()));
+    ASSERT_TRUE(short_writer.connect(listener.port()));
+    // The gate's handler holds the loop's thread until it is let go, once per read.
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    std::vector<std::string> gate_texts;
+    std::mutex gate_mutex;
+    peer_socket gate(listener.accept_handle(), [&](peer_socket& self) {
+        const int turn = ++entered;
+        test::wait_until([&] { return released >= turn; });
+        std::lock_guard lock(gate_mutex);
+        for (auto& message : self.take_received_messages()) gate_texts.push_back(message.text);
+    });
+    peer_socket short_one(listener.accept_handle());
+
+    ASSERT_TRUE(gate_writer.send("a"));
+    ASSERT_TRUE(test::wait_until([&] { return entered == 1; }));
+    // Both readable while the loop is held: the next wait reports them together, the gate first.
+    ASSERT_TRUE(gate_writer.send("b"));
+    ASSERT_TRUE(short_writer.send("short"));
+    released = 1;
+    ASSERT_TRUE(test::wait_until([&] { return entered == 2; }));
+    ASSERT_TRUE(short_one.set_receive_low_water(1000));
+    released = 1000;
+
+    ASSERT_TRUE(gate_writer.send("c" + d));
+    const bool read = test::wait_until([&] {
+        std::lock_guard lock(gate_mutex);
+        return !gate_texts.empty();
+    });
+    short_writer.send(std::string(1000, 's'));  // lets a held read go, so that the test can end
+    EXPECT_TRUE(read);
+    std::lock_guard lock(gate_mutex);
+    EXPECT_EQ(gate_texts, std::vector<std::string>{"abc"});
 }
 
 TEST(peer_socket, a_stream_without_delimiter_is_dropped_past_the_bound) {

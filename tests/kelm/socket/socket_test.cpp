@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
+#include "kelm/platform/clock.h"
 #include "kelm/socket/socket_client.h"
 #include "kelm/socket/socket_error.h"
 #include "kelm/socket/socket_server.h"
@@ -214,12 +218,65 @@ TEST(socket, the_probe_keeps_a_live_link_and_finds_a_dead_one) {
     while (pair.client.send_raw(chunk.data(), chunk.size()) >= 0) {
     }
     EXPECT_TRUE(pair.client.is_valid());
+    // On a blocking handle, as a client's, the probe does not wait for room either: the agent
+    // probes under its lock.
+    pair.client.set_socket_mode(socket::mode_blocking);
+    auto full_probe = std::async(std::launch::async, [&] { return pair.client.is_valid(); });
+    const bool returned = full_probe.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned) pair.far_end.close();  // ends the wait, so that the test can end
+    ASSERT_TRUE(returned);
+    EXPECT_TRUE(full_probe.get());
 
     log_capture capture;
     pair.far_end.close();
     EXPECT_TRUE(test::wait_until([&] { return !pair.client.is_valid(); }));
     EXPECT_TRUE(capture.contains("127.0.0.1", log_level_warning) || capture.contains("127.0.0.1", log_level_error));
     EXPECT_FALSE(pair.client.is_connected());
+}
+
+// Under churn every connection that ends would write its line: each kind comes in a short burst
+// per window.
+TEST(socket, lines_of_ended_connections_come_in_a_short_burst_per_window) {
+    struct ending {
+        const char* line;
+        std::function<void(connected_pair&)> end;
+    };
+    const ending endings[] = {
+        {"SOCKET::is_valid()",
+         [](connected_pair& pair) {
+             pair.far_end.close();
+             EXPECT_TRUE(test::wait_until([&] { return !pair.client.is_valid(); }));
+         }},
+        {"SOCKET::receive_bytes",
+         [](connected_pair& pair) {
+             // Closed with a byte it has not read, the far end resets the connection.
+             EXPECT_EQ(pair.client.send_raw("x", 1), 1);
+             pair.far_end.close();
+             pair.client.set_socket_mode(socket::mode_non_blocking);
+             EXPECT_TRUE(test::wait_until([&] {
+                 std::string data;
+                 pair.client.receive_bytes(data);
+                 return !pair.client.is_connected();
+             }));
+         }},
+    };
+    for (const auto& [line, end] : endings) {
+        SCOPED_TRACE(line);
+        platform::fake_clock clock(3'000'000'000, 0);
+        log_capture capture;
+        const auto end_connections = [&](size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                connected_pair pair;
+                end(pair);
+            }
+        };
+        end_connections(40);
+        EXPECT_EQ(count_containing(capture.texts(), line), 21u);
+        EXPECT_EQ(count_containing(capture.texts(), repeated_issue_note), 1u);
+        clock.advance_ms(10000);
+        end_connections(1);
+        EXPECT_EQ(count_containing(capture.texts(), line), 22u);
+    }
 }
 
 TEST(socket, a_message_sent_now_in_part_is_never_cut_by_a_probe) {

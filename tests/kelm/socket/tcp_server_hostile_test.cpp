@@ -215,6 +215,45 @@ TEST_F(hostile_clients, a_peer_streaming_without_pause_cannot_starve_the_others)
     stream.join();
 }
 
+// A host that announced many names holds connections as known systems do: one address no more
+// than its bound, all of them no more than the total, and a system with few still gets in.
+TEST(tcp_server_known, known_addresses_share_a_total_bound_that_keeps_no_system_out) {
+    tcp_server server(0);
+    const auto port = static_cast<uint16_t>(server.get_listening_port());
+    const size_t flooders = max_known_connections / max_server_connections_per_address + 1;
+    const auto flooder = [](size_t i) { return test::loopback_address + 9 + static_cast<uint32_t>(i); };
+    std::vector<std::string> known{"127.0.0.1"};
+    for (size_t i = 0; i < flooders; ++i) known.push_back(platform::format_ipv4(flooder(i)));
+    server.set_known_peers(known);
+
+    // Each flooder a few more than its bound: the total is passed by one address's bound.
+    std::vector<test::raw_stream> held;
+    for (size_t i = 0; i < flooders; ++i)
+        for (size_t c = 0; c < max_server_connections_per_address + 2; ++c) {
+            held.emplace_back();
+            ASSERT_TRUE(held.back().connect(port, flooder(i)));
+        }
+    test::raw_stream system;
+    ASSERT_TRUE(system.connect(port));
+    ASSERT_TRUE(system.send("hello" + d));
+    ASSERT_TRUE(server.wait_for_received_messages(5000));
+    EXPECT_EQ(server.take_received_messages().at(0).text, "hello");
+
+    EXPECT_EQ(server.get_num_clients(), max_known_connections);
+    EXPECT_FALSE(system.is_closed_by_peer(0));
+    std::vector<size_t> open_per_flooder(flooders);
+    for (size_t i = 0; i < held.size(); ++i)
+        open_per_flooder[i / (max_server_connections_per_address + 2)] += !held[i].is_closed_by_peer(0);
+    size_t open = 0;
+    for (const size_t count : open_per_flooder) {
+        EXPECT_LE(count, max_server_connections_per_address);
+        open += count;
+    }
+    EXPECT_EQ(open + 1, max_known_connections);
+    // The last flooder took places of the others' most idle connections.
+    EXPECT_GT(open_per_flooder.back(), max_server_connections_per_address / 2);
+}
+
 TEST(tcp_server_strangers, a_strangers_silent_connection_is_closed_after_the_idle_limit) {
     platform::fake_clock clock(1000000, 0);
     tcp_server server(0);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -407,7 +409,15 @@ TEST_F(kestrix_test, a_known_name_keeps_its_address_until_it_has_been_silent_and
         return knows(agent, "roamer") && roamer().ip == "127.0.0.11";
     }));
     EXPECT_NE(roamer().client, nullptr);
+    // The first address comes back: the name stays where it went, and the clash is told.
+    announce(ports, "roamer", "127.0.0.10");
+    EXPECT_TRUE(wait_until([&] {
+        return log.contains("Ignored an announcement of roamer from 127.0.0.10: that name is at 127.0.0.11",
+                            log_level_warning);
+    }));
+    EXPECT_EQ(roamer().ip, "127.0.0.11");
 
+    clock.advance_ms(5001);  // past the warnings' throttle
     announce(ports, "mover", "127.0.0.12");
     EXPECT_TRUE(wait_until([&] { return log.contains("from 127.0.0.12: that name is at 127.0.0.1, this node"); }));
     std::lock_guard lock(agent.mutex_);
@@ -551,6 +561,121 @@ TEST_F(kestrix_test, hostile_command_connections_never_hold_up_a_good_one) {
     EXPECT_EQ(emitted, 1);
     std::lock_guard lock(agent.mutex_);
     EXPECT_EQ(agent.self_.target_args, "-good");
+}
+
+using steady_time = std::chrono::steady_clock::time_point;
+
+// The longest time between two of the moments, or before the first or after the last.
+int64_t longest_gap_ms(const std::vector<steady_time>& moments, steady_time from, steady_time to) {
+    int64_t longest = 0;
+    steady_time last = from;
+    for (const steady_time moment : moments) {
+        longest = std::max<int64_t>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(moment - last).count());
+        last = moment;
+    }
+    return std::max<int64_t>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(to - last).count());
+}
+
+// A host with many addresses announces a name from each, then opens many connections from each
+// that send the start of a command, below the low-water mark, and fall silent, some of them
+// closed and opened again all the while. The good peer's commands keep arriving and the node
+// keeps announcing.
+TEST_F(kestrix_test, a_flood_from_many_announced_addresses_stops_neither_commands_nor_announcements) {
+    const kestrix_environment ports = environment("flooded");
+    const auto discovery = static_cast<uint16_t>(ports.ports.discovery);
+    const auto command_port = static_cast<uint16_t>(ports.ports.command);
+    kestrix agent(ports);
+    std::mutex applied_mutex;
+    std::vector<std::pair<std::string, steady_time>> applied;
+    const auto token = agent.configuration_changed_.connect([&] {
+        std::lock_guard lock(applied_mutex);
+        applied.emplace_back(agent.self_.target_args, std::chrono::steady_clock::now());
+    });
+    agent.start();
+
+    // Each of the node's links to the systems it knows comes from 127.0.0.1 on loopback, and no
+    // address may hold more than its bound: far fewer systems than on a LAN.
+    constexpr uint32_t flooders = 20;
+    const auto flooder = [](uint32_t i) { return test::loopback_address + 30 + i; };
+    std::atomic<bool> running{true};
+    std::thread announcer([&] {
+        test::udp_node good_node("127.0.0.2");
+        std::vector<std::unique_ptr<test::udp_node>> nodes;
+        for (uint32_t i = 0; i < flooders; ++i)
+            nodes.push_back(std::make_unique<test::udp_node>(platform::format_ipv4(flooder(i))));
+        while (running) {
+            good_node.send(announcement("goodpeer", "127.0.0.2"), discovery);
+            for (uint32_t i = 0; i < flooders; ++i)
+                nodes[i]->send(announcement("flood" + std::to_string(i), platform::format_ipv4(flooder(i))), discovery);
+            test::pause_ms(300);
+        }
+    });
+    std::thread flooding;
+    // Closed before the agent goes.
+    std::vector<test::raw_stream> flood(flooders * 30);
+    const auto finish = [&] {
+        running = false;
+        for (std::thread* thread : {&announcer, &flooding})
+            if (thread->joinable()) thread->join();
+    };
+    struct at_exit {
+        std::function<void()> run;
+        ~at_exit() { run(); }
+    } joined{finish};
+    ASSERT_TRUE(wait_until([&] { return system_names(agent).size() == flooders + 2; }, 10000));
+    test::raw_stream good;
+    ASSERT_TRUE(good.connect(command_port, test::loopback_address + 1));
+
+    const std::string part = kestrix_command::serialize(command_set_target_arguments, "-flood", {}).substr(0, 16);
+    flooding = std::thread([&] {
+        const auto open = [&](size_t k) {
+            if (flood[k].connect(command_port, flooder(static_cast<uint32_t>(k % flooders)))) flood[k].try_send(part);
+        };
+        for (size_t k = 0; k < flood.size() && running; ++k) open(k);
+        for (size_t k = 0; running; k = (k + 7) % flood.size()) {
+            open(k);
+            test::pause_ms(1);
+        }
+    });
+
+    // The node hears its own announcements: each renews its entry.
+    std::vector<steady_time> heard;
+    int64_t last_seen = -1;
+    const auto look_for_announcement = [&] {
+        std::unique_lock lock(agent.mutex_, std::try_to_lock);  // a node that holds it is not announcing
+        if (!lock.owns_lock() || !agent.systems_.count("flooded")) return;
+        if (agent.systems_.at("flooded").last_seen == last_seen) return;
+        last_seen = agent.systems_.at("flooded").last_seen;
+        heard.push_back(std::chrono::steady_clock::now());
+    };
+    int sent = 0;
+    const steady_time begin = std::chrono::steady_clock::now();
+    const steady_time end = begin + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string value = "-good " + std::to_string(sent++);
+        good.send(kestrix_command::serialize(command_set_target_arguments, value, {}) + default_delimiter);
+        look_for_announcement();
+        test::pause_ms(50);
+    }
+    const std::string last = "-good " + std::to_string(sent - 1);
+    const bool all_applied = wait_until([&] {
+        std::lock_guard lock(applied_mutex);
+        return !applied.empty() && applied.back().first == last;
+    });
+    finish();
+
+    EXPECT_TRUE(all_applied);
+    EXPECT_LE(longest_gap_ms(heard, begin, end), 2000) << heard.size() << " announcements heard";
+    std::vector<steady_time> command_times;
+    std::lock_guard lock(applied_mutex);
+    for (const auto& [value, time] : applied)
+        if (value.rfind("-good ", 0) == 0) {
+            EXPECT_EQ(value, "-good " + std::to_string(command_times.size()));
+            command_times.push_back(time);
+        }
+    EXPECT_EQ(command_times.size(), static_cast<size_t>(sent));
+    EXPECT_LE(longest_gap_ms(command_times, begin, std::min(end, command_times.empty() ? end : command_times.back())),
+              2000);
 }
 
 TEST_F(kestrix_test, strangers_share_a_small_quota_of_command_connections_and_known_systems_do_not) {
