@@ -98,6 +98,7 @@ void chaos_tally::print(std::ostream& out) const {
     out << "longest announcement gap of a node up: " << longest_gap << " ms, over 2 s: " << long_gaps.size() << "\n";
     for (const std::string& gap : long_gaps) out << "  " << gap << "\n";
     print_nodes(out, nodes);
+    out << "node0's threads by name, idle before: " << threads_before << "\n  at the end: " << threads_after << "\n";
 }
 
 }  // namespace kelm::test

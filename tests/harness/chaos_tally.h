@@ -54,6 +54,8 @@ struct chaos_tally {
     uint64_t longest_take_ms = 0;         // a master's time to take a push up
     std::vector<std::string> long_gaps;   // "<node> <length> ms from <ms>"
     std::vector<node_tally> nodes;
+    // The first node's threads by name, idle before the chaos and at its last look.
+    std::string threads_before, threads_after;
 
     void print(std::ostream& out) const;
 };

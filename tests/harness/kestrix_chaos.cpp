@@ -94,6 +94,13 @@ struct process_usage {
     uint64_t threads = 0;
 };
 
+// "name count, ..." of the process's threads.
+std::string threads_by_name(uint32_t pid) {
+    std::string text;
+    for (const auto& [name, count] : thread_names(pid)) text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    return text;
+}
+
 // Zeros for a process that has gone.
 process_usage usage_of(uint32_t pid) {
     return {cpu_ticks("/proc/" + std::to_string(pid)), status_value(pid, "VmRSS:").value_or(0),
@@ -252,6 +259,7 @@ bool chaos_run::start() {
     settle("at the start");
     // Idle: no push, no stranger.
     measure_idle(true);
+    tally_.threads_before = threads_by_name(network_.pid(0));
     next_large_ms_ = get_time_ms() + 10000;
     return start_hostile();
 }
@@ -693,6 +701,7 @@ std::string chaos_run::large_push_during(size_t node, uint64_t from, uint64_t to
 // All asked at once, so that their ends overlap; then each waited for.
 void chaos_run::end_nodes() {
     watch_usage();  // the last look, after the idle measure
+    tally_.threads_after = threads_by_name(network_.pid(0));
     log("every node is asked to end");
     for (size_t node = 0; node < count_; ++node) network_.post(node, "quit");
     for (size_t node = 0; node < count_; ++node) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -52,6 +53,17 @@ std::optional<uint64_t> status_value(uint32_t pid, const std::string& field) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
     return std::nullopt;
+}
+
+std::map<std::string, size_t> thread_names(uint32_t pid) {
+    std::map<std::string, size_t> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string name = read_file(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        if (!name.empty()) ++names[name];
+    }
+    return names;
 }
 
 std::vector<tcp_connection> established_connections(uint32_t pid) {
