@@ -9,6 +9,7 @@
 //   identify <system> <0|1>      hides or shows identification overlays on the system's displays
 //                                for the layout it reports, as the Mosaic window asks for them
 //   transfer <path> <system...>  sends the file to the systems
+//   quit                         ends the node as the program ends, the agent stopped and deleted
 // With --latencies FILE it appends, for each command 18 it carries out, the microseconds since
 // the time the command carries (the clock is the machine's monotonic one, shared by namespaces).
 // With --owner PID it ends once that process has ended, so that no node outlives its test.
@@ -17,15 +18,15 @@
 // With --listen it is no node but a listener on the discovery port that appends, for each
 // announcement, the sender's address and its arrival (the kernel's stamp, in the agents' ms) to
 // the file "announcements".
-// With --hostile NAMES it is no node but a hostile host: it announces each comma-separated name,
-// and random ones, from its own address, and floods the command ports of 10.77.0.0/24 with
-// connections and undecodable bytes.
+// With --hostile NAMES it is no node but a hostile host (hostile_host.h) against the nodes of
+// those comma-separated names at the first addresses of its network; --from ADDRESSES lists the
+// further addresses of its interface that it announces and floods from.
 //
 // With --peers LIST it admits only those peers, as the configuration's peer list does.
 // With --output FILE what it prints goes to the end of that file, out of a long run's own report.
 //
 //   kestrix_node --name NAME [--network DOTTED_NETWORK] [--broadcast] [--latencies FILE] [--owner PID]
-//                [--slow-disk MS] [--listen | --hostile NAMES] [--peers LIST] [--output FILE]
+//                [--slow-disk MS] [--listen | --hostile NAMES [--from ADDRESSES]] [--peers LIST] [--output FILE]
 //   kestrix_node --send HOST TYPE VALUE
 
 #include <arpa/inet.h>
@@ -50,10 +51,9 @@
 
 #include "kelm/log_manager.h"
 #include "kelm/socket/adapters.h"
-#include "kelm/socket/socket_udp.h"
-#include "kelm/socket/system_info.h"
 #include "kelm/timing/clock.h"
 #include "tests/harness/delayed_file_stream.h"
+#include "tests/harness/hostile_host.h"
 #include "kelm/platform/clock.h"
 #include "kelm/platform/host.h"
 #include "kelm/platform/memory.h"
@@ -79,6 +79,7 @@ struct node_options {
     int32_t slow_disk_ms = 0;
     bool listen = false;
     std::string hostile_names;
+    std::string hostile_addresses;  // its addresses besides the first
     std::string peers;  // the configuration's peer list
 };
 
@@ -163,16 +164,19 @@ void send_file(kestrix& agent, const std::string& line) {
     agent.start_file_transfer();
 }
 
-void send_from_inbox(kestrix& agent) {
+// False once a line asks the node to end.
+bool send_from_inbox(kestrix& agent) {
     // Checked first: moving a missing file is a WARNING in the node's log every 100 ms.
-    if (!kelm::system::file_exists("inbox") || !kelm::system::move_file("inbox", "inbox.taken")) return;
+    if (!kelm::system::file_exists("inbox") || !kelm::system::move_file("inbox", "inbox.taken")) return true;
     std::ifstream inbox("inbox.taken");
     std::string line;
+    bool goes_on = true;
     while (std::getline(inbox, line)) {
         std::istringstream words(line);
         std::string verb;
         std::string system;
         words >> verb >> system;
+        goes_on &= verb != "quit";
         if (verb == "set-mosaic") {
             set_mosaic_on(agent, system, words);
             continue;
@@ -193,6 +197,7 @@ void send_from_inbox(kestrix& agent) {
         }
     }
     kelm::system::delete_file("inbox.taken");
+    return goes_on;
 }
 
 // Whether the test that owns the node is still there. A look that fails for want of a descriptor
@@ -222,11 +227,9 @@ int run_node(const node_options& options) {
             [&] { latencies << now_us() - std::atoll(agent.self_.target_args.c_str()) << std::endl; });
     }
     agent.start();
-    // Ends when its folder or its owner goes.
-    while (write_status(agent) && owner_is_there(options)) {
-        send_from_inbox(agent);
+    // Ends when its folder or its owner goes, or when asked.
+    while (write_status(agent) && owner_is_there(options) && send_from_inbox(agent))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     return 0;
 }
 
@@ -321,32 +324,25 @@ int run_listener(const node_options& options) {
     return 0;
 }
 
-// Announces the names as its own and floods: a connection opened and dropped to a random node, and
-// bytes without meaning on a link kept open, every 20 ms.
+// The nodes' addresses: the first addresses of the own address's /24 network, one per name.
+std::vector<std::string> node_addresses(const std::string& own, size_t count) {
+    std::vector<std::string> addresses;
+    for (size_t node = 0; node < count; ++node)
+        addresses.push_back(own.substr(0, own.rfind('.') + 1) + std::to_string(node + 1));
+    return addresses;
+}
+
 int run_hostile(const node_options& options) {
-    const std::vector<std::string> names = kelm::string_utils::split(options.hostile_names, ',');
-    kelm::socket::socket_udp announcer(1);
+    std::vector<std::string> names = kelm::string_utils::split(options.hostile_names, ',');
     kelm::socket::Socket::Adapter own;
     kelm::socket::network_adapter_manager::instance().get_default_adapter(own);
-    std::vector<std::unique_ptr<kelm::socket::tcp_client>> floods;
-    uint32_t state = kelm::platform::process_id();
-    const auto random_node = [&] {
-        state = state * 1103515245u + 12345u;
-        return "10.77.0." + std::to_string(1 + (state >> 16) % std::max<size_t>(names.size(), 1));
-    };
+    std::vector<std::string> targets = node_addresses(own.ip_address, names.size());
+    kelm::test::hostile_host host(std::move(names), std::move(targets), own.ip_address,
+                                  kelm::string_utils::split(options.hostile_addresses, ','));
     for (uint64_t turn = 0;; ++turn) {
         if (turn % 5 == 0 && !keeps_running(options)) return 0;
-        kelm::socket::system_info forged;
-        forged.ip = own.ip_address;
-        forged.name = names.empty() || turn % 3 == 0 ? "intruder" + std::to_string(turn % 50) : names[turn % names.size()];
-        std::ostringstream text;
-        kelm::socket::write_system_info(text, forged);
-        announcer.send_string(kelm::socket::kestrix_command::serialize(kelm::socket::command_announce, text.str(), {}),
-                              kelm::socket::kestrix_ports{}.discovery, "10.77.0.255");
-        if (floods.size() < 4) floods.push_back(kelm::socket::create_tcp_client(random_node()));
-        floods.front()->send(std::string(4000, static_cast<char>('a' + turn % 26)));
-        if (turn % 10 == 0) floods.erase(floods.begin());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        host.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kelm::test::hostile_host::turn_ms));
     }
 }
 
@@ -387,6 +383,8 @@ int main(int argc, char** argv) {
             options.listen = true;
         else if (arguments[i] == "--hostile" && i + 1 < arguments.size())
             options.hostile_names = arguments[++i];
+        else if (arguments[i] == "--from" && i + 1 < arguments.size())
+            options.hostile_addresses = arguments[++i];
         else if (arguments[i] == "--output" && i + 1 < arguments.size())
             print_to(arguments[++i]);
     }

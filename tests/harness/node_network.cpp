@@ -89,9 +89,10 @@ std::string node_network::namespace_name(size_t node) const {
 
 std::string node_network::folder(size_t node) const { return dir_.file(name(node)); }
 
-bool node_network::add_address(size_t node) {
-    return ip({"-n", namespace_name(node), "addr", "add", address(node) + "/24", "dev",
-               prefix_ + "e" + std::to_string(node)});
+bool node_network::add_address(size_t node) { return add_address(node, address(node)); }
+
+bool node_network::add_address(size_t node, const std::string& address) {
+    return ip({"-n", namespace_name(node), "addr", "add", address + "/24", "dev", prefix_ + "e" + std::to_string(node)});
 }
 
 bool node_network::set_connected(size_t node, bool connected) {
@@ -134,6 +135,14 @@ void node_network::kill_node(size_t node) {
         processes_[node].wait_for_exit(std::chrono::seconds(10));
     processes_[node].close();
     std::filesystem::remove(folder(node) + "/status");
+}
+
+bool node_network::stop_node(size_t node, std::chrono::milliseconds time) {
+    if (!processes_[node]) return true;
+    post(node, "quit");
+    const bool ended = processes_[node].wait_for_exit(time);
+    kill_node(node);
+    return ended;
 }
 
 bool node_network::has_ended(size_t node) const {

@@ -5,6 +5,7 @@
 // simulated machine and Startup folder. Needs root inside the test namespace. Names carry the
 // process id, so parallel runs never meet; everything is removed when the object goes.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -63,8 +64,12 @@ public:
     bool start_node(size_t node, const std::vector<std::string>& options = {});
     // Kills the node's agent (it is ours) and forgets its last report.
     void kill_node(size_t node);
-    // Gives the node's interface its address.
+    // Asks the node's agent to end as the program does at its end, and waits up to the time for
+    // it; false, and the agent killed, when it has not ended by then.
+    bool stop_node(size_t node, std::chrono::milliseconds time);
+    // Gives the node's interface its address, or one more address of the network.
     bool add_address(size_t node);
+    bool add_address(size_t node, const std::string& address);
     // Cuts the node off the bridge, or joins it again.
     bool set_connected(size_t node, bool connected);
     // Gives the node the sample machine of tests/fixtures/machines (by default "none"); before
