@@ -162,9 +162,9 @@ TEST_F(software_update_nodes_test, check_now_download_and_install_update_the_sel
 TEST_F(software_update_nodes_test, a_failed_check_says_so_and_shows_no_tick) {
     start_both();
     ASSERT_TRUE(act([&] { panel().press_with(XK_Alt_L, XK_c); }, 0, -227));
-    ASSERT_TRUE(act([&] { click(-11, -197); }, -62, -40));
+    ASSERT_TRUE(act([&] { click(-11, -197); }, -113, -40));
     shoot("software_update_before_failed_check");
-    click(-62, -40);  // Check now
+    click(-113, -40);  // Check now
     EXPECT_TRUE(wait_until([&] { return logged("Error : The last update check failed"); }, 60000))
         << nodes_.network().log_text(0);
     EXPECT_TRUE(logged("Query latest version for version"));
