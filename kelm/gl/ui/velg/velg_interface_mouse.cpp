@@ -42,7 +42,7 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
         update_hover(false);
     }
     bool result = false;
-    if (is_wheel_action(action) && mouse_info_.alt) {
+    if (is_wheel_action(action) && mouse_info_.alt && wheel_zoom_enabled_) {
         zoom_step_at(window_position_, action);
         result = true;
     } else if (is_wheel_action(action)) {
@@ -325,7 +325,10 @@ void velg_interface::deliver_mouse_data(const mouse_data& record) {
         // The alt field keeps what it was built with.
         queued.ctrl = keys.control;
         queued.shift = keys.shift;
-        if (mouse_callback_) mouse_callback_(queued);
+        if (!mouse_callback_) continue;
+        // A copy runs: the callback may replace itself while it runs.
+        const std::function<void(mouse_data&)> callback = mouse_callback_;
+        callback(queued);
     }
 }
 

@@ -313,6 +313,30 @@ TEST_F(velg_interface_mouse_test, wheel_zoom_steps_in_single_precision_and_snaps
     EXPECT_FALSE(ui().is_navigating());
 }
 
+TEST_F(velg_interface_mouse_test, the_wheel_zoom_switch_decides_whether_alt_and_the_wheel_zoom) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* target = child(top, new recording_item("target", 10), {10, 40});
+    for (const bool zooms : {true, false}) {
+        SCOPED_TRACE(zooms);
+        ui().set_zoom(1.0f);
+        ui().wheel_zoom_enabled_ = zooms;
+        target->actions.clear();
+        records.clear();
+        hold_keys(false, true, false);
+        EXPECT_EQ(ui().on_mouse(1500, 900, mouse_button_middle, mouse_wheel_forward), zooms);
+        EXPECT_EQ(ui().get_zoom(), zooms ? 0.9f : 1.0f);
+        // Switched off, the step is an ordinary wheel step over empty workspace.
+        EXPECT_EQ(records.size(), zooms ? 0u : 1u);
+        hold_keys(false, false, false);
+        const vec2i on_target = ui().workspace_to_window({115, 145});
+        press(on_target);
+        release(on_target);
+        // A zoom step away from 1 leaves navigation to take the next press sequence.
+        EXPECT_EQ(target->actions.empty(), zooms);
+        EXPECT_EQ(ui().is_navigating(), false);
+    }
+}
+
 TEST_F(velg_interface_mouse_test, an_alt_middle_drag_zooms_a_unit_per_200_pixels) {
     hold_keys(false, true, false);
     EXPECT_TRUE(ui().on_mouse(500, 300, mouse_button_middle, mouse_press));
@@ -442,6 +466,18 @@ TEST_F(velg_interface_mouse_test, a_handler_that_deletes_its_own_window_ends_the
     EXPECT_EQ(ui().get_focused_item(), nullptr);
     release({115, 145});  // the sequence goes on with nothing focused
     EXPECT_EQ(records.back().id, no_item_mouse_id);
+}
+
+TEST_F(velg_interface_mouse_test, a_mouse_callback_that_replaces_itself_finishes_its_own_call) {
+    std::vector<int> seen;
+    const std::vector<int> kept(64, 7);  // heap memory in the closure, read after the swap
+    ui().set_mouse_callback([this, &seen, kept](mouse_data&) {
+        ui().set_mouse_callback([&seen](mouse_data&) { seen.push_back(2); });
+        seen.push_back(kept.back());
+    });
+    ui().on_mouse(1500, 900, mouse_button_left, mouse_press);
+    ui().on_mouse(1500, 900, mouse_button_left, mouse_release);
+    EXPECT_EQ(seen, (std::vector<int>{7, 2}));
 }
 
 TEST_F(velg_interface_mouse_test, a_mouse_out_that_deletes_the_next_hovered_window_is_survived) {
