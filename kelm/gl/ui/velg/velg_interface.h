@@ -397,8 +397,9 @@ private:
     bool move_focus(item* target);
     // Kinds 37 and 46: the top container named by the event is maximised or restored.
     void apply_window_state_event(const event& e);
-    // Kind 9 with the container's ids and size, dispatched at once, not queued.
-    void dispatch_resize_event(const container& top);
+    // Kind 9 with the container's ids and size, dispatched at once, not queued; then the
+    // container, if it still lives, takes back the auto-size flag it had.
+    void dispatch_resize_event(container& top, bool auto_size);
     void process_callback_events();
     void process_ordinary_events();
     void check_gui_thread() const;
