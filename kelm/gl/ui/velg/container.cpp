@@ -393,12 +393,14 @@ void container::detach_child_at(size_t index, bool destroy) {
     for (container* at = parent_; at; at = at->parent_) at->unregister_item(child);
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    // Folding must never reach an item that is no longer here.
-    if (container_extras* extras = more_.if_made()) {
-        std::erase_if(extras->fold_items, [child](const item* fold_item) {
-            return fold_item == child || (child->get_kind() == kind_container &&
-                                          static_cast<const container*>(child)->contains_item(fold_item));
-        });
+    // Folding must never reach an item that is no longer here, whichever ancestor folds it.
+    for (container* at = this; at; at = at->parent_) {
+        if (container_extras* extras = at->more_.if_made()) {
+            std::erase_if(extras->fold_items, [child](const item* fold_item) {
+                return fold_item == child || (child->get_kind() == kind_container &&
+                                              static_cast<const container*>(child)->contains_item(fold_item));
+            });
+        }
     }
     child->parent_ = nullptr;
     if (destroy) delete child;
