@@ -312,6 +312,9 @@ public:
     void on_mouse_hover(int x, int y);
     // Queues the record and hands every queued record to the application's mouse callback.
     void deliver_mouse_data(const mouse_data& record);
+    // Queues the record for the end of the mouse entry: an item that reports what it did not
+    // consume is still inside its handler, which the callback must not see it deleted from.
+    void queue_mouse_data(const mouse_data& record) { mouse_data_queue_.push_back(record); }
     // Places the menu at the pointer inside the visible workspace and opens it as the pop-up.
     void open_contextual_menu(contextual_menu* menu);
     // The window's bottom-right corner in the drawing coordinates of an item in or outside the
@@ -366,6 +369,7 @@ private:
     bool navigation_step();
     void open_contextual_menu_on_right_click();
     void deliver_unclaimed();
+    void deliver_queued_mouse_data();
     // The current record with the item's local points (window-scaled for items outside the
     // workspace).
     mouse_info mouse_info_for(const item& target) const;

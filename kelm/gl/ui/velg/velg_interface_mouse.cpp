@@ -58,6 +58,7 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
     } else {
         result = dispatch_to_focus();
     }
+    deliver_queued_mouse_data();
     process_events();
     return result;
 }
@@ -318,7 +319,11 @@ void velg_interface::deliver_unclaimed() {
 }
 
 void velg_interface::deliver_mouse_data(const mouse_data& record) {
-    mouse_data_queue_.push_back(record);
+    queue_mouse_data(record);
+    deliver_queued_mouse_data();
+}
+
+void velg_interface::deliver_queued_mouse_data() {
     std::vector<mouse_data> pending = std::exchange(mouse_data_queue_, {});
     const key_modifier_state keys = get_backend().modifier_keys();
     for (mouse_data& queued : pending) {

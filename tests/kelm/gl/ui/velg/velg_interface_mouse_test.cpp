@@ -293,6 +293,30 @@ TEST_F(velg_interface_mouse_test, a_right_click_opens_the_menu_whose_entry_then_
     EXPECT_EQ(ui().get_active_popup(), nullptr);
 }
 
+// The application hears of the menu's unconsumed press while the menu is still inside its
+// handler: the record waits for the end of the entry, so deleting the menu's owner then is safe.
+TEST_F(velg_interface_mouse_test, a_mouse_callback_that_deletes_the_reporting_menu_waits_for_its_handler) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* target = child(top, new recording_item("target", 10), {10, 40});
+    // Its own allocation: the menu's memory goes with its last owner.
+    target->set_contextual_menu(std::shared_ptr<contextual_menu>(new contextual_menu("menu", 40, nullptr)));
+    press({115, 145}, mouse_button_right);
+    release({118, 145}, mouse_button_right);
+    ASSERT_NE(ui().get_active_popup(), nullptr);
+    ui().set_mouse_callback([this, top](mouse_data& record) {
+        records.push_back(record);
+        if (record.id == 40 && record.action == mouse_release) ui().remove_top_container(top, true);
+    });
+    const vec2i on_menu = ui().get_active_popup()->get_absolute_position();
+    // The release runs the entry under the pointer after the container's part of the handler.
+    press({on_menu.x + 2, on_menu.y + 2}, mouse_button_middle);
+    release({on_menu.x + 2, on_menu.y + 2}, mouse_button_middle);
+    EXPECT_TRUE(ui().get_top_containers().empty());
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().id, 40);
+}
+
 TEST_F(velg_interface_mouse_test, right_clicks_close_to_the_press_only_leave_the_item_focused_without_menu) {
     widget* top = window("top", 1, {100, 100}, {300, 200});
     auto* target = child(top, new recording_item("target", 10), {10, 40});
