@@ -3,6 +3,7 @@
 // Signal and tokens share one recursive mutex, so either may outlive the other and any
 // thread may connect, emit or disconnect. Slots run on the emitting thread with the mutex held.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,18 +49,24 @@ public:
         auto made = make_token();
         auto held = std::make_shared<slot_type>(std::move(slot));
         std::lock_guard guard(*lock_);
-        slots_.emplace(made.get(), std::move(held));
+        slots_.emplace(made.get(), connection{next_serial_++, std::move(held)});
         return made;
     }
 
-    // Calls every slot in token-address order. The next entry is taken before a slot runs,
-    // so a slot may destroy its own token.
+    // Calls every slot in token-address order. A slot may connect or disconnect any slot, its
+    // own included: the walk finds its next entry only after the slot returns, and calls no slot
+    // connected since the emission began (not even one whose new token took a freed address).
     void emit(arguments... args) {
         std::lock_guard guard(*lock_);
+        const uint64_t connected_before = next_serial_;
         for (auto it = slots_.begin(); it != slots_.end();) {
-            // Our own reference: a slot that destroys its token must not free itself mid-call.
-            const std::shared_ptr<slot_type> running = (it++)->second;
-            (*running)(args...);
+            token* const key = it->first;
+            if (it->second.serial < connected_before) {
+                // Our own reference: a slot that destroys its token must not free itself mid-call.
+                const std::shared_ptr<slot_type> running = it->second.slot;
+                (*running)(args...);
+            }
+            it = slots_.upper_bound(key);
         }
     }
 
@@ -71,7 +78,13 @@ public:
 private:
     std::unique_ptr<token> make_token() { return std::make_unique<token>(this, lock_); }
 
-    std::map<token*, std::shared_ptr<slot_type>> slots_;
+    struct connection {
+        uint64_t serial;
+        std::shared_ptr<slot_type> slot;
+    };
+
+    std::map<token*, connection> slots_;
+    uint64_t next_serial_ = 0;
     std::shared_ptr<std::recursive_mutex> lock_;
 };
 

@@ -106,6 +106,16 @@ void undo_manager::clear() {
     estimated_bytes_ = 0;
 }
 
+void undo_manager::drop_actions_of(const undoable_object* client) {
+    const auto made_by_client = [client](const std::unique_ptr<undo_action>& action) {
+        return action->get_owner() == client;
+    };
+    for (const std::unique_ptr<undo_action>& action : undo_stack_)
+        if (made_by_client(action)) estimated_bytes_ -= action->get_estimated_size();
+    std::erase_if(undo_stack_, made_by_client);
+    std::erase_if(redo_stack_, made_by_client);
+}
+
 const undo_action* undo_manager::get_oldest_action() const {
     return undo_stack_.empty() ? nullptr : undo_stack_.front().get();
 }

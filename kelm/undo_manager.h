@@ -88,6 +88,8 @@ public:
     bool redo();
     // Deletes every action of both stacks.
     void clear();
+    // Deletes the actions of both stacks that the client made: a client going away calls it.
+    void drop_actions_of(const undoable_object* client);
 
     bool is_enabled() const { return is_enable_; }
     // Undoable objects check this before recording; a push while disabled is still recorded,

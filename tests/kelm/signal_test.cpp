@@ -110,6 +110,59 @@ TEST(signal_test, slot_may_connect_and_emit_again_during_emission) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// Three slots; the one called second disconnects or connects others while it runs. Every slot
+// that was connected when the emission began and is still connected when the walk reaches it
+// runs once; a slot connected meanwhile waits for the next emission.
+TEST(signal_test, emission_survives_a_slot_that_connects_or_disconnects_others) {
+    enum class change { drop_next, drop_previous, drop_both, connect_one, drop_next_and_reconnect };
+    struct case_row {
+        change what;
+        std::vector<int> calls;  // by calling place, then of the slot connected during the emission
+    };
+    const std::vector<case_row> rows = {
+        {change::drop_next, {1, 1, 0, 0}},
+        {change::drop_previous, {1, 1, 1, 0}},
+        {change::drop_both, {1, 1, 0, 0}},
+        {change::connect_one, {1, 1, 1, 0}},
+        // The new token may take the freed address of the slot it replaces.
+        {change::drop_next_and_reconnect, {1, 1, 0, 0}},
+    };
+    for (const case_row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.what));
+        signal<> notify;
+        std::vector<int> calls(4, 0);
+        std::vector<token_ptr> tokens(3);
+        std::vector<int> place_of(3);
+        token_ptr late;
+        const auto at_place = [&](int place) -> token_ptr& {
+            return tokens[static_cast<size_t>(std::find(place_of.begin(), place_of.end(), place) - place_of.begin())];
+        };
+        const auto middle_runs = [&] {
+            if (row.what == change::drop_next || row.what == change::drop_both ||
+                row.what == change::drop_next_and_reconnect)
+                at_place(2).reset();
+            if (row.what == change::drop_previous || row.what == change::drop_both) at_place(0).reset();
+            if (row.what == change::connect_one || row.what == change::drop_next_and_reconnect)
+                late = notify.connect([&] { ++calls[3]; });
+        };
+        for (size_t i = 0; i < 3; ++i) {
+            tokens[i] = notify.connect([&, i] {
+                const int place = place_of[i];
+                ++calls[static_cast<size_t>(place)];
+                if (place == 1) middle_runs();
+            });
+        }
+        // The calling order is ascending token address.
+        for (size_t i = 0; i < 3; ++i)
+            place_of[i] = static_cast<int>(std::count_if(tokens.begin(), tokens.end(),
+                                                         [&](const token_ptr& t) { return t.get() < tokens[i].get(); }));
+
+        notify.emit();
+
+        EXPECT_EQ(calls, row.calls);
+    }
+}
+
 TEST(signal_test, emission_racing_a_connect_calls_the_new_slot_whole_or_not_at_all) {
     signal<int> notify;
     constexpr int after_connect = 200;

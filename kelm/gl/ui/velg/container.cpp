@@ -206,16 +206,20 @@ std::vector<item*> container::get_items_by_id(int id, int type) const {
 
 std::vector<item*> container::get_items_by_type(int type) {
     std::vector<item*> found;
+    collect_items_by_type(type, true, found);
+    return found;
+}
+
+void container::collect_items_by_type(int type, bool make_parts, std::vector<item*>& found) {
+    // Parts made on first use answer as if they had always been there.
+    if (make_parts) make_deferred_parts(type, true);
     if (type == 0 || get_type() == type) found.push_back(this);
     for (item* child : items_) {
-        if (child->get_kind() == kind_container) {
-            const std::vector<item*> below = static_cast<container*>(child)->get_items_by_type(type);
-            found.insert(found.end(), below.begin(), below.end());
-        } else if (type_matches(*child, type)) {
+        if (child->get_kind() == kind_container)
+            static_cast<container*>(child)->collect_items_by_type(type, make_parts, found);
+        else if (type_matches(*child, type))
             found.push_back(child);
-        }
     }
-    return found;
 }
 
 item* container::get_item_by_str_id(int id, const std::string& str_id, int type) {
@@ -232,7 +236,10 @@ item* container::get_item_by_str_id(int id, const std::string& str_id, int type)
 item* container::lowest_with_str_id_only(const std::string& str_id, int type) {
     make_parts_deferred_with(str_id, type);
     item* lowest = nullptr;
-    for (item* candidate : get_items_by_type(type)) {
+    // The parts that could match are made above; the others stay unmade.
+    std::vector<item*> candidates;
+    collect_items_by_type(type, false, candidates);
+    for (item* candidate : candidates) {
         const bool matches = candidate->get_id() == invalid_id && candidate->get_str_id() == str_id;
         if (matches && (!lowest || std::less<item*>()(candidate, lowest))) lowest = candidate;
     }
@@ -250,7 +257,7 @@ item* container::get_item(int id, int type) {
 }
 
 item* container::get_item_at_index(int index) const {
-    if (index < 0 || index >= get_item_count()) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) return nullptr;
     return items_[static_cast<size_t>(index)];
 }
 
@@ -358,14 +365,14 @@ bool container::erase_stand_in(stand_in_index& stand_ins, const std::pair<int, i
 void container::make_parts_deferred_with(const std::string& str_id, int type) {
     // Every item without parts to make holds the empty one.
     if (str_id.empty()) return;
-    if (get_deferred_str_id() == str_id) make_deferred_parts(type);
+    if (get_deferred_str_id() == str_id) make_deferred_parts(type, true);
     for (item* child : items_)
         if (child->get_kind() == kind_container) static_cast<container*>(child)->make_parts_deferred_with(str_id, type);
 }
 
 void container::make_parts_deferred_under(int id, int type) const {
     // A cell asked for its own parts is no entry of its own index.
-    if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type);
+    if (get_deferred_id() == id) const_cast<container*>(this)->make_deferred_parts(type, false);
     const stand_in_index& deferred = indexes_.get().stand_ins;
     const auto under = deferred.find(id);
     if (under == deferred.end()) return;
@@ -373,7 +380,7 @@ void container::make_parts_deferred_under(int id, int type) const {
     std::vector<item*> standing_in(under->second.begin(), under->second.end());
     std::sort(standing_in.begin(), standing_in.end(), std::less<item*>());
     // Making the parts takes each item out of the index walked above.
-    for (item* owner : standing_in) owner->make_deferred_parts(type);
+    for (item* owner : standing_in) owner->make_deferred_parts(type, false);
 }
 
 void container::register_item(item* child) {
@@ -401,12 +408,14 @@ void container::detach_child_at(size_t index, bool destroy) {
     for (container* at = parent_; at; at = at->parent_) at->unregister_item(child);
     unregister_item(child);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    // Folding must never reach an item that is no longer here.
-    if (container_extras* extras = more_.if_made()) {
-        std::erase_if(extras->fold_items, [child](const item* fold_item) {
-            return fold_item == child || (child->get_kind() == kind_container &&
-                                          static_cast<const container*>(child)->contains_item(fold_item));
-        });
+    // Folding must never reach an item that is no longer here, whichever ancestor folds it.
+    for (container* at = this; at; at = at->parent_) {
+        if (container_extras* extras = at->more_.if_made()) {
+            std::erase_if(extras->fold_items, [child](const item* fold_item) {
+                return fold_item == child || (child->get_kind() == kind_container &&
+                                              static_cast<const container*>(child)->contains_item(fold_item));
+            });
+        }
     }
     child->parent_ = nullptr;
     if (destroy) delete child;
@@ -423,7 +432,7 @@ void container::insert_item_at(int index, item* child) {
     if (!assert_handler(child != nullptr, "item != 0", KELM_FILE_TEXT, __LINE__, nullptr)) return;
     if (!accepts_child(child)) return;
     child->set_parent(this);
-    if (index < 0 || index >= get_item_count())
+    if (index < 0 || static_cast<size_t>(index) >= items_.size())
         items_.push_back(child);
     else
         items_.insert(items_.begin() + index, child);
@@ -474,7 +483,7 @@ void container::remove_item_at(int index, bool destroy) {
 
 void container::remove_items_at(int start, int count) {
     if (start < 0) return;
-    const int removed = std::min(count, get_item_count() - start);
+    const int removed = std::min(count, static_cast<int>(items_.size()) - start);
     if (removed <= 0) return;
     for (int n = 0; n < removed; ++n) detach_child_at(static_cast<size_t>(start), true);
     update_size();

@@ -182,7 +182,7 @@ public:
     bool is_title_editor_open() const { return title_editor_open_; }
     pop_up_widget* get_label_editor() const { return more_.get().label_editor.get(); }
 
-    int get_item_count() const { return static_cast<int>(items_.size()); }
+    virtual int get_item_count() const { return static_cast<int>(items_.size()); }
     std::shared_ptr<menu> get_menu() const { return more_.get().menu_bar; }
     vec2i get_content_size() const { return content_size_; }
     int get_margin() const { return margin_; }
@@ -382,6 +382,9 @@ protected:
     // Of the items with invalid_id, that string id and a matching type, the one at the lowest
     // address: the answer must not depend on where in the tree they stand.
     item* lowest_with_str_id_only(const std::string& str_id, int type);
+    // Every item of the type in the subtree, this container included, in tree order; with
+    // `make_parts`, items that make their parts on first use make those that could be of it.
+    void collect_items_by_type(int type, bool make_parts, std::vector<item*>& found);
     // The subtree of a child into this index, and out of it.
     void register_item(item* child);
     void unregister_item(item* child);

@@ -46,8 +46,8 @@ bool container::mouse_event(const mouse_info& info) {
 
 void container::deliver_unconsumed(const mouse_info& info) const {
     if (resizing_ || id_ == invalid_id) return;
-    velg_interface::instance().deliver_mouse_data(mouse_data(info.local.x, info.local.y, size_.x, size_.y, info.button,
-                                                             info.action, id_, str_id_, false, false, false));
+    velg_interface::instance().queue_mouse_data(mouse_data(info.local.x, info.local.y, size_.x, size_.y, info.button,
+                                                           info.action, id_, str_id_, false, false, false));
 }
 
 bool container::scroll_by_wheel(int action) {

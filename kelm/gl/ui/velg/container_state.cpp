@@ -148,7 +148,8 @@ std::ostream& container::save(std::ostream& stream) const {
     write_field(stream, "ve", layout_mode_);
     // A tab widget's children are its pages in page order.
     const auto* tabs = dynamic_cast<const tab_widget*>(this);
-    for (const item* child : tabs ? std::vector<item*>(tabs->get_pages().begin(), tabs->get_pages().end()) : items_)
+    const std::vector<widget*> pages = tabs ? tabs->get_pages() : std::vector<widget*>{};
+    for (const item* child : tabs ? std::vector<item*>(pages.begin(), pages.end()) : items_)
         child->save(stream << "<ii> ") << " </ii>\n";
     return stream << "</container>\n";
 }

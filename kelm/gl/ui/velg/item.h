@@ -331,9 +331,10 @@ protected:
     // icon and text) stands in for them in its ancestors' indexes under that id until it makes
     // them; invalid_id for none.
     virtual int get_deferred_id() const { return invalid_id; }
-    // A lookup by the deferred id for `type` (0 for any) makes the parts when one of them could
-    // answer it: from then on they are indexed themselves.
-    virtual void make_deferred_parts(int) {}
+    // A lookup for `type` (0 for any) makes the parts when one of them could answer it: from
+    // then on they are indexed themselves. A lookup by the deferred id reaches only the parts
+    // that carry it; with `idless_too` (by string id, by type) the others count as well.
+    virtual void make_deferred_parts(int, bool) {}
     // The string id that a recursive set gave the parts it has not made yet; empty for none.
     virtual const std::string& get_deferred_str_id() const;
     static int clamp_to(int value, int minimum, int maximum);

@@ -25,6 +25,9 @@ public:
     size_t size() const { return targets_.size(); }
     // The item at that place, null once it has died.
     item* at(size_t index) const { return targets_[index]; }
+    // A list may grow and be emptied: the pages a tab widget holds.
+    void push_back(item* target) { targets_.push_back(target); }
+    void clear() { targets_.clear(); }
     // Called for every dying item: its entries become null.
     void forget(const item* dying);
 

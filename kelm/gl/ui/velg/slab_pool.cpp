@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "kelm/platform/memory.h"
 #include "kelm/sanitizer_build.h"
@@ -218,9 +219,21 @@ void slab_pool::unmap_slab(slab* emptied) {
     if (--owner.slabs == 0) owner.next_slab_bytes = first_slab_bytes;
     const size_t bytes = emptied->bytes;
     scan_for_leaks(emptied, bytes, false);
+    quarantine(emptied, bytes);
+}
+
+void slab_pool::quarantine(void* block, size_t bytes) {
+    mapping going{block, bytes};
+#ifdef KELM_ADDRESS_SANITIZER
+    // The whole block, header included: nothing may read it while it waits.
+    poison(block, bytes);
+    going = std::exchange(quarantined_[next_quarantined_], going);
+    next_quarantined_ = (next_quarantined_ + 1) % quarantined_.size();
+    if (going.block == nullptr) return;
+#endif
     // The next mapping at these addresses must not find them poisoned.
-    unpoison(emptied, bytes);
-    platform::unmap_pages(emptied, bytes);
+    unpoison(going.block, going.bytes);
+    platform::unmap_pages(going.block, going.bytes);
 }
 
 }  // namespace kelm::velg

@@ -4,7 +4,9 @@
 // virtual machine the ten thousand faults of a large table's first build are a visible pause.
 // Slots of one size share slabs; after a small first one, a slab is 2 MiB and asks for large
 // pages, one fault for all of it. A slab goes back to the OS when its last slot is released, so a
-// closed table gives its memory back.
+// closed table gives its memory back. Under AddressSanitizer an emptied slab first waits, mapped
+// and poisoned, among the last few emptied ones: a late use of its slots is then reported as a use
+// after free, where an unmapped slab would fault and a new mapping at its addresses would hide it.
 //
 // slab_allocated: the base that gives a class (and every class derived from it) slots from the
 // pool. Only `new` of a single object takes a slot; objects on the stack or in arrays do not.
@@ -23,6 +25,8 @@ public:
     static constexpr size_t first_slab_bytes = size_t{64} << 10;
     // Larger objects go to the heap: a slab must hold many.
     static constexpr size_t largest_slot = 4096;
+    // How many emptied slabs an AddressSanitizer build keeps mapped and poisoned.
+    static constexpr size_t quarantined_slabs = 8;
 
     // The one pool, which lives as long as the process: parts may be deleted at its very end.
     static slab_pool& instance();
@@ -32,7 +36,7 @@ public:
     // `size` must be the size given to allocate.
     void release(void* memory, size_t size) noexcept;
 
-    // Slabs mapped now.
+    // Slabs in use (an emptied slab waiting under AddressSanitizer is not counted).
     size_t slab_count() const;
     // Whether the memory lies in one of the pool's slabs.
     bool owns(const void* memory) const;
@@ -53,11 +57,21 @@ private:
     size_class* claim_class(size_t slot_bytes);
     slab* map_slab(size_class& owner);
     void unmap_slab(slab* emptied);
+    // Under AddressSanitizer the emptied slab waits and the oldest waiting one is unmapped.
+    void quarantine(void* block, size_t bytes);
+
+    struct mapping {
+        void* block = nullptr;
+        size_t bytes = 0;
+    };
 
     mutable std::mutex mutex_;
     std::array<size_class, 16> classes_{};
     slab* all_ = nullptr;
     size_t slab_count_ = 0;
+    // A ring of the emptied slabs waiting, oldest at `next_quarantined_`.
+    std::array<mapping, quarantined_slabs> quarantined_{};
+    size_t next_quarantined_ = 0;
 };
 
 class slab_allocated {

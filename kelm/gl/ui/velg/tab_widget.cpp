@@ -28,16 +28,33 @@ tab_widget::tab_widget(const std::string& label, int id, bool visible, bool titl
 
 tab_widget::~tab_widget() {
     // Attached pages die with the children; torn-off ones are the interface's top containers.
-    for (widget* page : pages_)
-        if (!is_attached(page) && velg_interface::existing())
-            velg_interface::instance().remove_top_container(page, true);
+    velg_interface* ui = velg_interface::existing();
+    for (widget* page : get_pages())
+        if (!is_attached(page) && ui) ui->remove_top_container(page, true);
 }
 
 bool tab_widget::is_attached(const widget* page) const { return page && page->get_parent() == this; }
 
-bool tab_widget::is_floating(int index) const {
-    return is_page(index) && !is_attached(pages_[static_cast<size_t>(index)]);
+widget* tab_widget::page_at(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return nullptr;
+    // Only widgets become pages.
+    return static_cast<widget*>(pages_.at(static_cast<size_t>(index)));
 }
+
+std::vector<widget*> tab_widget::get_pages() const {
+    std::vector<widget*> living;
+    for (size_t n = 0; n < pages_.size(); ++n)
+        if (widget* page = page_at(static_cast<int>(n))) living.push_back(page);
+    return living;
+}
+
+int tab_widget::first_living_page() const {
+    for (int n = 0; n < static_cast<int>(pages_.size()); ++n)
+        if (is_page(n)) return n;
+    return -1;
+}
+
+bool tab_widget::is_floating(int index) const { return is_page(index) && !is_attached(page_at(index)); }
 
 void tab_widget::insert_item(item* child) {
     if (child && child->get_type() == type_id::widget) insert_tab(static_cast<widget*>(child));
@@ -58,18 +75,21 @@ void tab_widget::insert_tab(widget* page) {
     page->set_owner(this);
     pages_.push_back(page);
     container::insert_item_at(-1, page);
-    if (!current_page_) set_current_tab(0);
+    if (!get_current_page()) set_current_tab(first_living_page());
     update_size();
 }
 
 void tab_widget::clear_tabs() {
     current_tab_id_ = -1;
-    current_page_ = nullptr;
-    const std::vector<widget*> former = std::exchange(pages_, {});
-    for (widget* page : former) {
+    // Watched while they go: a page's destructor may delete another.
+    const std::vector<widget*> living = get_pages();
+    const item_watch_list former(std::vector<item*>(living.begin(), living.end()));
+    pages_.clear();
+    for (size_t n = 0; n < former.size(); ++n) {
+        auto* page = static_cast<widget*>(former.at(n));
         if (is_attached(page))
             delete page;
-        else
+        else if (page)
             velg_interface::instance().remove_top_container(page, true);
     }
     update_size();
@@ -85,26 +105,27 @@ void tab_widget::set_current_tab(int index) {
     if (tab_list_) tab_list_->select_custom_id(index);
     if (tab_combo_) tab_combo_->select_id(index);
     update_size();
-    if (!fold_on_current_tab_) return;
-    set_height(current_page_->get_position().y + current_page_->get_height());
-    place_page_under_tab(*current_page_, index);
+    widget* current = get_current_page();
+    if (!fold_on_current_tab_ || !current) return;
+    set_height(current->get_position().y + current->get_height());
+    place_page_under_tab(*current, index);
 }
 
 void tab_widget::show_only(int index) {
-    for (widget* page : pages_) {
+    for (widget* page : get_pages()) {
         if (!is_attached(page)) continue;
         page->hide();
         page->set_alpha(0.0f);
     }
     current_tab_id_ = index;
-    current_page_ = pages_[static_cast<size_t>(index)];
-    current_page_->show();
-    current_page_->set_alpha(1.0f);
-    if (!is_attached(current_page_)) velg_interface::instance().set_foreground_container(current_page_);
+    widget& current = *page_at(index);
+    current.show();
+    current.set_alpha(1.0f);
+    if (!is_attached(&current)) velg_interface::instance().set_foreground_container(&current);
 }
 
 void tab_widget::current_tab_again() {
-    widget& page = *current_page_;
+    widget& page = *get_current_page();
     if (!is_attached(&page)) {
         page.show();
         page.set_alpha(1.0f);
@@ -135,7 +156,7 @@ void tab_widget::place_page_under_tab(widget& page, int index) const {
 
 void tab_widget::set_tab_floating(int index, bool floating) {
     if (!is_page(index)) return;
-    widget* page = pages_[static_cast<size_t>(index)];
+    widget* page = page_at(index);
     velg_interface& ui = velg_interface::instance();
     if (floating == !is_attached(page)) return;
     if (floating) {
@@ -172,7 +193,7 @@ event tab_widget::make_tab_event(int kind, int page_index) const {
     event e(type_id::tab_widget, id_);
     e.event_type = kind;
     e.i_value = page_index;
-    if (is_page(page_index)) e.caller_id = pages_[static_cast<size_t>(page_index)]->get_id();
+    if (is_page(page_index)) e.caller_id = page_at(page_index)->get_id();
     return e;
 }
 
@@ -188,14 +209,14 @@ void tab_widget::on_tab_list_event(event& e) {
             else
                 set_current_tab(d);
             event chosen = make_tab_event(event_kind::selection_changed, current_tab_id_);
-            chosen.caller_id = pages_[static_cast<size_t>(d)]->get_id();
+            chosen.caller_id = page_at(d)->get_id();
             chosen.caller_string_id = std::to_string(d);
             send_event(std::move(chosen));
             return;
         }
         case event_kind::text_changed: {
             if (!is_page(d)) return;
-            pages_[static_cast<size_t>(d)]->set_label(e.s_value);
+            page_at(d)->set_label(e.s_value);
             event renamed = make_tab_event(event_kind::text_changed, d);
             renamed.s_value = e.s_value;
             send_event(std::move(renamed));
@@ -214,7 +235,7 @@ void tab_widget::on_tab_list_event(event& e) {
         }
         case event_kind::action:
             if (!is_page(d)) return;
-            set_tab_floating(d, is_attached(pages_[static_cast<size_t>(d)]));
+            set_tab_floating(d, is_attached(page_at(d)));
             send_event(make_tab_event(event_kind::action, d));
             return;
         default: return;
@@ -245,16 +266,17 @@ void tab_widget::process_event(const event& e) {
     container::process_event(e);
     if (e.id != id_ || !is_page(e.i_value)) return;
     if (e.event_type == event_kind::selection_changed) set_current_tab(e.i_value);
-    if (e.event_type == event_kind::text_changed) pages_[static_cast<size_t>(e.i_value)]->set_label(e.s_value);
+    if (e.event_type == event_kind::text_changed) page_at(e.i_value)->set_label(e.s_value);
 }
 
 void tab_widget::save_screenshot(const std::string& prefix) {
     const std::string base = prefix + "_" + clean_file_name_part(label_);
     const int former = current_tab_id_;
-    for (size_t n = 0; n < pages_.size(); ++n) {
+    for (int n = 0; n < static_cast<int>(pages_.size()); ++n) {
+        if (!is_page(n)) continue;
         // Choosing the current tab again would fold it.
-        if (current_tab_id_ != static_cast<int>(n)) set_current_tab(static_cast<int>(n));
-        container::save_screenshot(base + "_" + clean_file_name_part(pages_[n]->get_label()));
+        if (current_tab_id_ != n) set_current_tab(n);
+        container::save_screenshot(base + "_" + clean_file_name_part(page_at(n)->get_label()));
     }
     if (former != current_tab_id_) set_current_tab(former);
     update_size();

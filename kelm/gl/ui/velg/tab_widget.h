@@ -3,12 +3,14 @@
 // pages as tabs: a row (or grid) of list rows that can be chosen, edited, dragged and torn off,
 // two arrows that scroll the row when it is wider than the tab widget, a combo offering the same
 // pages, and an optional action button. A torn-off page is a floating window of the interface
-// until it is closed, which puts it back.
+// until it is closed, which puts it back. A page that dies keeps its place (the others keep
+// their indexes) and loses its tab.
 
 #include <memory>
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
 
 namespace kelm::velg {
 
@@ -58,8 +60,10 @@ public:
     void scroll_tabs_right();
 
     int get_current_tab_id() const { return current_tab_id_; }
-    widget* get_current_page() const { return current_page_; }
-    const std::vector<widget*>& get_pages() const { return pages_; }
+    // Null when there is none, or when it has died.
+    widget* get_current_page() const { return page_at(current_tab_id_); }
+    // The living pages in tab order.
+    std::vector<widget*> get_pages() const;
     vec2i get_tab_button_size() const { return tab_button_size_; }
     void set_tab_width(int width) { tab_button_size_.x = width; }
     bool shows_page_combo() const { return show_page_combo_; }
@@ -90,8 +94,8 @@ protected:
     void on_page_event(event& e);
 
     int current_tab_id_ = -1;
-    widget* current_page_ = nullptr;
-    std::vector<widget*> pages_;
+    // Not owning while torn off: the application may delete a page's window.
+    item_watch_list pages_{std::vector<item*>{}};
     widget* tab_header_ = nullptr;
     button* scroll_left_ = nullptr;
     button* scroll_right_ = nullptr;
@@ -112,7 +116,10 @@ protected:
     std::shared_ptr<contextual_menu> tab_list_menu_;
 
 private:
-    bool is_page(int index) const { return index >= 0 && index < static_cast<int>(pages_.size()); }
+    // The page at the index, null for an index without a living page.
+    widget* page_at(int index) const;
+    bool is_page(int index) const { return page_at(index) != nullptr; }
+    int first_living_page() const;
     bool is_attached(const widget* page) const;
     // The event the tab widget sends for a page: its own type and id, `i` and the page's id.
     event make_tab_event(int kind, int page_index) const;

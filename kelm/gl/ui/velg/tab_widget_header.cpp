@@ -132,10 +132,10 @@ void tab_widget::refresh_tabs() {
     if (!tab_list_) return;
     tab_list_->lock_size();
     int shown = 0;
-    for (size_t n = 0; n < pages_.size(); ++n) {
-        const widget& page = *pages_[n];
-        if (!page.is_enabled()) continue;
-        const int index = static_cast<int>(n);
+    for (int index = 0; index < static_cast<int>(pages_.size()); ++index) {
+        const widget* living = page_at(index);
+        if (!living || !living->is_enabled()) continue;
+        const widget& page = *living;
         if (!tab_list_->get_list_item(shown)) {
             auto* tab = new page_tab(page.get_label(), index);
             tab->set_skin_type(skin_tab);
@@ -153,8 +153,9 @@ void tab_widget::refresh_tabs() {
     tab_combo_->clear();
     if (tab_header_mode_ == tab_header_row) {
         tab_list_->set_layout_mode(layout_horizontal);
-        for (size_t n = 0; n < pages_.size(); ++n)
-            if (pages_[n]->is_enabled()) tab_combo_->insert_item({pages_[n]->get_label(), static_cast<int>(n)});
+        for (int n = 0; n < static_cast<int>(pages_.size()); ++n)
+            if (const widget* page = page_at(n); page && page->is_enabled())
+                tab_combo_->insert_item({page->get_label(), n});
         tab_combo_->select_id(current_tab_id_);
         tab_combo_->set_visible(show_page_combo_);
         action_button_->set_visible(show_header_button_);
@@ -215,21 +216,22 @@ void tab_widget::layout_children() {
     compute_title_width();
     build_tab_buttons();
     content_size_ = {0, 0};
-    if (current_page_ && is_attached(current_page_)) content_size_.x = std::max(current_page_->get_width(), 0);
+    const widget* current = get_current_page();
+    if (is_attached(current)) content_size_.x = std::max(current->get_width(), 0);
     if (auto_size_) size_.x = clamp_to(content_size_.x, min_size_.x, max_size_.x);
     title_bar_size_.x = size_.x;
     layout_tab_header();
     const float y = static_cast<float>(get_title_bar_size().y + 2) +
                     (tab_header_ ? static_cast<float>(tab_header_->get_height()) : 0.0f);
     content_size_.y = static_cast<int>(y + 10.0f);
-    for (widget* page : pages_) {
+    for (widget* page : get_pages()) {
         // In fold mode a page keeps the place under its tab.
         if (is_attached(page))
             page->set_position(fold_on_current_tab_ ? page->get_position().x : 0, static_cast<int>(y));
     }
-    if (current_page_ && is_attached(current_page_) && current_page_->is_visible())
-        content_size_.y = std::max(content_size_.y, saturating_int(int64_t{current_page_->get_position().y} +
-                                                                   current_page_->get_height()));
+    if (is_attached(current) && current->is_visible())
+        content_size_.y =
+            std::max(content_size_.y, saturating_int(int64_t{current->get_position().y} + current->get_height()));
     if (auto_size_) size_.y = clamp_to(content_size_.y, min_size_.y, max_size_.y);
 }
 

@@ -194,9 +194,10 @@ void table_cell::forward_label_events() const {
     if (table* owner = owner_) cell_label_->set_callback([owner](event& e) { owner->on_cell_event(e); });
 }
 
-void table_cell::make_deferred_parts(int type) {
+void table_cell::make_deferred_parts(int type, bool idless_too) {
     // The icon and the label carry the id; the text container has none.
-    if (type == 0 || type == type_id::icon || type == type_id::label) make_content();
+    if (type == 0 || type == type_id::icon || type == type_id::label || (idless_too && type == type_id::widget))
+        make_content();
 }
 
 void table_cell::set_str_id(const std::string& str_id, bool recursive, bool overwrite) {
@@ -214,6 +215,12 @@ void table_cell::set_str_id(const std::string& str_id, bool recursive, bool over
 std::vector<item*> table_cell::get_items() const {
     make_content();
     return table_cell_base::get_items();
+}
+
+int table_cell::get_item_count() const {
+    // The icon and the text container.
+    constexpr int parts = 2;
+    return table_cell_base::get_item_count() + (has_content() ? 0 : parts);
 }
 
 item* table_cell::get_item_at_index(int index) const {

@@ -136,6 +136,8 @@ public:
 
     // The children as made: asking for them makes them.
     std::vector<item*> get_items() const override;
+    // Counted as made, without making them.
+    int get_item_count() const override;
     // The label's own events (its text edits) go to the table too.
     void wire_to(table* owner, const wiring& wired) override;
     item* get_item_at_index(int index) const override;
@@ -153,7 +155,7 @@ protected:
     virtual bool has_text_only() const;
     int get_deferred_id() const override { return item_container_ ? invalid_id : content_id_; }
     const std::string& get_deferred_str_id() const override { return content_str_id_; }
-    void make_deferred_parts(int type) override;
+    void make_deferred_parts(int type, bool idless_too) override;
     // The content part of update_cell_bounds.
     void place_content(int width, int height);
     // Hands the label's events to the table the cell is wired to.

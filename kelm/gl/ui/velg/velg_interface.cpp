@@ -69,6 +69,8 @@ velg_interface::~velg_interface() {
     for (container* top : tops) delete top;
     for (message_box* box : boxes) delete box;
     tooltip_widget_.reset();
+    // Its undo actions would name a deleted owner.
+    undo_manager::instance().drop_actions_of(this);
 }
 
 void velg_interface::check_gui_thread() const {
@@ -118,6 +120,7 @@ void velg_interface::set_loader(std::unique_ptr<velg_loader> loader) {
 }
 
 void velg_interface::remove_top_container(container* top, bool destroy) {
+    check_gui_thread();
     const auto found = std::ranges::find(top_containers_, top);
     if (found == top_containers_.end()) return;
     top_containers_.erase(found);
@@ -125,6 +128,7 @@ void velg_interface::remove_top_container(container* top, bool destroy) {
 }
 
 void velg_interface::set_foreground_container(container* top) {
+    check_gui_thread();
     assert_handler(top != 0, "top_container != 0", KELM_FILE_TEXT, __LINE__,
                    "velg_interface::set_foreground_container : invalid top container");
     if (!top || (!top_containers_.empty() && top_containers_.back() == top)) return;
@@ -164,6 +168,7 @@ void velg_interface::push_message_box(message_box* box, bool centre) {
 }
 
 void velg_interface::remove_pop_up(message_box* box, bool destroy) {
+    check_gui_thread();
     const auto found = std::ranges::find(pop_ups_, box);
     if (found == pop_ups_.end()) return;
     const bool was_top = found + 1 == pop_ups_.end();
@@ -446,6 +451,7 @@ void velg_interface::process_ordinary_events() {
 }
 
 void velg_interface::dispatch_event(event e) {
+    check_gui_thread();
     if (e.id == invalid_id) return;
     if (e.event_type == event_kind::maximise || e.event_type == event_kind::restore_maximised)
         apply_window_state_event(e);

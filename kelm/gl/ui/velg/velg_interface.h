@@ -312,6 +312,9 @@ public:
     void on_mouse_hover(int x, int y);
     // Queues the record and hands every queued record to the application's mouse callback.
     void deliver_mouse_data(const mouse_data& record);
+    // Queues the record for the end of the mouse entry: an item that reports what it did not
+    // consume is still inside its handler, which the callback must not see it deleted from.
+    void queue_mouse_data(const mouse_data& record) { mouse_data_queue_.push_back(record); }
     // Places the menu at the pointer inside the visible workspace and opens it as the pop-up.
     void open_contextual_menu(contextual_menu* menu);
     // The window's bottom-right corner in the drawing coordinates of an item in or outside the
@@ -366,6 +369,7 @@ private:
     bool navigation_step();
     void open_contextual_menu_on_right_click();
     void deliver_unclaimed();
+    void deliver_queued_mouse_data();
     // The current record with the item's local points (window-scaled for items outside the
     // workspace).
     mouse_info mouse_info_for(const item& target) const;
@@ -397,8 +401,9 @@ private:
     bool move_focus(item* target);
     // Kinds 37 and 46: the top container named by the event is maximised or restored.
     void apply_window_state_event(const event& e);
-    // Kind 9 with the container's ids and size, dispatched at once, not queued.
-    void dispatch_resize_event(const container& top);
+    // Kind 9 with the container's ids and size, dispatched at once, not queued; then the
+    // container, if it still lives, takes back the auto-size flag it had.
+    void dispatch_resize_event(container& top, bool auto_size);
     void process_callback_events();
     void process_ordinary_events();
     void check_gui_thread() const;

@@ -42,7 +42,7 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
         update_hover(false);
     }
     bool result = false;
-    if (is_wheel_action(action) && mouse_info_.alt) {
+    if (is_wheel_action(action) && mouse_info_.alt && wheel_zoom_enabled_) {
         zoom_step_at(window_position_, action);
         result = true;
     } else if (is_wheel_action(action)) {
@@ -58,6 +58,7 @@ bool velg_interface::on_mouse(int x, int y, int button, int action) {
     } else {
         result = dispatch_to_focus();
     }
+    deliver_queued_mouse_data();
     process_events();
     return result;
 }
@@ -318,14 +319,21 @@ void velg_interface::deliver_unclaimed() {
 }
 
 void velg_interface::deliver_mouse_data(const mouse_data& record) {
-    mouse_data_queue_.push_back(record);
+    queue_mouse_data(record);
+    deliver_queued_mouse_data();
+}
+
+void velg_interface::deliver_queued_mouse_data() {
     std::vector<mouse_data> pending = std::exchange(mouse_data_queue_, {});
     const key_modifier_state keys = get_backend().modifier_keys();
     for (mouse_data& queued : pending) {
         // The alt field keeps what it was built with.
         queued.ctrl = keys.control;
         queued.shift = keys.shift;
-        if (mouse_callback_) mouse_callback_(queued);
+        if (!mouse_callback_) continue;
+        // A copy runs: the callback may replace itself while it runs.
+        const std::function<void(mouse_data&)> callback = mouse_callback_;
+        callback(queued);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 
 namespace kelm::velg {
@@ -60,25 +61,26 @@ void velg_interface::maximize(container* top, int direction) {
     top->set_position(area->x, area->y);
     top->set_size(area->width, area->height);
     top->set_maximized(true);
-    dispatch_resize_event(*top);
-    top->set_auto_size(auto_size);
+    dispatch_resize_event(*top, auto_size);
 }
 
 void velg_interface::restore_maximized(container* top, int direction) {
     if (!top || !top->has_maximise_button() || !get_widget_display_rect(top, direction)) return;
     const bool auto_size = top->get_auto_size();
     top->restore_saved_sizes();
-    dispatch_resize_event(*top);
-    top->set_auto_size(auto_size);
+    dispatch_resize_event(*top, auto_size);
 }
 
-void velg_interface::dispatch_resize_event(const container& top) {
+void velg_interface::dispatch_resize_event(container& top, bool auto_size) {
     event resized(top.get_type(), top.get_id());
     resized.event_type = event_kind::resized;
     resized.string_id = top.get_str_id();
     resized.a_data = top.get_width();
     resized.b_data = top.get_height();
+    // The application may delete the window when it hears of the resize.
+    const item_watch_list watched({&top});
     dispatch_event(std::move(resized));
+    if (item* alive = watched.at(0)) static_cast<container*>(alive)->set_auto_size(auto_size);
 }
 
 void velg_interface::apply_window_state_event(const event& e) {

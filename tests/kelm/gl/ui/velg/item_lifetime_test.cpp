@@ -105,6 +105,28 @@ TEST_F(lifetime_test, a_removed_or_deleted_fold_item_leaves_the_fold_list) {
     EXPECT_TRUE(kept->is_visible());
 }
 
+TEST_F(lifetime_test, a_deeper_fold_item_deleted_through_its_own_parent_leaves_the_fold_list) {
+    widget* window = add_window(1);
+    auto* middle = new widget("middle", 2, true, false, true, {0, 0});
+    window->insert_item(middle);
+    auto* inner = new widget("inner", 3, true, false, true, {0, 0});
+    middle->insert_item(inner);
+    auto* kept = new test_item("kept", 10);
+    auto* grandchild = new test_item("grandchild", 11);
+    auto* deepest = new test_item("deepest", 12);
+    middle->insert_item(kept);
+    middle->insert_item(grandchild);
+    inner->insert_item(deepest);
+    window->set_foldable(true);
+    window->set_fold_items({kept, grandchild, deepest});
+    middle->remove_item(grandchild, true);
+    delete deepest;
+    window->toggle_folded();
+    EXPECT_FALSE(kept->is_visible());
+    window->toggle_folded();
+    EXPECT_TRUE(kept->is_visible());
+}
+
 TEST_F(lifetime_test, a_queued_scroll_callback_dies_with_its_container) {
     auto* window = new widget("window", 1, true, false, true, {0, 0});
     window->set_scroll_policy(scroll_never, scroll_always);

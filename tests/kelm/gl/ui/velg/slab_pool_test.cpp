@@ -17,6 +17,10 @@
 #include "kelm/sanitizer_build.h"
 #include "tests/kelm/gl/ui/velg/table_fixture.h"
 
+#ifdef KELM_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kelm::velg::test {
 namespace {
 
@@ -116,6 +120,9 @@ TEST(slab_pool_test, threads_taking_and_releasing_slots_at_once_never_share_one)
 }
 
 #ifdef KELM_ADDRESS_SANITIZER
+// A size of its own: the slot is alone in its slab, whose release empties it.
+constexpr size_t lone_size = 2000;
+
 TEST(slab_pool_death_test, a_read_of_a_released_slot_is_reported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -127,6 +134,29 @@ TEST(slab_pool_death_test, a_read_of_a_released_slot_is_reported) {
             pool().release(other, 48);
         },
         "use-after-poison");
+    // The last slot of its slab: the slab waits, still mapped, rather than going at once.
+    EXPECT_DEATH(
+        {
+            auto* lone = static_cast<volatile char*>(pool().allocate(lone_size));
+            pool().release(const_cast<char*>(lone), lone_size);
+            std::printf("%d\n", lone[3]);
+        },
+        "use-after-poison");
+}
+
+TEST(slab_pool_test, emptied_slabs_wait_poisoned_and_only_the_last_few_do) {
+    const size_t slabs_before = pool().slab_count();
+    std::vector<void*> emptied;
+    for (size_t n = 0; n <= slab_pool::quarantined_slabs; ++n) {
+        void* lone = pool().allocate(lone_size);
+        pool().release(lone, lone_size);
+        EXPECT_TRUE(__asan_address_is_poisoned(lone));
+        EXPECT_EQ(pool().slab_count(), slabs_before);  // a waiting slab is not in use
+        emptied.push_back(lone);
+    }
+    // The oldest one left the quarantine and went back to the OS, unpoisoned for the next mapping.
+    EXPECT_FALSE(__asan_address_is_poisoned(emptied.front()));
+    EXPECT_TRUE(__asan_address_is_poisoned(emptied.back()));
 }
 #endif
 

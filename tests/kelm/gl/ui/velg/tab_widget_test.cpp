@@ -30,6 +30,10 @@ protected:
         for (int skin : {74, 75, 76, 77, 101, 102}) metrics_->set_skin_image_size(skin, 1, {16, 16});
         ui().set_workspace_size(1280, 1024);
         ui().set_event_callback([this](event& e) { events.push_back(e); });
+        build_tabs();
+    }
+    // A tab widget at (10, 10) in a window at (100, 100).
+    void build_tabs() {
         top = new widget("top", 1, true, false, false, {0, 0});
         top->set_size(900, 700);
         ui().add_top_container(top);
@@ -243,6 +247,38 @@ TEST_F(tab_widget_test, clearing_removes_torn_off_windows_from_the_interface_too
     EXPECT_EQ(ui().get_top_containers().size(), 1u);
     EXPECT_EQ(std::ranges::find(ui().get_top_containers(), page), ui().get_top_containers().end());
     EXPECT_TRUE(tab_ids().empty());
+}
+
+TEST_F(tab_widget_test, a_torn_off_page_whose_window_dies_first_is_forgotten) {
+    enum class ending { application_deletes_the_window, interface_destroyed_with_the_main_window_in_front };
+    for (const ending how : {ending::application_deletes_the_window,
+                             ending::interface_destroyed_with_the_main_window_in_front}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        if (!tabs) build_tabs();
+        add_pages(3);
+        widget* page = tabs->get_pages()[1];
+        tabs->set_tab_floating(1, true);
+        tabs->set_current_tab(1);
+        if (how == ending::interface_destroyed_with_the_main_window_in_front) {
+            // The page's window is deleted first, then the tab widget's.
+            ui().set_foreground_container(top);
+            ASSERT_EQ(ui().get_top_containers().front(), page);
+            velg_interface::destroy_instance();
+            tabs = nullptr;
+            continue;
+        }
+        ui().remove_top_container(page, true);
+        EXPECT_EQ(tabs->get_pages().size(), 2u);
+        EXPECT_EQ(tabs->get_current_page(), nullptr);
+        EXPECT_FALSE(tabs->is_floating(1));
+        tabs->set_current_tab(1);  // no page there any more
+        tabs->set_current_tab(2);
+        EXPECT_EQ(tabs->get_current_page(), tabs->get_pages()[1]);
+        tabs->layout_children();
+        EXPECT_EQ(tab_ids(), (std::vector<int>{0, 2}));  // the others keep their indexes
+        ui().remove_top_container(top, true);
+        tabs = nullptr;
+    }
 }
 
 TEST_F(tab_widget_test, a_page_as_tall_as_an_int_holds_saturates_the_content_height) {

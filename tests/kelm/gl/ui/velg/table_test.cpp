@@ -227,6 +227,42 @@ TEST_F(table_test, a_recursive_string_id_waits_for_unmade_parts_and_they_take_it
     EXPECT_FALSE(other->has_content());
 }
 
+// Counting, listing by type and finding the text container by string id answer as they would
+// with the parts made.
+TEST_F(table_test, an_unmade_cell_answers_counts_types_and_its_text_containers_string_id_as_if_made) {
+    table_cell counted(9);
+    EXPECT_EQ(counted.get_item_count(), 2);
+    EXPECT_FALSE(counted.has_content());  // counting makes nothing
+
+    const std::vector<std::pair<int, std::function<item*(table_cell&)>>> by_type = {
+        {type_id::label, [](table_cell& cell) { return cell.get_cell_label(); }},
+        {type_id::icon, [](table_cell& cell) { return cell.get_icon(); }},
+        {type_id::widget, [](table_cell& cell) { return cell.get_item_container(); }},
+    };
+    for (const auto& [type, part] : by_type) {
+        SCOPED_TRACE(type);
+        widget holder("holder", 3, true, false, true, {0, 0});
+        auto* cell = new table_cell(9);
+        holder.insert_item(cell);
+        const std::vector<item*> found = holder.get_items_by_type(type);
+        ASSERT_TRUE(cell->has_content());
+        EXPECT_NE(std::find(found.begin(), found.end(), part(*cell)), found.end());
+    }
+    widget holder("holder", 3, true, false, true, {0, 0});
+    auto* untouched = new table_cell(9);
+    holder.insert_item(untouched);
+    EXPECT_EQ(holder.get_items_by_type(type_id::button), std::vector<item*>{});
+    EXPECT_FALSE(untouched->has_content());
+
+    // The text container carries the string id and no id.
+    auto* named = new table_cell(invalid_id);
+    holder.insert_item(named);
+    named->set_str_id("browser", true, true);
+    ASSERT_FALSE(named->has_content());
+    EXPECT_EQ(holder.get_item_by_str_id(invalid_id, "browser", type_id::widget), named->get_item_container());
+    EXPECT_FALSE(untouched->has_content());
+}
+
 TEST_F(table_test, naming_a_large_table_leaves_its_cells_unmade) {
     table named("named", 4);
     named.set_dimensions(200, 3);

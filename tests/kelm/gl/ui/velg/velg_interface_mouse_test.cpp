@@ -293,6 +293,30 @@ TEST_F(velg_interface_mouse_test, a_right_click_opens_the_menu_whose_entry_then_
     EXPECT_EQ(ui().get_active_popup(), nullptr);
 }
 
+// The application hears of the menu's unconsumed press while the menu is still inside its
+// handler: the record waits for the end of the entry, so deleting the menu's owner then is safe.
+TEST_F(velg_interface_mouse_test, a_mouse_callback_that_deletes_the_reporting_menu_waits_for_its_handler) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* target = child(top, new recording_item("target", 10), {10, 40});
+    // Its own allocation: the menu's memory goes with its last owner.
+    target->set_contextual_menu(std::shared_ptr<contextual_menu>(new contextual_menu("menu", 40, nullptr)));
+    press({115, 145}, mouse_button_right);
+    release({118, 145}, mouse_button_right);
+    ASSERT_NE(ui().get_active_popup(), nullptr);
+    ui().set_mouse_callback([this, top](mouse_data& record) {
+        records.push_back(record);
+        if (record.id == 40 && record.action == mouse_release) ui().remove_top_container(top, true);
+    });
+    const vec2i on_menu = ui().get_active_popup()->get_absolute_position();
+    // The release runs the entry under the pointer after the container's part of the handler.
+    press({on_menu.x + 2, on_menu.y + 2}, mouse_button_middle);
+    release({on_menu.x + 2, on_menu.y + 2}, mouse_button_middle);
+    EXPECT_TRUE(ui().get_top_containers().empty());
+    EXPECT_EQ(ui().get_active_popup(), nullptr);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().id, 40);
+}
+
 TEST_F(velg_interface_mouse_test, right_clicks_close_to_the_press_only_leave_the_item_focused_without_menu) {
     widget* top = window("top", 1, {100, 100}, {300, 200});
     auto* target = child(top, new recording_item("target", 10), {10, 40});
@@ -311,6 +335,30 @@ TEST_F(velg_interface_mouse_test, wheel_zoom_steps_in_single_precision_and_snaps
     for (int n = 0; n < 4; ++n) ui().on_mouse(960, 540, mouse_button_middle, mouse_wheel_backward);
     EXPECT_EQ(ui().get_zoom(), 1.0f);
     EXPECT_FALSE(ui().is_navigating());
+}
+
+TEST_F(velg_interface_mouse_test, the_wheel_zoom_switch_decides_whether_alt_and_the_wheel_zoom) {
+    widget* top = window("top", 1, {100, 100}, {300, 200});
+    auto* target = child(top, new recording_item("target", 10), {10, 40});
+    for (const bool zooms : {true, false}) {
+        SCOPED_TRACE(zooms);
+        ui().set_zoom(1.0f);
+        ui().wheel_zoom_enabled_ = zooms;
+        target->actions.clear();
+        records.clear();
+        hold_keys(false, true, false);
+        EXPECT_EQ(ui().on_mouse(1500, 900, mouse_button_middle, mouse_wheel_forward), zooms);
+        EXPECT_EQ(ui().get_zoom(), zooms ? 0.9f : 1.0f);
+        // Switched off, the step is an ordinary wheel step over empty workspace.
+        EXPECT_EQ(records.size(), zooms ? 0u : 1u);
+        hold_keys(false, false, false);
+        const vec2i on_target = ui().workspace_to_window({115, 145});
+        press(on_target);
+        release(on_target);
+        // A zoom step away from 1 leaves navigation to take the next press sequence.
+        EXPECT_EQ(target->actions.empty(), zooms);
+        EXPECT_EQ(ui().is_navigating(), false);
+    }
 }
 
 TEST_F(velg_interface_mouse_test, an_alt_middle_drag_zooms_a_unit_per_200_pixels) {
@@ -442,6 +490,18 @@ TEST_F(velg_interface_mouse_test, a_handler_that_deletes_its_own_window_ends_the
     EXPECT_EQ(ui().get_focused_item(), nullptr);
     release({115, 145});  // the sequence goes on with nothing focused
     EXPECT_EQ(records.back().id, no_item_mouse_id);
+}
+
+TEST_F(velg_interface_mouse_test, a_mouse_callback_that_replaces_itself_finishes_its_own_call) {
+    std::vector<int> seen;
+    const std::vector<int> kept(64, 7);  // heap memory in the closure, read after the swap
+    ui().set_mouse_callback([this, &seen, kept](mouse_data&) {
+        ui().set_mouse_callback([&seen](mouse_data&) { seen.push_back(2); });
+        seen.push_back(kept.back());
+    });
+    ui().on_mouse(1500, 900, mouse_button_left, mouse_press);
+    ui().on_mouse(1500, 900, mouse_button_left, mouse_release);
+    EXPECT_EQ(seen, (std::vector<int>{7, 2}));
 }
 
 TEST_F(velg_interface_mouse_test, a_mouse_out_that_deletes_the_next_hovered_window_is_survived) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
 #include "kelm/gl/ui/velg/event_xml.h"
@@ -500,6 +503,28 @@ TEST_F(interface_test, kinds_37_and_46_maximise_and_restore_the_named_top_contai
     EXPECT_FALSE(plain->is_maximized());
 }
 
+TEST_F(interface_test, a_window_the_application_deletes_on_its_resize_event_is_left_alone) {
+    ui().set_workspace_size(1000, 500);
+    ui().set_display_areas({{0, 0, 1000, 500}});
+    for (const int kind : {event_kind::maximise, event_kind::restore_maximised}) {
+        SCOPED_TRACE(kind);
+        widget* window = add_window(1);
+        window->set_maximise_button(true);
+        if (kind == event_kind::restore_maximised) ui().maximize(window, 0);
+        std::vector<int> seen;
+        ui().set_event_callback([this, &seen, window](event& e) {
+            seen.push_back(e.event_type);
+            if (e.event_type == event_kind::resized) ui().remove_top_container(window, true);
+        });
+        event e(type_id::widget, 1);
+        e.event_type = kind;
+        ui().dispatch_event(e);
+        EXPECT_EQ(seen, (std::vector<int>{event_kind::resized, kind}));
+        EXPECT_TRUE(ui().get_top_containers().empty());
+        ui().set_event_callback(nullptr);
+    }
+}
+
 TEST_F(interface_test, nearest_display_area_and_its_neighbours) {
     ui().set_workspace_size(1000, 500);
     widget* window = add_window(1);
@@ -623,12 +648,42 @@ TEST_F(interface_test, destroying_the_interface_deletes_what_it_owns) {
     EXPECT_EQ(velg_interface::instance().get_item(10, 0), nullptr);
 }
 
+TEST_F(interface_test, undo_actions_of_a_destroyed_interface_are_dropped) {
+    add_window(1, "after");
+    ui().dispatch_event(with_history(false));
+    ui().dispatch_event(with_history(false));
+    ASSERT_TRUE(undo_manager::instance().undo());
+    ASSERT_EQ(undo_manager::instance().get_redo_count(), 1u);
+    velg_interface::destroy_instance();
+    EXPECT_EQ(undo_manager::instance().get_undo_count(), 0u);
+    EXPECT_EQ(undo_manager::instance().get_redo_count(), 0u);
+    EXPECT_EQ(undo_manager::instance().get_estimated_bytes(), 0);
+    EXPECT_FALSE(undo_manager::instance().undo());
+    EXPECT_FALSE(undo_manager::instance().redo());
+}
+
 #ifndef NDEBUG
 TEST_F(interface_test, calls_from_another_thread_are_reported) {
     ui();
     const kelm::test::log_capture log;
     std::thread([this] { ui().queue_event(event(0, 1)); }).join();
     EXPECT_TRUE(log.contains("outside the GUI thread", kelm::log_level_error));
+}
+
+TEST_F(interface_test, every_entry_that_changes_the_registries_or_dispatches_checks_the_thread) {
+    widget* window = add_window(1);
+    const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+        {"remove_top_container", [this] { ui().remove_top_container(nullptr, false); }},
+        {"set_foreground_container", [this, window] { ui().set_foreground_container(window); }},
+        {"remove_pop_up", [this] { ui().remove_pop_up(nullptr, false); }},
+        {"dispatch_event", [this] { ui().dispatch_event(event(0, invalid_id)); }},
+    };
+    for (const auto& [name, call] : entries) {
+        SCOPED_TRACE(name);
+        const kelm::test::log_capture log;
+        std::thread(call).join();
+        EXPECT_TRUE(log.contains("outside the GUI thread", kelm::log_level_error));
+    }
 }
 #endif
 
