@@ -311,7 +311,7 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     // A window the window manager sees coming, as the node's window at start.
     window.reset();
     test::window_manager_session desktop(input);
-    ASSERT_TRUE(desktop.is_running()) << "openbox is needed (scripts/setup installs it)";
+    ASSERT_TRUE(desktop.is_running()) << "openbox is needed (scripts/setup installs it), and ready within 20 s";
     window = std::make_unique<gl_window>(title, window_x, window_y, window_width, window_height,
                                          platform::ws_popup | platform::ws_clipsiblings | platform::ws_clipchildren, true);
     window->create_context(true, 0, true);
