@@ -3,6 +3,7 @@
 // installer's transfer to the selected system.
 
 #include <filesystem>
+#include <memory>
 
 #include "kelm/crypto/file_signature.h"
 #include "kelm/directory_manager.h"
@@ -34,7 +35,9 @@ protected:
         installer_ = new std::string(pki_->sign(test::make_installer_program(pki_->file("")), signer.maker));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(signer.root.certificate);
-        server_ = new test::update_test_server;
+        // One server for the process: the update client keeps the first server key it read, and
+        // another server's key would answer a repeated run's queries with "cannot unseal".
+        if (!server_) server_ = std::make_unique<test::update_test_server>();
         ASSERT_TRUE(server_->is_running());
         server_->use();
     }
@@ -43,7 +46,6 @@ protected:
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
         delete installer_;
         delete pki_;
-        delete server_;
     }
 
     void SetUp() override {
@@ -86,12 +88,12 @@ protected:
     }
     bool enabled(int32_t offset) { return find<velg::button>(offset, velg::type_id::button)->is_enabled(); }
 
-    static test::update_test_server* server_;
+    static std::unique_ptr<test::update_test_server> server_;
     static crypto::test::test_pki* pki_;
     static std::string* installer_;
     test::temp_dir downloads_;
 };
-test::update_test_server* update_actions_test::server_ = nullptr;
+std::unique_ptr<test::update_test_server> update_actions_test::server_;
 crypto::test::test_pki* update_actions_test::pki_ = nullptr;
 std::string* update_actions_test::installer_ = nullptr;
 
@@ -137,8 +139,11 @@ TEST_F(update_actions_test, check_now_download_and_install_show_their_progress_o
 TEST_F(update_actions_test, an_unreachable_server_is_told_on_the_status_line) {
     test::scoped_environment_variable nowhere{"KESTRIX_UPDATE_SERVER_URL", "https://127.0.0.1:9/"};
     send(gui_offset::configure, 3);
+    const test::log_capture log;
     send(gui_offset::check_now);
-    EXPECT_TRUE(wait_for([&] { return text(gui_offset::status_label).starts_with("Warning : Cannot reach remote site"); }))
+    // The check's later lines follow the warning at once, often in the same frame: the status
+    // line's log tells what it showed.
+    EXPECT_TRUE(wait_for([&] { return log.contains("Warning : Cannot reach remote site", log_level_info); }))
         << text(gui_offset::status_label);
     EXPECT_EQ(text(gui_offset::update_state_label), "The latest available version is selected.");
 }
