@@ -70,6 +70,15 @@ public:
         return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
+    // Whether another client holds the keyboard: no key reaches a window manager's bindings then.
+    bool keyboard_is_grabbed_elsewhere() {
+        const int grabbed = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
+                                          CurrentTime);
+        if (grabbed == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+        XSync(display_, False);
+        return grabbed == AlreadyGrabbed;
+    }
+
     // Whether a window mapped now shows within the time. A window manager takes the root's
     // redirect before it is ready and drops the map requests of that span: the window it
     // dropped would never show.

@@ -330,7 +330,8 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     bool quit = false;
     // The key goes through the window manager, which a loaded machine runs late.
     EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit, std::chrono::seconds(10)))
-        << "the window manager's focus: \"" << input.active_window_title() << "\"";
+        << "the window manager's focus: \"" << input.active_window_title() << "\", it runs: "
+        << input.has_window_manager() << ", the keyboard grabbed by another client: " << input.keyboard_is_grabbed_elsewhere();
     pump_quietly();
     EXPECT_FALSE(quit);
     EXPECT_EQ(close_requests, 1);
