@@ -138,8 +138,11 @@ TEST_F(remote_installation_nodes_test, a_node_uninstalls_the_chosen_version_from
     panel().input().tap(XK_Return);  // Uninstall
     shoot("remote_uninstallation_confirmation");
     panel().input().tap(XK_Return);  // Yes
-    EXPECT_TRUE(wait_until([&] { return fs::exists(record); }, 60000)) << nodes_.network().log_text(1);
-    EXPECT_EQ(kelm::test::read_file(record), "node1 /S\n") << "only the selected node ran it";
+    // The shell makes the file before it writes the line: wait for the whole line.
+    std::string ran;
+    EXPECT_TRUE(wait_until([&] { return (ran = kelm::test::read_file(record)).ends_with('\n'); }, 60000))
+        << nodes_.network().log_text(1);
+    EXPECT_EQ(ran, "node1 /S\n") << "only the selected node ran it";
 }
 
 }  // namespace

@@ -70,6 +70,34 @@ public:
         return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
+    // Whether another client holds the keyboard: no key reaches a window manager's bindings then.
+    bool keyboard_is_grabbed_elsewhere() {
+        const int grabbed = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
+                                          CurrentTime);
+        if (grabbed == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+        XSync(display_, False);
+        return grabbed == AlreadyGrabbed;
+    }
+
+    // Whether a window mapped now shows within the time. A window manager takes the root's
+    // redirect before it is ready and drops the map requests of that span: the window it
+    // dropped would never show.
+    bool maps_a_new_window_within(std::chrono::milliseconds limit) {
+        const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(display_, probe);
+        XSync(display_, False);
+        bool shown = false;
+        for (const auto deadline = std::chrono::steady_clock::now() + limit;
+             !shown && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            XWindowAttributes attributes{};
+            shown = XGetWindowAttributes(display_, probe, &attributes) && attributes.map_state == IsViewable;
+        }
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        return shown;
+    }
+
     // The title of the window the window manager takes as focused (_NET_ACTIVE_WINDOW on the
     // root), or "": its key bindings act on that window, which it learns of some time after the
     // focus moved.

@@ -11,9 +11,10 @@
 
 namespace kelm::test {
 
-// Runs a fixed xclip command line and gives what it printed.
+// Runs a fixed xclip command line and gives what it printed. xclip waits for as long as the
+// selection's owner keeps it waiting: a clipboard that never answers ends it after 20 s.
 inline std::string run_xclip(const char* command_line, const std::string& input = {}) {
-    FILE* pipe = popen(command_line, input.empty() ? "r" : "w");
+    FILE* pipe = popen(("timeout 20 " + std::string(command_line)).c_str(), input.empty() ? "r" : "w");
     if (!pipe) return "popen failed";
     std::string output;
     if (input.empty()) {

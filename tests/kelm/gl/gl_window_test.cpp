@@ -43,10 +43,11 @@ constexpr int window_height = 240;
 
 using test::pump_until;
 
-// Lets what was injected arrive: everything until nothing came for 100 ms.
+// Lets what was injected arrive: everything until nothing came for 100 ms, 10 s at most.
 void pump_quietly() {
     auto quiet_since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - quiet_since < 100ms) {
+    const auto deadline = quiet_since + 10s;
+    while (std::chrono::steady_clock::now() - quiet_since < 100ms && std::chrono::steady_clock::now() < deadline) {
         platform::window_message message;
         if (!platform::peek_message(message)) {
             std::this_thread::sleep_for(1ms);
@@ -311,7 +312,7 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     // A window the window manager sees coming, as the node's window at start.
     window.reset();
     test::window_manager_session desktop(input);
-    ASSERT_TRUE(desktop.is_running()) << "openbox is needed (scripts/setup installs it)";
+    ASSERT_TRUE(desktop.is_running()) << "openbox is needed (scripts/setup installs it), and ready within 20 s";
     window = std::make_unique<gl_window>(title, window_x, window_y, window_width, window_height,
                                          platform::ws_popup | platform::ws_clipsiblings | platform::ws_clipchildren, true);
     window->create_context(true, 0, true);
@@ -328,7 +329,9 @@ TEST_F(gl_window_test, under_a_window_manager_its_alt_f4_asks_the_close_handler_
     input.key(XK_Alt_L, false);
     bool quit = false;
     // The key goes through the window manager, which a loaded machine runs late.
-    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit, std::chrono::seconds(10)));
+    EXPECT_TRUE(pump_until([&] { return close_requests == 1; }, &quit, std::chrono::seconds(10)))
+        << "the window manager's focus: \"" << input.active_window_title() << "\", it runs: "
+        << input.has_window_manager() << ", the keyboard grabbed by another client: " << input.keyboard_is_grabbed_elsewhere();
     pump_quietly();
     EXPECT_FALSE(quit);
     EXPECT_EQ(close_requests, 1);

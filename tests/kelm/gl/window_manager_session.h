@@ -19,7 +19,10 @@ public:
         platform::process_start start;
         start.arguments = {"openbox", "--sm-disable"};
         started_ = !platform::start_process(start, false);
-        running_ = started_ && wait_for([&] { return input_.has_window_manager(); });
+        // Ready once it maps a window: a window made before that would never be mapped, and
+        // SDL waits for the map of a window it shows without a limit.
+        running_ = started_ && wait_for([&] { return input_.has_window_manager(); }) &&
+                   wait_for([&] { return input_.maps_a_new_window_within(std::chrono::milliseconds(500)); });
     }
     ~window_manager_session() {
         if (!started_) return;
@@ -37,7 +40,7 @@ public:
 
 private:
     static bool wait_for(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

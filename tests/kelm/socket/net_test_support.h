@@ -93,11 +93,14 @@ public:
     std::string read(size_t wanted, int timeout_ms = 5000) {
         std::string data;
         platform::set_socket_non_blocking(handle_, true);
+        // All that waits at each look: a sender held up by full buffers gets on at once, not a
+        // pause later, which on a loaded machine can outlast its budget for waiting.
         wait_until(
             [&] {
                 char buffer[65536];
-                const int64_t got = platform::receive_stream(handle_, buffer, sizeof(buffer));
-                if (got > 0) data.append(buffer, static_cast<size_t>(got));
+                int64_t got = 0;
+                while (data.size() < wanted && (got = platform::receive_stream(handle_, buffer, sizeof(buffer))) > 0)
+                    data.append(buffer, static_cast<size_t>(got));
                 return data.size() >= wanted || got == 0;
             },
             timeout_ms);

@@ -162,19 +162,40 @@ size_t open_descriptors() {
     return count;
 }
 
+bool a_descriptor_is_open_on(const std::string& path) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+    return false;
+}
+
+// The closer closes in the order it was handed files: once a file handed over now is closed,
+// so is every file handed over before it, the earlier tests' ones too.
+void wait_for_the_closer(const test::temp_dir& dir) {
+    test::write_file(dir.file("marker"), "m");
+    const std::string marker = std::filesystem::canonical(dir.file("marker"));  // as /proc names it
+    {
+        ifile_stream stream;
+        stream.open(marker);
+        ASSERT_TRUE(stream.is_open());
+    }
+    for (int tries = 0; tries < 1000 && a_descriptor_is_open_on(marker); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(a_descriptor_is_open_on(marker)) << "the closer did not close a file within 20 s";
+}
+
 // More files than the closer has wake-ups for at once: every one of them gets closed.
 TEST(ifile_stream, closed_files_are_all_released_by_the_closer) {
     test::temp_dir dir;
     test::write_file(dir.file("f"), "x");
+    wait_for_the_closer(dir);
     const size_t before = open_descriptors();
     for (int i = 0; i < 1500; ++i) {
         ifile_stream stream;
         stream.open(dir.file("f"));
         ASSERT_TRUE(stream.is_open());
     }
-    // The closer works on its own thread: give it time, without a limit on how fast it is.
-    for (int tries = 0; tries < 500 && open_descriptors() > before; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_for_the_closer(dir);
     EXPECT_EQ(open_descriptors(), before);
 }
 

@@ -579,7 +579,8 @@ TEST_F(file_transfer_test, a_stalled_disk_holds_neither_the_agent_nor_its_mutex)
     make_agent(runner_, [&] {
         return std::make_unique<test::delayed_file_stream>([&] {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return released; });
+            // Bounded: a test that fails before the release still ends.
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
         });
     });
     test_peer master(*agent_, "peer");

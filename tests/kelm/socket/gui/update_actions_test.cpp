@@ -3,6 +3,7 @@
 // installer's transfer to the selected system.
 
 #include <filesystem>
+#include <memory>
 
 #include "kelm/crypto/file_signature.h"
 #include "kelm/directory_manager.h"
@@ -35,7 +36,9 @@ protected:
         installer_ = new std::string(pki_->sign(test::make_installer_program(pki_->file("")), signer.maker));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(signer.root.certificate);
-        server_ = new test::update_test_server;
+        // One server for the process: the update client keeps the first server key it read, and
+        // another server's key would answer a repeated run's queries with "cannot unseal".
+        if (!server_) server_ = std::make_unique<test::update_test_server>();
         ASSERT_TRUE(server_->is_running());
         server_->use();
     }
@@ -44,7 +47,6 @@ protected:
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
         delete installer_;
         delete pki_;
-        delete server_;
     }
 
     void SetUp() override {
@@ -87,12 +89,12 @@ protected:
     }
     bool enabled(int32_t offset) { return find<velg::button>(offset, velg::type_id::button)->is_enabled(); }
 
-    static test::update_test_server* server_;
+    static std::unique_ptr<test::update_test_server> server_;
     static crypto::test::test_pki* pki_;
     static std::string* installer_;
     test::temp_dir downloads_;
 };
-test::update_test_server* update_actions_test::server_ = nullptr;
+std::unique_ptr<test::update_test_server> update_actions_test::server_;
 crypto::test::test_pki* update_actions_test::pki_ = nullptr;
 std::string* update_actions_test::installer_ = nullptr;
 
