@@ -31,7 +31,9 @@ public:
         return !platform::start_process(start, true);
     }
 
-    explicit https_test_server(const std::string& script = "https_test_server.py", const launcher& start = start_here) {
+    // The script's own arguments follow the work folder and the parent process id.
+    explicit https_test_server(const std::string& script = "https_test_server.py", const launcher& start = start_here,
+                               const std::vector<std::string>& script_arguments = {}) {
         static int32_t count = 0;
         folder_ = (std::filesystem::temp_directory_path() /
                    ("kestrix-https-" + std::to_string(platform::process_id()) + "-" + std::to_string(count++)))
@@ -39,9 +41,10 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         std::filesystem::create_directories(folder_, ignored);
-        if (!start({"python3", kelm::test::fixtures_dir() + "/" + script, folder_,
-                    std::to_string(platform::process_id())}))
-            return;
+        std::vector<std::string> arguments{"python3", kelm::test::fixtures_dir() + "/" + script, folder_,
+                                           std::to_string(platform::process_id())};
+        arguments.insert(arguments.end(), script_arguments.begin(), script_arguments.end());
+        if (!start(arguments)) return;
         // Making the certificates takes a moment; the script writes its file once it listens.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(folder_ + "/server") && std::chrono::steady_clock::now() < deadline)

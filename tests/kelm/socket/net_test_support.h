@@ -41,10 +41,12 @@ inline uint16_t local_port_of(platform::socket_handle handle) {
     return port;
 }
 
-// A port that was free a moment ago (bound to 0, read, released).
+// A port that was free a moment ago on every address (bound to 0 on the any address, read,
+// released), as the servers under test bind theirs: a port free on 127.0.0.1 alone may still be
+// held on another loopback address, by a closed connection waiting out its TIME_WAIT.
 inline uint16_t free_port(platform::socket_type type) {
     const platform::socket_handle handle = platform::open_socket(type);
-    platform::bind_socket(handle, loopback_address, 0);
+    platform::bind_socket(handle, 0, 0);
     const uint16_t port = local_port_of(handle);
     platform::close_socket(handle);
     return port;

@@ -42,7 +42,7 @@ public:
     };
 
     explicit update_test_server(const https_test_server::launcher& start = https_test_server::start_here)
-        : server_("update_test_server.py", start) {
+        : server_("update_test_server.py", start, {key_pair_file()}) {
         write_file(server_.folder() + "/table.json", "{}");
     }
 
@@ -103,6 +103,15 @@ public:
     }
 
 private:
+    // The client reads the server's public key once per process, at its first query: every
+    // server of the process (a suite run again starts a new one) answers with the pair that the
+    // first one made.
+    static const std::string& key_pair_file() {
+        static const temp_dir folder;
+        static const std::string file = folder.file("update-server-private.pem");
+        return file;
+    }
+
     https_test_server server_;
     nlohmann::json table_ = nlohmann::json::object();
 };

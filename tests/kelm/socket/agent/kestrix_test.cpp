@@ -82,6 +82,24 @@ protected:
         ASSERT_TRUE(sender.send(announcement(name, from), static_cast<uint16_t>(to.ports.discovery)));
     }
 
+    // Sends the datagram again and again, as a node repeats its announcement, until done() holds:
+    // one datagram may be lost.
+    static bool send_until(test::udp_node& from, const std::string& datagram, const kestrix_environment& to,
+                           const std::function<bool()>& done) {
+        return wait_until([&] {
+            from.send(datagram, static_cast<uint16_t>(to.ports.discovery));
+            test::pause_ms(50);
+            return done();
+        });
+    }
+
+    // The origin of a test's fake clock, past the window of every log throttle (the throttles are
+    // statics of the process) that an earlier test, or an earlier round of a repeated run, began.
+    static uint64_t fresh_clock_origin() {
+        static uint64_t next = 20'000'000'000;
+        return next += 1'000'000;
+    }
+
     test::machine_fixture machine_{"one_gpu_two_displays"};
     test::temp_dir home_;
     test::scoped_environment_variable config_home_{"XDG_CONFIG_HOME", home_.path()};
@@ -325,16 +343,18 @@ TEST_F(kestrix_test, only_an_announcement_that_changes_the_record_makes_the_gui_
 }
 
 TEST_F(kestrix_test, announcements_whose_address_is_not_their_source_are_dropped) {
+    // A clock of its own, so that no earlier test's warning holds this one back.
+    platform::fake_clock clock(fresh_clock_origin(), 0);
     const kestrix_environment ports = environment("listener");
     kestrix agent(ports);
     agent.start();
     test::log_capture log;
     test::udp_node liar("127.0.0.3");
-    ASSERT_TRUE(liar.send(announcement("victim", "127.0.0.9"), static_cast<uint16_t>(ports.ports.discovery)));
-    announce(ports, "honest", "127.0.0.4");
-    ASSERT_TRUE(wait_until([&] { return knows(agent, "honest"); }));
+    EXPECT_TRUE(send_until(liar, announcement("victim", "127.0.0.9"), ports,
+                           [&] { return log.contains("sent from 127.0.0.3", log_level_warning); }));
+    test::udp_node honest("127.0.0.4");
+    ASSERT_TRUE(send_until(honest, announcement("honest", "127.0.0.4"), ports, [&] { return knows(agent, "honest"); }));
     EXPECT_FALSE(knows(agent, "victim"));
-    EXPECT_TRUE(wait_until([&] { return log.contains("sent from 127.0.0.3", log_level_warning); }));
 }
 
 TEST_F(kestrix_test, hostile_datagrams_never_keep_an_honest_peer_out) {
@@ -427,15 +447,15 @@ TEST_F(kestrix_test, a_known_name_keeps_its_address_until_it_has_been_silent_and
 
 TEST_F(kestrix_test, names_from_peers_reach_the_log_without_their_line_feeds) {
     // A clock of its own, so that no earlier test's warning holds this one back.
-    platform::fake_clock clock(9'000'000'000, 0);
+    platform::fake_clock clock(fresh_clock_origin(), 0);
     const kestrix_environment ports = environment("reader");
     kestrix agent(ports);
     agent.start();
     test::log_capture log;
     test::udp_node liar("127.0.0.14");
     const std::string forged_line = "x\n2026/01/01 - 00:00:00 - vm - [global] - ERROR : forged";
-    ASSERT_TRUE(liar.send(announcement(forged_line, "127.0.0.15"), static_cast<uint16_t>(ports.ports.discovery)));
-    ASSERT_TRUE(wait_until([&] { return log.contains("sent from 127.0.0.14", log_level_warning); }));
+    ASSERT_TRUE(send_until(liar, announcement(forged_line, "127.0.0.15"), ports,
+                           [&] { return log.contains("sent from 127.0.0.14", log_level_warning); }));
     EXPECT_TRUE(log.contains("announcement of x?2026/01/01", log_level_warning));
     EXPECT_FALSE(log.contains("\n2026/01/01"));
 }
