@@ -466,8 +466,15 @@ TEST_F(edid_ui_test, without_a_desktop_file_chooser_the_toolkits_file_dialog_sav
     }
     EXPECT_EQ(shown(), saved);
 
-    // Cancelled: nothing changes.
+    // Cancelled: the first Escape closes the file-name list the dialog opens with, the second
+    // the dialog; nothing changes.
     send(edid_ui::read_file_button);
+    auto* dialog = dynamic_cast<velg::file_dialog*>(open_box());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->get_file_name_field()->get_drop_down(), nullptr);
+    answer(platform::vk_escape);
+    EXPECT_EQ(dialog->get_file_name_field()->get_drop_down(), nullptr);
+    ASSERT_EQ(open_box(), dialog);
     answer(platform::vk_escape);
     EXPECT_EQ(open_box(), nullptr);
     EXPECT_EQ(shown(), saved);
