@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/x11_errors.h"
+
 namespace kelm::test {
 
 class x11_input {
@@ -139,12 +141,7 @@ private:
     // A look that meets a window gone meanwhile finds nothing there instead of ending the test.
     template <typename look>
     auto passing_over_gone_windows(const look& at) -> decltype(at()) {
-        XSync(display_, False);
-        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        auto found = at();
-        XSync(display_, False);
-        XSetErrorHandler(before);
-        return found;
+        return ignoring_x_errors(display_, at);
     }
 
     std::string read_active_window_title() {

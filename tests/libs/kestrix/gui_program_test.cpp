@@ -206,12 +206,13 @@ TEST_F(gui_program_test, dragged_by_its_title_bar_the_window_follows_the_pointer
     main_.input().move_pointer(before.x + 60, before.y + 8);
     std::this_thread::sleep_for(200ms);
     main_.input().button(1, true);
+    // Not far: the whole window stays on the screen, where its picture can be read back.
     for (int step = 1; step <= 10; ++step) {
-        main_.input().move_pointer(before.x + 60 + step * 15, before.y + 8 + step * 9);
+        main_.input().move_pointer(before.x + 60 + step * 8, before.y + 8 + step * 9);
         std::this_thread::sleep_for(50ms);
     }
     main_.input().button(1, false);
-    const screen_point moved{before.x + 150, before.y + 90};
+    const screen_point moved{before.x + 80, before.y + 90};
     EXPECT_TRUE(kelm::test::wait_until([&] { return origin_of(window) == moved; }, 10000))
         << origin_of(window).x << ", " << origin_of(window).y << " from " << before.x << ", " << before.y;
     EXPECT_GT(screenshot("dragged_by_its_title_bar"), 1000);
