@@ -63,6 +63,8 @@ public:
     // The toolkit's callbacks.
     void on_event(kelm::velg::event& e);
     void on_mouse(kelm::velg::mouse_data& record);
+    // Puts the dragged window where the grabbed point is under the pointer.
+    void follow_pointer();
 
     void create_menus();
     void show_quit_confirmation();

@@ -233,13 +233,20 @@ void application::on_mouse(kelm::velg::mouse_data& record) {
         drag_window_width_ = at.width;
         drag_window_height_ = at.height;
     } else if (record.action == kelm::velg::mouse_release) {
+        // SDL drops a motion whose place in the window repeats the last one, which a window that
+        // follows the pointer makes common: the last step may come only with the release.
+        if (dragging_) follow_pointer();
         dragging_ = false;
     } else if (record.action == kelm::velg::mouse_drag_move && dragging_) {
-        int32_t x = 0;
-        int32_t y = 0;
-        kelm::platform::get_desktop_backend()->get_cursor_screen_position(x, y);
-        window_->set_rect(x - drag_grab_x_, y - drag_grab_y_, drag_window_width_, drag_window_height_, 0);
+        follow_pointer();
     }
+}
+
+void application::follow_pointer() {
+    int32_t x = 0;
+    int32_t y = 0;
+    kelm::platform::get_desktop_backend()->get_cursor_screen_position(x, y);
+    window_->set_rect(x - drag_grab_x_, y - drag_grab_y_, drag_window_width_, drag_window_height_, 0);
 }
 
 void application::show_quit_confirmation() {
