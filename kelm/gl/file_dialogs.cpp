@@ -71,4 +71,6 @@ std::string show_save_file_dialog(std::string_view filter, const std::string& in
     return show_dialog(true, filter, initial_folder, owner);
 }
 
+bool has_native_file_dialogs() { return platform::has_file_chooser(); }
+
 }  // namespace kelm::gl

@@ -19,4 +19,8 @@ std::string show_open_file_dialog(std::string_view filter, const std::string& in
 std::string show_save_file_dialog(std::string_view filter, const std::string& initial_folder,
                                   platform::window* owner);
 
+// Whether the desktop has the file chooser that these dialogs show; without it they end at once,
+// as if cancelled, and a caller shows the toolkit's own file dialog instead.
+bool has_native_file_dialogs();
+
 }  // namespace kelm::gl

@@ -131,6 +131,10 @@ void gl_window::get_rect(int32_t& x, int32_t& y, int32_t& width, int32_t& height
     height = height_;
 }
 
+platform::window_rect gl_window::get_client_rect() const {
+    return window_ ? window_->get_client_rect() : platform::window_rect{x_, y_, width_, height_};
+}
+
 void gl_window::fit_to_display() {
     const std::vector<platform::window_rect> displays = platform::get_display_bounds();
     if (!displays.empty()) {
@@ -203,7 +207,7 @@ void gl_window::dispatch_mouse_message(uint32_t message, uint64_t wparam, int64_
     if (message == platform::wm_mousewheel) {
         // The wheel comes in screen coordinates. The window's real origin counts: it may have
         // been moved by something other than set_rect.
-        const platform::window_rect client = window_ ? window_->get_client_rect() : platform::window_rect{x_, y_, 0, 0};
+        const platform::window_rect client = get_client_rect();
         x -= client.x;
         y -= client.y;
     }

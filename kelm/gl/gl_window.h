@@ -78,6 +78,9 @@ public:
     // The rectangle given at construction or by set_rect and fit_to_display, not moves made
     // elsewhere.
     void get_rect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const override;
+    // The window as it is now on the desktop, wherever moves and resizes made elsewhere put it;
+    // the stored rectangle without a window.
+    platform::window_rect get_client_rect() const;
     // The size of the first display at the desktop's origin; the stored rectangle again when
     // there is no display.
     void fit_to_display() override;

@@ -25,4 +25,7 @@ struct file_chooser_answer {
 
 file_chooser_answer run_file_chooser(const file_chooser_request& request);
 
+// Whether the chooser program is there to start (found on PATH now); no chooser is run.
+bool has_file_chooser();
+
 }  // namespace kelm::platform

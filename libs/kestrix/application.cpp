@@ -139,12 +139,7 @@ void application::follow_root_container_size() {
     const float scale = kelm::velg::velg_interface::instance().get_scale();
     const auto width = static_cast<int32_t>(std::ceil(static_cast<float>(root->get_width()) * scale));
     const auto height = static_cast<int32_t>(std::ceil(static_cast<float>(root->get_height()) * scale));
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t current_width = 0;
-    int32_t current_height = 0;
-    window_->get_rect(x, y, current_width, current_height);
-    if (width != current_width || height != current_height) window_->set_rect(x, y, width, height, 0);
+    window_->ask_size(width, height);
 }
 
 }  // namespace kestrix

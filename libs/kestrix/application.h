@@ -63,6 +63,8 @@ public:
     // The toolkit's callbacks.
     void on_event(kelm::velg::event& e);
     void on_mouse(kelm::velg::mouse_data& record);
+    // Puts the dragged window where the grabbed point is under the pointer.
+    void follow_pointer();
 
     void create_menus();
     void show_quit_confirmation();
@@ -98,11 +100,10 @@ private:
     kelm::gl::texture_rectangle logo_texture_{true};
     std::unique_ptr<kelm::signal<>::token> configuration_token_;
     std::string folder_;
-    // Where a window drag started: the cursor on the desktop and the window's rectangle.
-    int32_t drag_cursor_x_ = 0;
-    int32_t drag_cursor_y_ = 0;
-    int32_t drag_window_x_ = 0;
-    int32_t drag_window_y_ = 0;
+    // A window drag: the point of the window under the pointer at the press, in the window's
+    // pixels, and the window's size.
+    int32_t drag_grab_x_ = 0;
+    int32_t drag_grab_y_ = 0;
     int32_t drag_window_width_ = 0;
     int32_t drag_window_height_ = 0;
 };

@@ -4,7 +4,10 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "kelm/platform/window_messages.h"
 #include "kelm/gl/ui/velg/contextual_menu.h"
@@ -16,6 +19,7 @@
 #include "kelm/gl/ui/velg/menu_button.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/mouse_data.h"
+#include "kelm/gl/ui/velg/standard_boxes.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/gl/ui/velg/velg_types.h"
 #include "kelm/gl/ui/velg/widget.h"
@@ -96,9 +100,15 @@ kelm::velg::event quit_answer(int value) {
 
 kelm::velg::label make_label(const std::string& text) { return kelm::velg::label(text, kelm::invalid_id); }
 
-// The viewer the desktop associates with text files; it runs on its own.
+// The viewer the desktop associates with text files; it runs on its own. Where the desktop has
+// no opener, a box says where the log file is instead.
 void open_current_log_file() {
-    kelm::system::run_command({"xdg-open", kelm::log_manager::instance().get_log_file_path()}, {}, {}, true, false);
+    const std::string path = kelm::log_manager::instance().get_log_file_path();
+    if (kelm::system::run_command({"xdg-open", path}, {}, {}, true, false)) return;
+    std::error_code ignored;
+    const std::string shown = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    kelm::velg::show_information_box("No program to open the log file was found.\nThe log file is:\n" + shown, false,
+                                     false);
 }
 
 }  // namespace
@@ -214,17 +224,29 @@ void application::on_mouse(kelm::velg::mouse_data& record) {
         dragging_ = false;
         if (record.button != kelm::velg::mouse_button_left || record.y >= root->get_title_bar_size().y) return;
         dragging_ = true;
-        kelm::platform::get_desktop_backend()->get_cursor_screen_position(drag_cursor_x_, drag_cursor_y_);
-        window_->get_rect(drag_window_x_, drag_window_y_, drag_window_width_, drag_window_height_);
+        // The grabbed point of the window, from the press itself: the pointer may have moved on
+        // by the time the press is handled, and the window keeps it under the pointer.
+        const float scale = velg_interface::instance().get_scale();
+        drag_grab_x_ = static_cast<int32_t>(std::lround(static_cast<float>(record.x) * scale));
+        drag_grab_y_ = static_cast<int32_t>(std::lround(static_cast<float>(record.y) * scale));
+        const kelm::platform::window_rect at = window_->get_client_rect();
+        drag_window_width_ = at.width;
+        drag_window_height_ = at.height;
     } else if (record.action == kelm::velg::mouse_release) {
+        // SDL drops a motion whose place in the window repeats the last one, which a window that
+        // follows the pointer makes common: the last step may come only with the release.
+        if (dragging_) follow_pointer();
         dragging_ = false;
     } else if (record.action == kelm::velg::mouse_drag_move && dragging_) {
-        int32_t x = 0;
-        int32_t y = 0;
-        kelm::platform::get_desktop_backend()->get_cursor_screen_position(x, y);
-        window_->set_rect(drag_window_x_ + x - drag_cursor_x_, drag_window_y_ + y - drag_cursor_y_, drag_window_width_,
-                          drag_window_height_, 0);
+        follow_pointer();
     }
+}
+
+void application::follow_pointer() {
+    int32_t x = 0;
+    int32_t y = 0;
+    kelm::platform::get_desktop_backend()->get_cursor_screen_position(x, y);
+    window_->set_rect(x - drag_grab_x_, y - drag_grab_y_, drag_window_width_, drag_window_height_, 0);
 }
 
 void application::show_quit_confirmation() {

@@ -38,11 +38,10 @@ void main_window::render() {
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
         return;
     }
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    get_rect(x, y, width, height);
+    // The real size: the stored one is only what was last asked for.
+    const kelm::platform::window_rect client = get_client_rect();
+    const int32_t width = std::max(1, client.width);
+    const int32_t height = std::max(1, client.height);
     context().make_current();
     // A frame like the last one shown is not drawn again: the window still shows it, unless the
     // window system lost it.
@@ -76,6 +75,15 @@ bool main_window::handle_window_message(uint32_t message, uint64_t wparam, int64
     }
     kelm::velg::velg_interface::instance().set_workspace_size(width, height);
     return true;
+}
+
+void main_window::ask_size(int32_t width, int32_t height) {
+    const kelm::platform::window_rect now = get_client_rect();
+    if (now.width == width && now.height == height) return;
+    const size_request request{width, height, now.width, now.height};
+    if (request == last_request_) return;
+    last_request_ = request;
+    set_rect(now.x, now.y, width, height, kelm::gl::swp_nomove);
 }
 
 }  // namespace kestrix

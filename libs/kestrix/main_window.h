@@ -28,9 +28,25 @@ public:
 
     bool handle_window_message(uint32_t message, uint64_t wparam, int64_t lparam) override;
 
+    // Gives the window this size where it stands. A size that came from elsewhere (a resize from
+    // outside, a window manager that ignores the size hints) is asked back once, not at every
+    // frame: a window manager that keeps its own is not fought, and the frames draw at the
+    // window's real size meanwhile.
+    void ask_size(int32_t width, int32_t height);
+
 private:
+    // A size asked for, and the size the window had then.
+    struct size_request {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t had_width = 0;
+        int32_t had_height = 0;
+        bool operator==(const size_request&) const = default;
+    };
+
     kelm::velg::velg_toolkit_input input_;
     bool picture_lost_ = true;
+    size_request last_request_;
 };
 
 }  // namespace kestrix

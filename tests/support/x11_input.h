@@ -12,6 +12,10 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/x11_errors.h"
 
 namespace kelm::test {
 
@@ -20,7 +24,11 @@ public:
     // The display named, or that of DISPLAY.
     explicit x11_input(const char* display_name = nullptr) : display_(XOpenDisplay(display_name)) {}
     ~x11_input() {
-        if (display_) XCloseDisplay(display_);
+        if (!display_) return;
+        // The display's next test finds the keyboard as it was.
+        for (auto& [code, symbols] : remapped_)
+            XChangeKeyboardMapping(display_, code, static_cast<int>(symbols.size()), symbols.data(), 1);
+        XCloseDisplay(display_);
     }
     x11_input(const x11_input&) = delete;
     x11_input& operator=(const x11_input&) = delete;
@@ -50,6 +58,32 @@ public:
     void tap(KeySym symbol) {
         key(symbol, true);
         key(symbol, false);
+    }
+
+    // Gives the key that types `from` the symbol `to` instead, as another keyboard layout does (a
+    // French one has é on the key of 2); its key code, or 0 when no key types `from`. The key gets
+    // its symbols back when the connection closes: a client may look them up well after a press.
+    KeyCode remap_key(KeySym from, KeySym to) {
+        const KeyCode code = XKeysymToKeycode(display_, from);
+        if (code == 0) return 0;
+        int per_key = 0;
+        KeySym* old = XGetKeyboardMapping(display_, code, 1, &per_key);
+        if (!old) return 0;
+        remapped_.push_back({code, std::vector<KeySym>(old, old + per_key)});
+        XFree(old);
+        std::vector<KeySym> symbols(static_cast<size_t>(per_key), NoSymbol);
+        symbols[0] = to;
+        if (per_key > 1) symbols[1] = to;
+        XChangeKeyboardMapping(display_, code, per_key, symbols.data(), 1);
+        XSync(display_, False);
+        return code;
+    }
+    void tap_code(KeyCode code) {
+        for (const Bool down : {True, False}) {
+            XTestFakeKeyEvent(display_, code, down, CurrentTime);
+            XSync(display_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     // The top-level window with that title, or 0. A window that goes while it is looked at (a
@@ -135,12 +169,7 @@ private:
     // A look that meets a window gone meanwhile finds nothing there instead of ending the test.
     template <typename look>
     auto passing_over_gone_windows(const look& at) -> decltype(at()) {
-        XSync(display_, False);
-        const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        auto found = at();
-        XSync(display_, False);
-        XSetErrorHandler(before);
-        return found;
+        return ignoring_x_errors(display_, at);
     }
 
     std::string read_active_window_title() {
@@ -171,6 +200,7 @@ private:
     }
 
     Display* display_;
+    std::vector<std::pair<KeyCode, std::vector<KeySym>>> remapped_;
 };
 
 }  // namespace kelm::test

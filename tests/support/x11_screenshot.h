@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/png_writer.h"
+#include "tests/support/x11_errors.h"
 
 namespace kelm::test {
 
@@ -21,11 +22,14 @@ struct x11_picture {
     const uint8_t* pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-// A rectangle of what the window shows, in the window's pixels; empty when it cannot be read.
+// A rectangle of what the window shows, in the window's pixels; empty when it cannot be read
+// (the window is gone, or part of the rectangle is off the screen).
 inline x11_picture grab_area(Display* display, Window window, int x, int y, int width, int height) {
     x11_picture picture;
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = ignoring_x_errors(display, [&] {
+        return XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                         AllPlanes, ZPixmap);
+    });
     if (!image) return picture;
     picture.width = width;
     picture.height = height;

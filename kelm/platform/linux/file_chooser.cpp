@@ -7,13 +7,17 @@
 
 #include <cerrno>
 
+#include "kelm/platform/process.h"
+
 extern char** environ;
 
 namespace kelm::platform {
 namespace {
 
+constexpr const char* chooser_program = "zenity";
+
 std::vector<std::string> chooser_arguments(const file_chooser_request& request) {
-    std::vector<std::string> arguments = {"zenity", "--file-selection"};
+    std::vector<std::string> arguments = {chooser_program, "--file-selection"};
     if (request.save) {
         arguments.push_back("--save");
         arguments.push_back("--confirm-overwrite");
@@ -68,6 +72,14 @@ file_chooser_answer run_file_chooser(const file_chooser_request& request) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     return {output, true};
+}
+
+bool has_file_chooser() {
+    process_start start;
+    start.arguments = {chooser_program};
+    std::error_code missing;
+    launch_arguments(start, missing);
+    return !missing;
 }
 
 }  // namespace kelm::platform

@@ -55,7 +55,10 @@ int32_t virtual_key_of(const SDL_Keysym& key) {
         case SDLK_BACKSLASH: return 0xDC;
         case SDLK_RIGHTBRACKET: return 0xDD;
         case SDLK_QUOTE: return 0xDE;
-        default: return 0;
+        // Any other key of the layout that types a character (the é of a French keyboard):
+        // Windows names such keys by a VK_OEM_* code too. Without a key-down, a label whose edit
+        // has just started would refuse the character that follows.
+        default: return (code & SDLK_SCANCODE_MASK) == 0 && code > 0 ? 0xDF : 0;
     }
 }
 

@@ -7,15 +7,14 @@
 
 #include "kelm/platform/known_folders.h"
 #include "kelm/platform/linux/file_descriptor.h"
+#include "kelm/platform/linux/own_folder.h"
 #include "kelm/platform/shared_file.h"
 
 namespace kelm::platform {
 namespace {
 
 using linux_detail::file_descriptor;
-using linux_detail::last_error;
 
-constexpr mode_t others_bits = S_IRWXG | S_IRWXO;
 constexpr mode_t others_write_bits = S_IWGRP | S_IWOTH;
 
 std::string private_folder_path() {
@@ -47,15 +46,8 @@ std::error_code private_folder(std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (error) return error;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
-    // Opened without following a link, so the checks and the closing act on the folder itself.
-    file_descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.is_open()) return last_error();
-    struct stat status {};
-    if (::fstat(folder.get(), &status) != 0) return last_error();
-    if (status.st_uid != ::geteuid()) return std::make_error_code(std::errc::permission_denied);
-    if ((status.st_mode & others_bits) != 0 && ::fchmod(folder.get(), 0700) != 0) return last_error();
-    return {};
+    linux_detail::open_own_folder(path, true, error);
+    return error;
 }
 
 std::error_code write_private_file(const std::string& path, const std::string& text) {
@@ -68,7 +60,7 @@ private_file_fault read_private_file(const std::string& path, std::string& text,
     file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!file.is_open() || ::fstat(file.get(), &status) != 0) {
-        error = last_error();
+        error = linux_detail::last_error();
         return private_file_fault::unreadable;
     }
     if (!S_ISREG(status.st_mode)) return private_file_fault::not_a_file;

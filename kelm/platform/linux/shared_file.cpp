@@ -11,7 +11,6 @@ namespace kelm::platform {
 namespace {
 
 using linux_detail::file_descriptor;
-using linux_detail::last_error;
 using linux_detail::read_to_end;
 
 std::error_code write_all(int fd, const std::string& content) {
@@ -20,7 +19,7 @@ std::error_code write_all(int fd, const std::string& content) {
         const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return last_error();
+            return linux_detail::last_error();
         }
         done += static_cast<size_t>(put);
     }
@@ -38,12 +37,13 @@ std::string folder_of(const std::string& path) {
 std::error_code replace_file(const std::string& path, const std::string& content, file_access access) {
     std::string temp_path = path + ".XXXXXX";
     file_descriptor temp(::mkostemp(temp_path.data(), O_CLOEXEC));
-    if (!temp.is_open()) return last_error();
+    if (!temp.is_open()) return linux_detail::last_error();
     std::error_code error = write_all(temp.get(), content);
-    if (!error && ::fchmod(temp.get(), access == file_access::owner_only ? 0600 : 0644) != 0) error = last_error();
-    if (!error && ::fsync(temp.get()) != 0) error = last_error();
+    if (!error && ::fchmod(temp.get(), access == file_access::owner_only ? 0600 : 0644) != 0)
+        error = linux_detail::last_error();
+    if (!error && ::fsync(temp.get()) != 0) error = linux_detail::last_error();
     temp.reset();
-    if (!error && ::rename(temp_path.c_str(), path.c_str()) != 0) error = last_error();
+    if (!error && ::rename(temp_path.c_str(), path.c_str()) != 0) error = linux_detail::last_error();
     if (error) {
         ::unlink(temp_path.c_str());
         return error;
@@ -59,7 +59,7 @@ std::error_code read_shared_file(const std::string& path, std::string& content, 
     file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open()) {
         if (errno == ENOENT) return {};
-        return last_error();
+        return linux_detail::last_error();
     }
     exists = true;
     return read_to_end(file.get(), content);
@@ -74,9 +74,9 @@ std::error_code update_shared_file(const std::string& path,
     // The lock lives on a file of its own: the data file is replaced by each change, and a lock
     // on a replaced file would no longer exclude anyone.
     file_descriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!lock.is_open()) return last_error();
+    if (!lock.is_open()) return linux_detail::last_error();
     while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return last_error();
+        if (errno != EINTR) return linux_detail::last_error();
 
     std::string content;
     bool exists = false;

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "kelm/gl/ui/velg/combo.h"
-#include "kelm/gl/ui/velg/velg_interface.h"
-#include "kelm/platform/window_messages.h"
 #include "kelm/socket/agent/target_settings.h"
 #include "kelm/string_utils.h"
 #include "kelm/system/system_folders.h"
@@ -92,23 +90,6 @@ void fill_project_combo(velg::combo* projects, velg::item* new_project_row, cons
         projects->select_id(chosen);
     }
     if (new_project_row) new_project_row->set_visible(chosen == project_entry_new);
-}
-
-void show_velg_file_dialog(const velg::event& event_template, const std::vector<velg::file_type_filter>& filters,
-                           const std::string& start_folder, int mode, const std::string& title,
-                           const std::string& confirm_caption, bool extra_button) {
-    velg::event confirm(event_template);
-    confirm.b_value = true;
-    velg::event cancel(event_template);
-    cancel.b_value = false;
-    const velg::message_box_button extra =
-        extra_button ? velg::message_box_button("Import folders", 1, confirm, -1) : velg::message_box_button();
-    auto* dialog = new velg::file_dialog(title, invalid_id, true,
-                                         velg::message_box_button(confirm_caption, 1, confirm, platform::vk_return),
-                                         velg::message_box_button("Cancel", 0, cancel, platform::vk_escape), extra,
-                                         filters, mode, start_folder);
-    velg::velg_interface::instance().push_message_box(dialog, true);
-    dialog->open_file_name_list();
 }
 
 void show_select_project_dialog(int32_t event_id) {

@@ -11,6 +11,7 @@
 
 #include "kelm/gl/ui/velg/event.h"
 #include "kelm/gl/ui/velg/file_dialog.h"
+#include "kelm/gl/ui/velg/standard_boxes.h"
 #include "kelm/product_version_info.h"
 #include "kelm/socket/recent_products.h"
 #include "kelm/socket/system_info.h"
@@ -46,13 +47,9 @@ void fill_product_combos(velg::combo* products, velg::combo* versions, recent_pr
 void fill_project_combo(velg::combo* projects, velg::item* new_project_row, const recent_product_list& recent,
                         const installed_product_map& installed, const std::string& target_project);
 
-// Pushes a modal, centred file dialog whose confirm button sends a copy of the template with its
-// flag true and the chosen path in its text, and whose Cancel (Escape) sends one with its flag
-// false; the extra "Import folders" button is offered only when asked for (and shown only in the
-// several-files mode).
-void show_velg_file_dialog(const velg::event& event_template, const std::vector<velg::file_type_filter>& filters,
-                           const std::string& start_folder, int mode, const std::string& title,
-                           const std::string& confirm_caption, bool extra_button);
+// The file dialog that the controller opens for folders and installers; the display windows
+// open it too, so it lives with the toolkit's other boxes.
+using velg::show_velg_file_dialog;
 
 // The project folder dialog, starting in the current directory: the chosen folder comes back as
 // an event with that id.

@@ -47,13 +47,17 @@ public:
         load_button = 25,
         unload_answer = 26,
         load_answer = 27,
+        // The path chosen in the toolkit's own file dialog, opened where the desktop has no
+        // file chooser.
+        read_file_chosen = 28,
+        save_file_chosen = 29,
     };
 
     // Builds the layout and fills the lists: the local system selected, all its displays
     // selected, no EDID shown yet.
     edid_ui(mosaic_control* control, const std::string& name, int id);
 
-    // Dispatches on the id's offset; true for the offsets 1 to 27. Events of the window itself
+    // Dispatches on the id's offset; true for the offsets 1 to 29. Events of the window itself
     // change nothing.
     bool handle_event(const velg::event& e) override;
 
@@ -93,8 +97,13 @@ private:
     std::vector<resolution_check_box*> resolution_boxes();
 
     // Actions (edid_ui_actions.cpp).
+    // Through the desktop's file chooser, else through the toolkit's own dialog, whose answer
+    // comes back as the event read_file_chosen or save_file_chosen.
     void read_edid_file();
     void save_edid_file();
+    void load_edid_file(const std::string& path);
+    void write_edid_file(const std::string& path);
+    void ask_for_file(int answer_offset, int mode, const std::string& title, const std::string& confirm_caption);
     void set_resolutions_by_size(const std::string& text, bool value);
     void set_resolutions_by_refresh(const std::string& rate, bool value);
     std::vector<vic_timing> collect_selected_vics();

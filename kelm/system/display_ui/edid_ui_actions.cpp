@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "kelm/gl/file_dialogs.h"
+#include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/standard_boxes.h"
 #include "kelm/log.h"
 #include "kelm/string_utils.h"
@@ -14,6 +15,7 @@
 #include "kelm/system/display_ui/edid_ui.h"
 #include "kelm/system/display_ui/edid_ui_fields.h"
 #include "kelm/system/display_ui/edid_ui_resolution_box.h"
+#include "kelm/system/system_folders.h"
 
 namespace kelm::system {
 namespace {
@@ -89,13 +91,38 @@ bool edid_ui::handle_event(const velg::event& e) {
         case load_answer:
             if (e.b_value && control_ && check_loadable_edid()) send_edid(edid_);
             break;
-        default: return e.id > get_id() && e.id <= child_id(load_answer);
+        case read_file_chosen:
+            if (e.b_value) load_edid_file(e.s_value);
+            break;
+        case save_file_chosen:
+            if (e.b_value) write_edid_file(e.s_value);
+            break;
+        default: return e.id > get_id() && e.id <= child_id(save_file_chosen);
     }
     return true;
 }
 
 void edid_ui::read_edid_file() {
-    const std::string path = gl::show_open_file_dialog({}, "", nullptr);
+    if (gl::has_native_file_dialogs())
+        load_edid_file(gl::show_open_file_dialog({}, "", nullptr));
+    else
+        ask_for_file(read_file_chosen, velg::mode_open_file, "Read an EDID from file", "Read");
+}
+
+void edid_ui::save_edid_file() {
+    if (gl::has_native_file_dialogs())
+        write_edid_file(gl::show_save_file_dialog({}, "", nullptr));
+    else
+        ask_for_file(save_file_chosen, velg::mode_save_file, "Save the EDID to file", "Save");
+}
+
+void edid_ui::ask_for_file(int answer_offset, int mode, const std::string& title, const std::string& confirm_caption) {
+    velg::event chosen(velg::type_id::button, child_id(answer_offset));
+    chosen.event_type = velg::event_kind::action;  // a box sends only an event whose kind is set
+    velg::show_velg_file_dialog(chosen, {}, get_current_directory(), mode, title, confirm_caption, false);
+}
+
+void edid_ui::load_edid_file(const std::string& path) {
     if (path.empty()) return;
     const edid_info shown = edid_.edid;
     if (!edid_.edid.load_file(path)) {
@@ -107,8 +134,7 @@ void edid_ui::read_edid_file() {
     update_edid_infos();
 }
 
-void edid_ui::save_edid_file() {
-    const std::string path = gl::show_save_file_dialog({}, "", nullptr);
+void edid_ui::write_edid_file(const std::string& path) {
     if (path.empty()) return;
     if (!edid_.edid.save_file(path)) velg::show_information_box("Failed to save EDID file:\n" + path, false, false);
 }

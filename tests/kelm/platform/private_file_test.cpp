@@ -16,8 +16,6 @@ using fs::perms;
 
 constexpr const char* nobody = "65534";
 
-perms mode_of(const std::string& path) { return fs::symlink_status(path).permissions() & perms::mask; }
-
 // Hands the file to another user through chown(1); false when we may not (not root).
 bool give_away(const std::string& path) {
     process_start start;
@@ -38,11 +36,11 @@ TEST_F(private_file_test, the_folder_is_made_for_its_user_alone) {
     std::string path;
     ASSERT_FALSE(private_folder(path));
     EXPECT_EQ(path, runtime_folder());
-    EXPECT_EQ(mode_of(path), perms::owner_all);
+    EXPECT_EQ(test::permissions_of(path), perms::owner_all);
 
     fs::permissions(path, perms::owner_all | perms::group_read | perms::others_exec);
     ASSERT_FALSE(private_folder(path));
-    EXPECT_EQ(mode_of(path), perms::owner_all) << "an existing folder of ours is closed to others";
+    EXPECT_EQ(test::permissions_of(path), perms::owner_all) << "an existing folder of ours is closed to others";
 }
 
 TEST_F(private_file_test, a_link_or_another_users_folder_is_refused) {
@@ -51,7 +49,7 @@ TEST_F(private_file_test, a_link_or_another_users_folder_is_refused) {
     fs::create_directory_symlink(elsewhere.path(), runtime_folder());
     std::string path;
     EXPECT_TRUE(private_folder(path));
-    EXPECT_EQ(mode_of(elsewhere.path()), perms::owner_all | perms::group_read | perms::group_exec)
+    EXPECT_EQ(test::permissions_of(elsewhere.path()), perms::owner_all | perms::group_read | perms::group_exec)
         << "the link's target is left alone";
 
     fs::remove(runtime_folder());
@@ -67,7 +65,7 @@ TEST_F(private_file_test, without_a_runtime_folder_it_lies_in_the_data_home) {
     std::string path;
     ASSERT_FALSE(private_folder(path));
     EXPECT_EQ(path, data.path() + "/kestrix/private");
-    EXPECT_EQ(mode_of(path), perms::owner_all);
+    EXPECT_EQ(test::permissions_of(path), perms::owner_all);
 }
 
 TEST_F(private_file_test, a_written_file_is_owner_only_and_replaces_a_link_without_following_it) {
@@ -81,12 +79,12 @@ TEST_F(private_file_test, a_written_file_is_owner_only_and_replaces_a_link_witho
     ASSERT_FALSE(write_private_file(path, "-unset-mosaic\n"));
     EXPECT_FALSE(fs::is_symlink(path));
     EXPECT_EQ(test::read_file(path), "-unset-mosaic\n");
-    EXPECT_EQ(mode_of(path), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(test::permissions_of(path), perms::owner_read | perms::owner_write);
     EXPECT_EQ(test::read_file(target), "untouched");
 
     fs::permissions(path, perms::all);
     ASSERT_FALSE(write_private_file(path, "again"));
-    EXPECT_EQ(mode_of(path), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(test::permissions_of(path), perms::owner_read | perms::owner_write);
 }
 
 TEST_F(private_file_test, only_a_file_of_the_user_that_nobody_else_may_write_is_read) {

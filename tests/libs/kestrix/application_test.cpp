@@ -1,6 +1,7 @@
 // The application object without a window: the configuration file it loads before the agent
 // starts and saves at the end, on the agent's changes and through a temporary file; the menu
-// events it handles; and the quit path through the confirmation box.
+// events it handles, View Log on a desktop without an opener among them; and the quit path
+// through the confirmation box.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/toggle.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/log_manager.h"
 #include "kelm/log_message.h"
 #include "kelm/platform/window.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -22,6 +24,7 @@
 #include "libs/kestrix/application.h"
 #include "libs/kestrix/application_ids.h"
 #include "tests/kelm/socket/net_test_support.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
@@ -217,6 +220,19 @@ TEST_F(application_test, the_about_box_is_fixed_at_the_workspace_centre) {
     EXPECT_TRUE(box->is_fixed());
     EXPECT_EQ(box->get_position().x, 400 - box->get_width() / 2);
     EXPECT_EQ(box->get_position().y, 300 - box->get_height() / 2);
+}
+
+TEST_F(application_test, view_log_without_an_opener_says_where_the_log_file_is) {
+    const kelm::test::temp_dir no_programs;
+    const kelm::test::scoped_environment_variable no_opener("PATH", no_programs.path());
+    start();
+    route_events();
+    send_event(kestrix::id_view_log);
+    ASSERT_EQ(velg_interface::instance().get_pop_ups().size(), 1u);
+    const std::string file = fs::path(kelm::log_manager::instance().get_log_file_path()).filename().string();
+    const std::string text = velg_interface::instance().get_pop_ups().front()->get_text();
+    EXPECT_NE(text.find("The log file is:\n/"), std::string::npos) << text;
+    EXPECT_NE(text.find(file), std::string::npos) << text;
 }
 
 TEST_F(application_test, the_panel_takes_the_events_the_application_leaves_and_saves_a_selection_at_once) {

@@ -2,8 +2,9 @@
 // window opens, the About box and the quit confirmation show (screenshots saved for a human
 // look in screenshots/gui_program), Cancel keeps it running, Yes to the quit that the close
 // button asks ends it with 0 after saving its configuration; an idle window that was covered
-// shows its picture again; a second copy leaves the first alone; and without a display, or once
-// its display is gone, the GUI ends at once with 1.
+// shows its picture again; dragged by its title bar with no window manager it follows the
+// pointer, and resized from outside it takes its size back; a second copy leaves the first
+// alone; and without a display, or once its display is gone, the GUI ends at once with 1.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,14 @@ protected:
     // What the main window shows, saved for a look; the number of pixels that are not black.
     int64_t screenshot(const std::string& name) const {
         return main_.screenshot((screenshots_ / (name + ".png")).string());
+    }
+
+    // Ctrl+Q and Enter for "Yes": the copy ends.
+    void quit_by_keys() {
+        main_.press_with(XK_Control_L, XK_q);
+        std::this_thread::sleep_for(500ms);
+        main_.input().tap(XK_Return);
+        ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
     }
 
     std::string configuration() const {
@@ -167,10 +176,75 @@ TEST_F(gui_program_test, an_idle_window_covered_and_uncovered_shows_its_picture_
     EXPECT_TRUE(kelm::test::save_png(screenshots_ / "uncovered.png", picture()));
     XCloseDisplay(display);
 
-    main_.press_with(XK_Control_L, XK_q);
-    std::this_thread::sleep_for(500ms);
-    main_.input().tap(XK_Return);
-    ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
+    quit_by_keys();
+}
+
+// Where a window's top left corner is on the screen.
+struct screen_point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const screen_point&) const = default;
+};
+
+screen_point origin_of(Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    screen_point at;
+    Window child = 0;
+    if (display) XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &at.x, &at.y, &child);
+    if (display) XCloseDisplay(display);
+    return at;
+}
+
+TEST_F(gui_program_test, dragged_by_its_title_bar_the_window_follows_the_pointer_without_a_window_manager) {
+    ASSERT_TRUE(main_.is_open());
+    ASSERT_FALSE(main_.input().has_window_manager());
+    start_gui();
+    const Window window = wait_for_window();
+    ASSERT_NE(window, 0u) << logs();
+    const screen_point before = origin_of(window);
+    // The middle of the title bar: the buttons sit at its right end.
+    main_.input().move_pointer(before.x + 60, before.y + 8);
+    std::this_thread::sleep_for(200ms);
+    main_.input().button(1, true);
+    // Not far: the whole window stays on the screen, where its picture can be read back.
+    for (int step = 1; step <= 10; ++step) {
+        main_.input().move_pointer(before.x + 60 + step * 8, before.y + 8 + step * 9);
+        std::this_thread::sleep_for(50ms);
+    }
+    main_.input().button(1, false);
+    const screen_point moved{before.x + 80, before.y + 90};
+    EXPECT_TRUE(kelm::test::wait_until([&] { return origin_of(window) == moved; }, 10000))
+        << origin_of(window).x << ", " << origin_of(window).y << " from " << before.x << ", " << before.y;
+    EXPECT_GT(screenshot("dragged_by_its_title_bar"), 1000);
+
+    quit_by_keys();
+}
+
+TEST_F(gui_program_test, resized_from_outside_the_window_takes_its_size_back_and_draws_whole) {
+    ASSERT_TRUE(main_.is_open());
+    start_gui();
+    const Window window = wait_for_window();
+    ASSERT_NE(window, 0u) << logs();
+    std::this_thread::sleep_for(1500ms);  // its own row shows
+    const XWindowAttributes size = main_.size();
+    const kelm::test::x11_picture before = main_.picture();
+    ASSERT_GT(before.width, 100);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XResizeWindow(display, window, static_cast<unsigned>(size.width + 240), static_cast<unsigned>(size.height + 160));
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(kelm::test::wait_until(
+        [&] { return main_.size().width == size.width && main_.size().height == size.height; }, 10000))
+        << main_.size().width << " x " << main_.size().height;
+    // Menus, table and buttons where they were; the row texts of a running node may change.
+    const int64_t allowed = before.width * before.height / 100;
+    EXPECT_TRUE(kelm::test::wait_until([&] { return differing(main_.picture(), before) < allowed; }, 10000))
+        << differing(main_.picture(), before) << " pixels differ";
+    EXPECT_GT(screenshot("resized_from_outside"), 1000);
+
+    quit_by_keys();
 }
 
 TEST_F(gui_program_test, a_second_copy_ends_with_1_and_leaves_the_first_and_its_configuration_alone) {
@@ -186,10 +260,7 @@ TEST_F(gui_program_test, a_second_copy_ends_with_1_and_leaves_the_first_and_its_
     EXPECT_EQ(running_.wait_for(0s), std::future_status::timeout) << "the first copy ended";
     EXPECT_NE(main_.input().find_window(window_title), 0u);
 
-    main_.press_with(XK_Control_L, XK_q);
-    std::this_thread::sleep_for(500ms);
-    main_.input().tap(XK_Return);
-    ASSERT_EQ(running_.wait_for(30s), std::future_status::ready) << logs();
+    quit_by_keys();
     EXPECT_EQ(running_.get(), 0) << logs();
 }
 

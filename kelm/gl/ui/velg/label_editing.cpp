@@ -2,8 +2,10 @@
 // under the acceptance rules of the text modes, and the typed characters themselves.
 
 #include <algorithm>
+#include <utility>
 
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/utf8_steps.h"
 
 namespace kelm::velg {
 namespace {
@@ -19,6 +21,21 @@ std::string normalised_timecode(const std::string& kept, const std::string& type
     parse_timecode(kept, value);
     if (!parse_timecode(typed, value)) return typed;
     return value.to_timecode_string();
+}
+
+// A character beyond ASCII comes as its UTF-8 bytes, one call each, and goes into the text whole,
+// so that neither the text nor the caret ever holds a part of one. `typed` keeps the bytes so far;
+// the result is the whole character once its last byte came, else empty. A byte that continues
+// nothing, and a sequence that another one cuts short, are dropped.
+std::string gather_utf8(std::string& typed, char byte) {
+    if (!is_utf8_continuation(byte))
+        typed.clear();
+    else if (typed.empty())
+        return {};
+    typed += byte;
+    const int size = utf8_sequence_size(typed.front());
+    if (size == 0) typed.clear();
+    return static_cast<int>(typed.size()) == size ? std::exchange(typed, std::string()) : std::string();
 }
 
 }  // namespace
@@ -97,7 +114,13 @@ bool label::char_event(char character) {
     // Ctrl+key and Alt+key are commands; both together are AltGr, which types.
     if (live.control != live.alt) return true;
     if (static_cast<unsigned char>(character) <= 31) return true;
-    insert_text(std::string(1, character));
+    if (static_cast<unsigned char>(character) < 0x80) {
+        if (label_extras* extras = more_.if_made()) extras->typed_sequence.clear();
+        insert_text(std::string(1, character));
+        return true;
+    }
+    const std::string whole = gather_utf8(more_.edit().typed_sequence, character);
+    if (!whole.empty()) insert_text(whole);
     return true;
 }
 

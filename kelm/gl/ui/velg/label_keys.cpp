@@ -7,6 +7,7 @@
 
 #include "kelm/gl/ui/velg/key_names.h"
 #include "kelm/gl/ui/velg/label.h"
+#include "kelm/gl/ui/velg/utf8_steps.h"
 #include "kelm/platform/clipboard.h"
 #include "kelm/platform/window_messages.h"
 
@@ -103,7 +104,7 @@ bool label::run_caret_key_without_selection(int virtual_key, const key_modifier_
     };
     switch (virtual_key) {
         case vk_delete:
-            if (p < n && !(pair_mode && p == first_blank)) erase(p, 1);
+            if (p < n && !(pair_mode && p == first_blank)) erase(p, utf8_next(label_, p) - p);
             return true;
         case vk_back:
             if (p == 0 || (pair_mode && p - 1 == first_blank)) return true;
@@ -113,8 +114,9 @@ bool label::run_caret_key_without_selection(int virtual_key, const key_modifier_
                 erase(from, n - from);
                 cursor_ = {from, from, cursor_[2]};
             } else {
-                erase(p - 1, 1);
-                cursor_[0] = cursor_[1] = p - 1;
+                const int from = utf8_previous(label_, p);
+                erase(from, p - from);
+                cursor_[0] = cursor_[1] = from;
             }
             return true;
         case vk_tab: select_field_for_tab(p, live.shift); return true;
@@ -229,7 +231,7 @@ void label::select_second_number() {
 int label::caret_left(int index, bool by_word) const {
     const auto [line, column] = line_and_column_of(index);
     if (!by_word) {
-        if (column > 0) return index_of(line, column - 1);
+        if (column > 0) return utf8_previous(label_, index);
         if (line == 0) return index;
         return index_of(line - 1, static_cast<int>(label_text_lines_[static_cast<size_t>(line - 1)].label_string_.size()));
     }
@@ -246,7 +248,7 @@ int label::caret_right(int index, bool by_word) const {
     const std::string& text = label_text_lines_[static_cast<size_t>(line)].label_string_;
     const int length = static_cast<int>(text.size());
     if (!by_word) {
-        if (column < length) return index_of(line, column + 1);
+        if (column < length) return utf8_next(label_, index);
         if (static_cast<size_t>(line) + 1 < label_text_lines_.size()) return index_of(line + 1, 0);
         return index_of(line, length);
     }
@@ -264,7 +266,7 @@ int label::caret_to_line(int index, int line_step) const {
     const int length = label_text_lines_.empty()
                            ? 0
                            : static_cast<int>(label_text_lines_[static_cast<size_t>(target)].label_string_.size());
-    return index_of(target, std::min(column, length));
+    return utf8_character_start(label_, index_of(target, std::min(column, length)));
 }
 
 }  // namespace kelm::velg

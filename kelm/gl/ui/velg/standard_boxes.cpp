@@ -1,5 +1,6 @@
 #include "kelm/gl/ui/velg/standard_boxes.h"
 
+#include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/velg_interface.h"
 #include "kelm/platform/window_messages.h"
@@ -38,6 +39,23 @@ void confirm_event(int32_t id, const std::string& string_id, const std::string& 
                    bool fixed) {
     show_confirmation_box(message, answer_event(id, string_id, confirm_value, true),
                           answer_event(id, string_id, cancel_value, false), confirm_caption, cancel_caption, fixed);
+}
+
+void show_velg_file_dialog(const event& event_template, const std::vector<file_type_filter>& filters,
+                           const std::string& start_folder, int mode, const std::string& title,
+                           const std::string& confirm_caption, bool extra_button) {
+    event confirm(event_template);
+    confirm.b_value = true;
+    event cancel(event_template);
+    cancel.b_value = false;
+    const message_box_button extra =
+        extra_button ? message_box_button("Import folders", 1, confirm, -1) : message_box_button();
+    auto* dialog = new file_dialog(title, invalid_id, true,
+                                   message_box_button(confirm_caption, 1, confirm, platform::vk_return),
+                                   message_box_button("Cancel", 0, cancel, platform::vk_escape), extra, filters,
+                                   mode, start_folder);
+    velg_interface::instance().push_message_box(dialog, true);
+    dialog->open_file_name_list();
 }
 
 }  // namespace kelm::velg

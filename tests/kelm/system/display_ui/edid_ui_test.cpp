@@ -17,11 +17,15 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/check_box.h"
+#include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/label.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/message_box.h"
 #include "kelm/gl/ui/velg/toggle.h"
+#include "kelm/gl/ui/velg/velg_interface.h"
+#include "kelm/invalid_id.h"
 #include "kelm/log_message.h"
 #include "kelm/platform/window_messages.h"
 #include "kelm/string_utils.h"
@@ -31,6 +35,7 @@
 #include "tests/kelm/system/display_ui/reported_display.h"
 #include "tests/support/file_chooser_stand_in.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_support.h"
 
 namespace kelm::system {
@@ -421,6 +426,61 @@ TEST_F(edid_ui_test, an_edid_goes_to_a_file_and_back_in_either_form) {
     EXPECT_EQ(open_box(), nullptr);
 }
 
+// In the toolkit's file dialog on top: the folder opened and the name typed and committed, which
+// confirms it; the answer reaches the window.
+void choose_in_file_dialog(velg::file_dialog& dialog, const std::string& folder, const std::string& name) {
+    dialog.open_folder(folder, true);
+    velg::event typed(velg::type_id::combo, invalid_id);
+    typed.event_type = velg::event_kind::text_changed;
+    typed.s_value = name;
+    dialog.get_file_name_field()->set_label(name);
+    dialog.on_file_name_event(typed);
+    velg::velg_interface::instance().process_events();
+}
+
+TEST_F(edid_ui_test, without_a_desktop_file_chooser_the_toolkits_file_dialog_saves_and_reads) {
+    test::temp_dir folder;
+    const test::scoped_environment_variable no_chooser("PATH", folder.path());
+    open();
+    pick(displays(), edid_ui::displays_list, {1});
+    const edid_info saved = shown();
+    const struct {
+        int button;
+        const char* title;
+        int mode;
+    } dialogs[] = {{edid_ui::save_file_button, "Save the EDID to file", velg::mode_save_file},
+                   {edid_ui::read_file_button, "Read an EDID from file", velg::mode_open_file}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.title);
+        send(d.button);
+        auto* dialog = dynamic_cast<velg::file_dialog*>(open_box());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->get_title(), d.title);
+        EXPECT_EQ(dialog->get_mode(), d.mode);
+        choose_in_file_dialog(*dialog, folder.path(), "wall.bin");
+        EXPECT_EQ(open_box(), nullptr);
+        if (d.button == edid_ui::save_file_button) {
+            EXPECT_EQ(test::read_file(folder.file("wall.bin")).size(), saved.size());
+            pick(displays(), edid_ui::displays_list, {0});
+            ASSERT_NE(shown(), saved);
+        }
+    }
+    EXPECT_EQ(shown(), saved);
+
+    // Cancelled: the first Escape closes the file-name list the dialog opens with, the second
+    // the dialog; nothing changes.
+    send(edid_ui::read_file_button);
+    auto* dialog = dynamic_cast<velg::file_dialog*>(open_box());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->get_file_name_field()->get_drop_down(), nullptr);
+    answer(platform::vk_escape);
+    EXPECT_EQ(dialog->get_file_name_field()->get_drop_down(), nullptr);
+    ASSERT_EQ(open_box(), dialog);
+    answer(platform::vk_escape);
+    EXPECT_EQ(open_box(), nullptr);
+    EXPECT_EQ(shown(), saved);
+}
+
 TEST_F(edid_ui_test, a_failed_read_keeps_the_edid_shown_and_a_failed_save_keeps_the_file) {
     test::temp_dir folder;
     test::file_chooser_stand_in chooser(folder.path());
@@ -514,7 +574,8 @@ TEST_F(edid_ui_test, the_handler_takes_its_offsets_and_leaves_the_rest) {
     EXPECT_TRUE(send(edid_ui::selected_systems_label));
     EXPECT_TRUE(send(15));
     EXPECT_TRUE(send(edid_ui::load_answer));
-    EXPECT_FALSE(send(28));
+    EXPECT_TRUE(send(edid_ui::save_file_chosen));
+    EXPECT_FALSE(send(30));
     EXPECT_FALSE(send(100));
     EXPECT_TRUE(window_->owns_event_id(edid_window_id + 100));
     EXPECT_FALSE(window_->owns_event_id(edid_window_id + 101));

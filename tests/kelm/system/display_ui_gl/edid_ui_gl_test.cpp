@@ -1,6 +1,7 @@
 // The EDID window drawn with the generated skin under a real pointer: XTest clicks a display of
 // the list, whose EDID fills the resolution boxes, then a box and the "Show Enabled Only"
-// toggle; the window is saved as a screenshot at each step for a look.
+// toggle; and, where the desktop has no file chooser, the read button, which opens the
+// toolkit's own file dialog. The window is saved as a screenshot at each step for a look.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "kelm/gl/ui/velg/button.h"
 #include "kelm/gl/ui/velg/check_box.h"
+#include "kelm/gl/ui/velg/combo.h"
+#include "kelm/gl/ui/velg/file_dialog.h"
 #include "kelm/gl/ui/velg/list.h"
 #include "kelm/gl/ui/velg/list_item.h"
 #include "kelm/gl/ui/velg/toggle.h"
+#include "kelm/invalid_id.h"
 #include "kelm/system/display/mosaic_control.h"
 #include "kelm/system/display_ui/edid_ui.h"
 #include "tests/kelm/gl/ui/velg_gl/pointer_gl_fixture.h"
 #include "tests/kelm/system/display/edid_samples.h"
 #include "tests/kelm/system/display_ui/reported_display.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_support.h"
 
 namespace kelm::system {
 namespace {
@@ -28,15 +35,14 @@ constexpr int window_id = 1000 + 3059;
 
 using test::reported_display;
 
-class edid_ui_gl_test : public velg::test::sized_pointer_gl_test<800, 400> {
+class edid_ui_gl_test : public velg::test::sized_pointer_gl_test<1000, 700> {
 protected:
     void SetUp() override {
         sized_pointer_gl_test::SetUp();
         if (HasFatalFailure()) return;
         control_.set_local_system_callback([] { return "render-01"; });
         control_.set_systems_callback([] { return std::vector<std::string>{"render-01", "render-02"}; });
-        const edid_info edid =
-            test::sample_edid({test::sample_cta_block({test::video_data_block({16, 76, 31, 4, 2, 17, 19, 34})})});
+        const edid_info& edid = edid_;
         control_.set_remote_displays_callback([edid](const std::string&) {
             return std::vector<basic_display_data>{reported_display(0, edid), reported_display(1, edid)};
         });
@@ -62,6 +68,8 @@ protected:
     }
     size_t box_count() { return window_->get_items_by_id(window_id + edid_ui::resolution_box, velg::type_id::check_box).size(); }
 
+    const edid_info edid_ =
+        test::sample_edid({test::sample_cta_block({test::video_data_block({16, 76, 31, 4, 2, 17, 19, 34})})});
     test::machine_fixture machine_{"one_gpu_two_displays"};
     mosaic_control control_;
     edid_ui* window_ = nullptr;
@@ -86,6 +94,35 @@ TEST_F(edid_ui_gl_test, a_clicked_display_shows_its_edid_and_a_box_click_hides_u
     ASSERT_TRUE(click(middle(*enabled_only)));
     EXPECT_TRUE(pump_until([&] { return !box->is_visible(); }));
     shoot("edid_window_enabled_only");
+}
+
+TEST_F(edid_ui_gl_test, without_a_desktop_file_chooser_the_read_button_opens_the_toolkits_file_dialog) {
+    const test::temp_dir folder;
+    const test::scoped_environment_variable no_chooser("PATH", folder.path());
+    ASSERT_TRUE(edid_.save_file(folder.file("wall.bin")));
+    pump_for(std::chrono::milliseconds(100));
+    auto* read = child(edid_ui::read_file_button, velg::type_id::button);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(click(middle(*read)));
+    velg::file_dialog* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        const auto& boxes = ui().get_pop_ups();
+        return !boxes.empty() && (dialog = dynamic_cast<velg::file_dialog*>(boxes.back())) != nullptr;
+    }));
+    EXPECT_EQ(dialog->get_title(), "Read an EDID from file");
+    dialog->open_folder(folder.path(), true);
+    dialog->get_file_name_field()->set_label("wall.bin");
+    pump_for(std::chrono::milliseconds(300));
+    shoot("edid_read_in_the_toolkits_file_dialog");
+
+    // The name committed, as Enter in its field does: the file's EDID fills the window.
+    velg::event typed(velg::type_id::combo, invalid_id);
+    typed.event_type = velg::event_kind::text_changed;
+    typed.s_value = "wall.bin";
+    dialog->on_file_name_event(typed);
+    ASSERT_TRUE(pump_until([&] { return box_count() == 8; })) << box_count();
+    EXPECT_EQ(window_->get_edid().edid, edid_);
+    shoot("edid_read_from_the_chosen_file");
 }
 
 }  // namespace

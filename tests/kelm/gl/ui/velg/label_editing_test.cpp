@@ -133,6 +133,12 @@ TEST_F(label_editing_test, editing_keys_move_the_caret_select_and_erase) {
         {2, "abcde\nfg\nhij", 12, 5, vk_down, {false, true}, "abcde\nfg\nhij", 12, 8, true},
         {2, "abcde\nfg\nhij", 6, 6, vk_left, {}, "abcde\nfg\nhij", 5, 5, true},
         {2, "abcde\nfg\nhij", 5, 5, vk_right, {}, "abcde\nfg\nhij", 6, 6, true},
+        // Characters of several bytes are stepped over and erased whole (é is two bytes, € three).
+        {0, "a\u00e9b", 3, 3, vk_left, {}, "a\u00e9b", 1, 1, true},
+        {0, "a\u00e9b", 1, 1, vk_right, {false, true}, "a\u00e9b", 1, 3, true},
+        {0, "a\u20acb", 4, 4, vk_back, {}, "ab", 1, 1, true},
+        {0, "a\u20acb", 1, 1, vk_delete, {}, "ab", 1, 1, true},
+        {2, "x\u00e9\u00e9\n\u00e9y", 0, 8, vk_up, {false, true}, "x\u00e9\u00e9\n\u00e9y", 0, 1, true},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " key " + std::to_string(c.key));
@@ -204,6 +210,33 @@ TEST_F(label_editing_test, commands_and_control_characters_are_swallowed_and_alt
     metrics_->set_modifier_keys({true, true, false});
     EXPECT_TRUE(edited->char_event('@'));
     EXPECT_EQ(edited->get_label(), "@");
+}
+
+TEST_F(label_editing_test, the_bytes_of_a_character_beyond_ascii_go_in_together) {
+    struct typing_case {
+        const char* bytes;  // one char_event each
+        const char* result;
+        size_t changes;  // text events of a search field: one a character
+    };
+    const typing_case cases[] = {
+        {"\u00e9", "\u00e9", 1},
+        {"\u20ac\U0001F600", "\u20ac\U0001F600", 2},
+        {"\xA9", "", 0},                   // continues nothing
+        {"\xC3" "a", "a", 1},              // cut short by a character of its own
+        {"\xE2\x82\u00e9", "\u00e9", 1},  // cut short by the start of another
+        {"\xFF\xC0\xAF", "", 0},           // bytes that UTF-8 never uses
+    };
+    for (const typing_case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto edited = editing("", text_mode_search);
+        key(*edited, 0xDF);
+        ui().process_events();
+        events.clear();
+        for (const char* byte = c.bytes; *byte; ++byte) EXPECT_TRUE(edited->char_event(*byte));
+        EXPECT_EQ(edited->get_label(), c.result);
+        EXPECT_EQ(edited->get_caret(), static_cast<int>(std::string(c.result).size()));
+        EXPECT_EQ(text_events().size(), c.changes);
+    }
 }
 
 TEST_F(label_editing_test, printable_keys_stay_with_the_label_and_others_pass_on) {
