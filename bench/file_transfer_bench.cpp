@@ -9,8 +9,8 @@
 //
 //   file_transfer_bench [--runs N (default 3)] [megabytes (default 64)] [node counts (default 1 4 8)]
 //
-// A push's time is the master's own, from the start of the transfer to its end, looked at every
-// millisecond by the node program; a plain copy's runs from the start of its senders to the end
+// A push's time is the master's own, from the start of the transfer to its end, looked for every
+// 5 ms by the node program; a plain copy's runs from the start of its senders to the end
 // of its last receiver's sync.
 
 #include <algorithm>

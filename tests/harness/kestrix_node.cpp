@@ -89,8 +89,8 @@ int64_t now_us() {
         .count();
 }
 
-// The node's last push, from its start to the master's end; its end is looked for every
-// millisecond, so that a benchmark's figure is the push's and not the status period's.
+// The node's last push, from its start to the master's end; its end is looked for every 5 ms,
+// so that a benchmark's figure is the push's and not the status period's.
 struct push_clock {
     std::optional<std::chrono::steady_clock::time_point> started;
     int64_t last_push_us = -1;  // -1 before the first push has ended
@@ -255,7 +255,7 @@ int run_node(const node_options& options) {
             next_status = std::chrono::steady_clock::now() + status_period;
         }
         push_timing.look(agent);
-        if (push_timing.is_timing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (push_timing.is_timing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         else std::this_thread::sleep_until(next_status);
     }
     return 0;
