@@ -1,13 +1,14 @@
 #pragma once
 // The node agent: one object per process. It announces the node once per second, keeps the table
 // of every system it hears of with one TCP link to each, and executes the commands that peers and
-// the node's own GUI send it. Its thread runs a step every 10 ms; one recursive mutex, the agent
-// mutex, guards its state, and every command handler and every reader of that state takes it.
+// the node's own GUI send it. Its thread runs a step every 10 ms, or sooner when a command
+// arrives; one recursive mutex, the agent mutex, guards its state, and every command handler and every reader of that state takes it.
 //
 // Lock order: the agent mutex first, then a client's, the TCP server's or the adapter manager's
 // locks; nothing here takes the agent mutex while holding one of those.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -211,6 +212,9 @@ private:
     using threading::thread::start;
 
     void kestrix_step();
+    // Until the next step: at most 10 ms from the start of the last, at least 1 ms, and no
+    // longer once a command has arrived or while received packets are being written.
+    void pause_after_step(std::chrono::steady_clock::time_point step_start);
     void check_network_adapter();
     // select_network without the emission; true when the default's network became configured.
     bool choose_network(uint32_t network_id);
