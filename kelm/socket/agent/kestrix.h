@@ -101,8 +101,9 @@ public:
     void send_command_to_selected_systems(int32_t type, const std::string& value);
     // Executes one command here, under the agent mutex; types without a handler do nothing.
     void execute_command(int32_t type, const std::string& value, const std::string& bin);
-    // Queues an encoded command on the system's link, or decodes and executes it here.
-    void execute_serialized_command(const system_info& system, const std::string& text);
+    // Queues an encoded command on the system's link, or decodes and executes it here. A link
+    // takes the text over, uncopied.
+    void execute_serialized_command(const system_info& system, std::string text);
 
     // The record under that name, inserted empty when absent. Under the agent mutex.
     system_info& get_or_add_system(const std::string& name);
