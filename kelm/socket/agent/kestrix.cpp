@@ -22,8 +22,9 @@ namespace kelm::socket {
 namespace {
 
 constexpr uint64_t step_period_ms = 10;
-// The shortest time between two steps, so that a stream of commands never keeps the loop busy.
-constexpr auto min_step_period = std::chrono::milliseconds(1);
+// The shortest pause after a step, so that neither a stream of commands nor slow steps keep the
+// loop busy.
+constexpr auto min_step_pause = std::chrono::milliseconds(1);
 constexpr uint64_t announce_period_ms = 1000;
 constexpr uint64_t expiry_period_ms = 1000;
 
@@ -201,24 +202,27 @@ system_info& kestrix::get_or_add_system(const std::string& name) {
 void kestrix::run(void*) {
     last_announce_ = last_expiry_ = get_time_ms();
     while (!stop_requested_) {
-        const auto step_start = std::chrono::steady_clock::now();
         kestrix_step();
-        pause_after_step(step_start);
+        pause_after_step();
     }
     running_.exchange(false);
 }
 
-void kestrix::pause_after_step(std::chrono::steady_clock::time_point step_start) {
+void kestrix::pause_after_step() {
     // A command is taken as it comes, not up to a step later: each packet of a file transfer and
     // each acknowledgement would otherwise wait for a step on its way, and the window of packets
     // in flight would hold a push to a fraction of its link. Written packets are acknowledged
     // within a millisecond for the same reason.
-    const auto minimum_end = step_start + min_step_period;
-    const auto end = received_file_writer_.is_idle() ? step_start + std::chrono::milliseconds(step_period_ms) : minimum_end;
+    const auto step_end = std::chrono::steady_clock::now();
+    const auto minimum_end = step_end + min_step_pause;
+    const auto end = received_file_writer_.is_idle() ? step_end + std::chrono::milliseconds(step_period_ms) : minimum_end;
+    if (!tcp_server_) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
     // The server is made before the thread starts and kept until it has ended.
-    if (!tcp_server_) std::this_thread::sleep_until(end);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (tcp_server_ && left > 0) tcp_server_->wait_for_received_messages(left);
+    tcp_server_->wait_for_received_messages(
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
     std::this_thread::sleep_until(minimum_end);
 }
 

@@ -213,9 +213,9 @@ private:
     using threading::thread::start;
 
     void kestrix_step();
-    // Until the next step: at most 10 ms from the start of the last, at least 1 ms, and no
-    // longer once a command has arrived or while received packets are being written.
-    void pause_after_step(std::chrono::steady_clock::time_point step_start);
+    // Until the next step: 10 ms, or 1 ms once a command has arrived or while received packets
+    // are being written.
+    void pause_after_step();
     void check_network_adapter();
     // select_network without the emission; true when the default's network became configured.
     bool choose_network(uint32_t network_id);
