@@ -57,7 +57,7 @@ bool read_payload(std::istream& stream, std::string& bin, std::string& token) {
 
 std::string get_close_tag(const std::string& name) { return "</" + name + ">"; }
 
-std::string kestrix_command::serialize(int32_t type, const std::string& value, const std::string& bin) {
+std::string kestrix_command::serialize(int32_t type, const std::string& value, std::string_view bin) {
     const std::string marker = command_marker;
     std::string text;
     text.reserve(2 * marker.size() + value.size() + bin.size() + 96);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kelm::socket {
 
@@ -15,7 +16,7 @@ std::string get_close_tag(const std::string& name);
 class kestrix_command {
 public:
     // An empty value or payload is left out of the text.
-    static std::string serialize(int32_t type, const std::string& value, const std::string& bin);
+    static std::string serialize(int32_t type, const std::string& value, std::string_view bin);
 
     // True when a type element was read inside a command element. The out values are assigned
     // only when their element is met, so callers start them at their defaults (type -1).

@@ -1,6 +1,7 @@
 #include "kelm/system/ofile_stream.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kelm/log.h"
 #include "kelm/platform/memory.h"
@@ -164,25 +165,38 @@ void ofile_stream::flush_buffer() {
     // A full buffer is whole clusters. A part-filled one goes out with its real length: padded to
     // a cluster, its padding would sit inside the file between it and the next write, or end the
     // file with bytes that were never written.
-    raw_write(buffer_.get(), fill_);
-    fill_ = 0;
+    const uint64_t count = std::exchange(fill_, 0);
+    if (!start_staging(buffer_size_)) return;
+    // The buffer itself is written, and the block written last is filled next: copying megabytes
+    // into the staging block would cost the writing thread as much as filling the buffer did.
+    std::swap(buffer_, staging_);
+    staging_capacity_ = staging_.get_deleter().size;
+    start_write(count);
 }
 
 void ofile_stream::raw_write(const void* data, uint64_t count) {
-    if (!open_ || !good()) return;
-    collect_write();
-    if (!good()) return;
-    if (staging_capacity_ < count) {
-        staging_.reset();
-        staging_capacity_ = 0;
-        staging_ = allocate(count);
-        if (!staging_) {
-            fail("ofile_stream write error : ", std::make_error_code(std::errc::not_enough_memory));
-            return;
-        }
-        staging_capacity_ = count;
-    }
+    if (!start_staging(count)) return;
     std::memcpy(staging_.get(), data, count);
+    start_write(count);
+}
+
+bool ofile_stream::start_staging(uint64_t count) {
+    if (!open_ || !good()) return false;
+    collect_write();
+    if (!good()) return false;
+    if (staging_capacity_ >= count) return true;
+    staging_.reset();
+    staging_capacity_ = 0;
+    staging_ = allocate(count);
+    if (!staging_) {
+        fail("ofile_stream write error : ", std::make_error_code(std::errc::not_enough_memory));
+        return false;
+    }
+    staging_capacity_ = count;
+    return true;
+}
+
+void ofile_stream::start_write(uint64_t count) {
     writer_->start(file_, staging_.get(), count, position_);
     write_pending_ = true;
 }

@@ -84,6 +84,11 @@ private:
 
     void flush_buffer();
     void raw_write(const void* data, uint64_t count);
+    // Waits for the write under way and makes the staging block hold at least count bytes;
+    // false when the stream fails or has failed.
+    bool start_staging(uint64_t count);
+    // Writes count bytes of the staging block at the position, overlapping the caller.
+    void start_write(uint64_t count);
     bool collect_write();
     void fail(const std::string& what, const std::error_code& error);
 

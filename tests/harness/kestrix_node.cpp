@@ -1,7 +1,7 @@
 // A node of the multi-node tests: the agent headless, with the computer name it is given, in the
 // network namespace it is started in. It reports its table of systems in the file "status" of
-// its working folder every 100 ms, with the bytes its heap has in use and holds free, and takes
-// commands to send from the file "inbox":
+// its working folder every 100 ms, with the bytes its heap has in use and holds free and how long
+// its last push ran, and takes commands to send from the file "inbox":
 //   send <system> <type> <value...>
 //   stamps <system> <count>      count commands 18, 10 ms apart, each carrying its send time
 //   set-mosaic <system> <columns>x<rows> <order>   a 1920x1080 60 Hz layout, sent as the Mosaic
@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,25 @@ int64_t now_us() {
         .count();
 }
 
+// The node's last push, from its start to the master's end; its end is looked for every 5 ms,
+// so that a benchmark's figure is the push's and not the status period's.
+struct push_clock {
+    std::optional<std::chrono::steady_clock::time_point> started;
+    int64_t last_push_us = -1;  // -1 before the first push has ended
+
+    bool is_timing() const { return started.has_value(); }
+    void look(kestrix& agent) {
+        if (!started) return;
+        std::lock_guard lock(agent.mutex_);
+        if (agent.transfer_running_) return;
+        last_push_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *started).count();
+        started.reset();
+    }
+};
+
+push_clock push_timing;
+
 void send_to(kestrix& agent, const std::string& system, int32_t type, const std::string& value) {
     std::lock_guard lock(agent.mutex_);
     const auto target = agent.systems_.find(system);
@@ -118,6 +138,7 @@ bool write_status(kestrix& agent) {
         for (const auto& [name, outcome] : agent.transfer_outcomes_) text << "outcome " << name << " " << outcome << "\n";
         text << "incoming " << agent.incoming_transfer_.transfer_id << " " << agent.incoming_transfer_.byte_count << "\n";
     }
+    text << "push-us " << push_timing.last_push_us << "\n";
     std::ofstream status("status.tmp");
     status << text.str();
     status.close();
@@ -161,7 +182,9 @@ void send_file(kestrix& agent, const std::string& line) {
     agent.settings_.selected_systems.clear();
     while (words >> word) agent.settings_.selected_systems.insert(word);
     agent.transfer_file_path_ = path;
+    const auto start = std::chrono::steady_clock::now();
     agent.start_file_transfer();
+    if (agent.transfer_running_) push_timing.started = start;
 }
 
 // False once a line asks the node to end.
@@ -228,8 +251,17 @@ int run_node(const node_options& options) {
     }
     agent.start();
     // Ends when its folder or its owner goes, or when asked.
-    while (write_status(agent) && owner_is_there(options) && send_from_inbox(agent))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    constexpr auto status_period = std::chrono::milliseconds(100);
+    auto next_status = std::chrono::steady_clock::now();
+    while (true) {
+        if (std::chrono::steady_clock::now() >= next_status) {
+            if (!write_status(agent) || !owner_is_there(options) || !send_from_inbox(agent)) break;
+            next_status = std::chrono::steady_clock::now() + status_period;
+        }
+        push_timing.look(agent);
+        if (push_timing.is_timing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        else std::this_thread::sleep_until(next_status);
+    }
     return 0;
 }
 

@@ -187,6 +187,8 @@ node_status node_network::status(size_t node) const {
             words >> result.incoming_transfer_id >> result.incoming_bytes;
         } else if (kind == "heap") {
             words >> result.heap_in_use >> result.heap_free;
+        } else if (kind == "push-us") {
+            words >> result.push_us;
         } else if (kind == "outcome") {
             std::string system_name;
             words >> system_name >> std::ws;

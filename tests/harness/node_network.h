@@ -43,6 +43,8 @@ struct node_status {
     // Bytes its heap has in use, and free bytes it holds.
     uint64_t heap_in_use = 0;
     uint64_t heap_free = 0;
+    // How long its last push ran, from its start to its end, in µs; -1 before one has ended.
+    int64_t push_us = -1;
 };
 
 class node_network {

@@ -22,6 +22,9 @@ namespace kelm::socket {
 namespace {
 
 constexpr uint64_t step_period_ms = 10;
+// The shortest pause after a step, so that neither a stream of commands nor slow steps keep the
+// loop busy.
+constexpr auto min_step_pause = std::chrono::milliseconds(1);
 constexpr uint64_t announce_period_ms = 1000;
 constexpr uint64_t expiry_period_ms = 1000;
 
@@ -198,13 +201,29 @@ system_info& kestrix::get_or_add_system(const std::string& name) {
 
 void kestrix::run(void*) {
     last_announce_ = last_expiry_ = get_time_ms();
-    // A full pause after every step, however long the step took, so that a slow step never
-    // turns the loop into a busy one.
     while (!stop_requested_) {
         kestrix_step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(step_period_ms));
+        pause_after_step();
     }
     running_.exchange(false);
+}
+
+void kestrix::pause_after_step() {
+    // A command is taken as it comes, not up to a step later: each packet of a file transfer and
+    // each acknowledgement would otherwise wait for a step on its way, and the window of packets
+    // in flight would hold a push to a fraction of its link. Written packets are acknowledged
+    // within a millisecond for the same reason.
+    const auto step_end = std::chrono::steady_clock::now();
+    const auto minimum_end = step_end + min_step_pause;
+    const auto end = received_file_writer_.is_idle() ? step_end + std::chrono::milliseconds(step_period_ms) : minimum_end;
+    if (!tcp_server_) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
+    // The server is made before the thread starts and kept until it has ended.
+    tcp_server_->wait_for_received_messages(
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    std::this_thread::sleep_until(minimum_end);
 }
 
 void kestrix::kestrix_step() {

@@ -1,13 +1,14 @@
 #pragma once
 // The node agent: one object per process. It announces the node once per second, keeps the table
 // of every system it hears of with one TCP link to each, and executes the commands that peers and
-// the node's own GUI send it. Its thread runs a step every 10 ms; one recursive mutex, the agent
-// mutex, guards its state, and every command handler and every reader of that state takes it.
+// the node's own GUI send it. Its thread runs a step every 10 ms, or sooner when a command
+// arrives; one recursive mutex, the agent mutex, guards its state, and every command handler and every reader of that state takes it.
 //
 // Lock order: the agent mutex first, then a client's, the TCP server's or the adapter manager's
 // locks; nothing here takes the agent mutex while holding one of those.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,8 +101,9 @@ public:
     void send_command_to_selected_systems(int32_t type, const std::string& value);
     // Executes one command here, under the agent mutex; types without a handler do nothing.
     void execute_command(int32_t type, const std::string& value, const std::string& bin);
-    // Queues an encoded command on the system's link, or decodes and executes it here.
-    void execute_serialized_command(const system_info& system, const std::string& text);
+    // Queues an encoded command on the system's link, or decodes and executes it here. A link
+    // takes the text over, uncopied.
+    void execute_serialized_command(const system_info& system, std::string text);
 
     // The record under that name, inserted empty when absent. Under the agent mutex.
     system_info& get_or_add_system(const std::string& name);
@@ -211,6 +213,9 @@ private:
     using threading::thread::start;
 
     void kestrix_step();
+    // Until the next step: 10 ms, or 1 ms once a command has arrived or while received packets
+    // are being written.
+    void pause_after_step();
     void check_network_adapter();
     // select_network without the emission; true when the default's network became configured.
     bool choose_network(uint32_t network_id);

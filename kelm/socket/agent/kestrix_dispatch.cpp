@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "kelm/log.h"
 #include "kelm/socket/agent/kestrix.h"
@@ -127,10 +128,10 @@ void kestrix::send_command_to_selected_systems(int32_t type, const std::string& 
     }
 }
 
-void kestrix::execute_serialized_command(const system_info& system, const std::string& text) {
+void kestrix::execute_serialized_command(const system_info& system, std::string text) {
     std::lock_guard lock(mutex_);
     if (system.client) {
-        system.client->send(text);
+        system.client->send(std::move(text));
         return;
     }
     int32_t type = -1;

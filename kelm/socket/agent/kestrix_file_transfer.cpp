@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "kelm/log.h"
 #include "kelm/platform/memory.h"
@@ -203,12 +205,15 @@ void kestrix::send_transfer_packets(int32_t lowest_state) {
         if (packet->empty()) return;
         const std::string value = transfer_id_block(outgoing_transfer_.transfer_id) +
                                   transfer_field_block("packet_idx", outgoing_transfer_.packet_count++);
-        // Encoded once, the same text for every link.
-        const std::string text = kestrix_command::serialize(command_transfer_packet, value, std::string(*packet));
+        // Encoded once, the same text for every link; the last link takes it over.
+        std::string text = kestrix_command::serialize(command_transfer_packet, value, *packet);
+        std::vector<const system_info*> links;
         for (const auto& [name, state] : outgoing_transfer_.participants) {
             const auto system = systems_.find(name);
-            if (system != systems_.end()) execute_serialized_command(system->second, text);
+            if (system != systems_.end()) links.push_back(&system->second);
         }
+        for (size_t link = 0; link < links.size(); ++link)
+            execute_serialized_command(*links[link], link + 1 == links.size() ? std::move(text) : text);
     }
 }
 

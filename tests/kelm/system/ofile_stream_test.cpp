@@ -80,6 +80,21 @@ TEST_F(ofile_stream_test, the_buffer_is_rounded_to_clusters_and_written_out_when
     EXPECT_EQ(content(), std::string(8000, 'a') + std::string(300, 'b'));
 }
 
+// The buffer and the block under way change places at every full buffer: each piece must land
+// once, in order, whichever block held it, also around a larger write and a part-filled end.
+TEST_F(ofile_stream_test, many_full_buffers_land_in_order) {
+    open_buffered(8192);
+    std::string expected;
+    for (int piece = 0; piece < 40; ++piece) {
+        const std::string bytes(piece == 20 ? 20000 : 1000 + 97 * piece, static_cast<char>('a' + piece % 26));
+        write(bytes);
+        expected += bytes;
+    }
+    stream_.close();
+    ASSERT_TRUE(stream_.good());
+    EXPECT_EQ(content(), expected);
+}
+
 TEST_F(ofile_stream_test, a_write_larger_than_the_buffer_follows_the_buffered_bytes_without_a_gap) {
     open_buffered(8192);
     write(std::string(100, 'a'));
