@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
+#include "kelm/gl/ui/velg/item_watch_list.h"
 #include "kelm/gl/ui/velg/menu.h"
 #include "kelm/gl/ui/velg/saturating_cast.h"
 #include "kelm/gl/ui/velg/slider.h"
@@ -278,7 +279,11 @@ void container::toggle_folded() {
         return;
     }
     folded_ = !folded_;
-    for (item* fold_item : fold_items) fold_item->set_visible(!folded_);
+    // Showing or hiding an item lays its containers out again, and a layout may delete items of
+    // the list (a tab widget makes its tabs anew), which then leave it: walk a watched copy.
+    const item_watch_list watched(fold_items);
+    for (size_t n = 0; n < watched.size(); ++n)
+        if (item* fold_item = watched.at(n)) fold_item->set_visible(!folded_);
     if (parent_) parent_->update_size();
 }
 

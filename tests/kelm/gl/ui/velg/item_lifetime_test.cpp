@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelm/gl/ui/velg/container.h"
@@ -26,6 +27,10 @@ public:
         seen.push_back(e.event_type);
         if (on_event) on_event();
     }
+    void set_visible(bool visible) override {
+        test_item::set_visible(visible);
+        if (on_visible) on_visible();
+    }
     bool focus_out(item* gaining) override {
         ++focus_outs;
         if (on_focus_out) on_focus_out();
@@ -36,6 +41,7 @@ public:
 
     std::function<void()> on_event;
     std::function<void()> on_focus_out;
+    std::function<void()> on_visible;
     std::vector<int> seen;
     int focus_outs = 0;
 };
@@ -103,6 +109,21 @@ TEST_F(lifetime_test, a_removed_or_deleted_fold_item_leaves_the_fold_list) {
     delete removed;
     window->toggle_folded();
     EXPECT_TRUE(kept->is_visible());
+}
+
+TEST_F(lifetime_test, a_fold_item_deleted_while_an_earlier_one_is_shown_or_hidden_is_skipped) {
+    widget* window = add_window(1);
+    hooked_item* first = add_hooked(*window, 10);
+    hooked_item* doomed = add_hooked(*window, 11);
+    window->set_foldable(true);
+    window->set_fold_items({first, doomed});
+    // What a tab widget's layout does to its tabs when a page is shown or hidden.
+    first->on_visible = [&doomed] { delete std::exchange(doomed, nullptr); };
+    window->toggle_folded();
+    EXPECT_FALSE(first->is_visible());
+    EXPECT_EQ(window->get_item_count(), 1);
+    window->toggle_folded();
+    EXPECT_TRUE(first->is_visible());
 }
 
 TEST_F(lifetime_test, a_deeper_fold_item_deleted_through_its_own_parent_leaves_the_fold_list) {
