@@ -111,7 +111,8 @@ protected:
         return boxes.empty() || boxes.back() == dialog_ ? nullptr : boxes.back();
     }
     std::string top_message() const { return top_box() ? top_box()->get_text() : ""; }
-    // Presses a button of the box on top and lets its answer run.
+    // Presses a button of the box on top, lets its answer run, and draws a frame: the frame pass
+    // takes the answered box off the stack.
     void answer(int button) {
         message_box* box = top_box();
         ASSERT_NE(box, nullptr);
@@ -120,6 +121,7 @@ protected:
         if (button == 1) box->button_1_pressed(pressed);
         if (button == 2) box->button_2_pressed(pressed);
         ui().process_events();
+        ui().draw();
     }
     velg_interface& ui() const { return velg_interface::instance(); }
 
