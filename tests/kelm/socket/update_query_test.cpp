@@ -27,14 +27,14 @@ const std::regex sealed_query_shape(
 class update_query_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // One server for the process: the update client keeps the first server key it read.
-        if (!server_) server_ = std::make_unique<test::update_test_server>();
+        server_ = std::make_unique<test::update_test_server>();
         ASSERT_TRUE(server_->is_running());
         server_->use();
     }
     static void TearDownTestSuite() {
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
         http_client::set_settings(http_settings{});
+        server_.reset();
     }
     // The hits of this test.
     std::vector<test::update_test_server::hit> new_hits() const {

@@ -36,15 +36,14 @@ protected:
         installer_ = new std::string(pki_->sign(test::make_installer_program(pki_->file("")), signer.maker));
         ASSERT_TRUE(pki_->ok());
         crypto::set_signature_ca_file(signer.root.certificate);
-        // One server for the process: the update client keeps the first server key it read, and
-        // another server's key would answer a repeated run's queries with "cannot unseal".
-        if (!server_) server_ = std::make_unique<test::update_test_server>();
+        server_ = std::make_unique<test::update_test_server>();
         ASSERT_TRUE(server_->is_running());
         server_->use();
     }
     static void TearDownTestSuite() {
         crypto::set_signature_ca_file("");
         ::unsetenv("KESTRIX_UPDATE_SERVER_URL");
+        server_.reset();
         delete installer_;
         delete pki_;
     }
