@@ -16,6 +16,11 @@ namespace kelm::gl::test {
 class window_manager_session {
 public:
     explicit window_manager_session(kelm::test::x11_input& input) : input_(input) {
+        // A server's first injected key moves its core keyboard onto the XTEST device and tells
+        // every client the keymap changed; openbox then takes its key bindings back and grabs them
+        // again, and a key pressed in between goes to the focused window. That happens now, before
+        // openbox starts.
+        input_.tap(XK_Shift_L);
         platform::process_start start;
         start.arguments = {"openbox", "--sm-disable"};
         started_ = !platform::start_process(start, false);

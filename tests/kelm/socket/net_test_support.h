@@ -2,8 +2,12 @@
 // Helpers of the socket tests: waiting for a condition, and raw loopback endpoints (through the
 // platform layer) that play the far side of a connection. Loopback only.
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +45,26 @@ inline uint16_t local_port_of(platform::socket_handle handle) {
     return port;
 }
 
-// A port that was free a moment ago on every address (bound to 0 on the any address, read,
-// released), as the servers under test bind theirs: a port free on 127.0.0.1 alone may still be
-// held on another loopback address, by a closed connection waiting out its TIME_WAIT.
+// A port that was free a moment ago on every address (bound on the any address, then released),
+// as the servers under test bind theirs: a port free on 127.0.0.1 alone may still be held on
+// another loopback address, by a closed connection waiting out its TIME_WAIT. It lies below the
+// kernel's ephemeral range, so no connection made meanwhile by a test beside this one is given
+// it before the server binds it, and each process walks the range from a place of its own.
 inline uint16_t free_port(platform::socket_type type) {
-    const platform::socket_handle handle = platform::open_socket(type);
-    platform::bind_socket(handle, 0, 0);
-    const uint16_t port = local_port_of(handle);
-    platform::close_socket(handle);
-    return port;
+    constexpr unsigned first = 10000;
+    unsigned ephemeral_start = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> ephemeral_start;
+    if (ephemeral_start <= first + 1000) ephemeral_start = 65536;  // no room below it: any unused port
+    const unsigned span = ephemeral_start - first;
+    static std::atomic<unsigned> next{static_cast<unsigned>(::getpid()) * 7919u};
+    for (unsigned tried = 0; tried < span; ++tried) {
+        const auto port = static_cast<uint16_t>(first + next++ % span);
+        const platform::socket_handle handle = platform::open_socket(type);
+        const bool bound = platform::bind_socket(handle, 0, port);
+        platform::close_socket(handle);
+        if (bound) return port;
+    }
+    return 0;
 }
 
 // One raw TCP stream end.
