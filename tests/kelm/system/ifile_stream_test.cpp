@@ -156,17 +156,14 @@ TEST(ifile_stream, threaded_reads_of_several_pieces) {
     EXPECT_TRUE(rest.substr(0, 8 * mib + 100) == content.substr(32 * mib));
 }
 
-size_t open_descriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
-bool a_descriptor_is_open_on(const std::string& path) {
+// Only those on the path: other threads of the program, the log's writer among them, open and
+// close files of their own meanwhile.
+size_t descriptors_open_on(const std::string& path) {
     std::error_code error;
+    size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
-    return false;
+        count += std::filesystem::read_symlink(entry.path(), error) == path;
+    return count;
 }
 
 // The closer closes in the order it was handed files: once a file handed over now is closed,
@@ -179,24 +176,23 @@ void wait_for_the_closer(const test::temp_dir& dir) {
         stream.open(marker);
         ASSERT_TRUE(stream.is_open());
     }
-    for (int tries = 0; tries < 1000 && a_descriptor_is_open_on(marker); ++tries)
+    for (int tries = 0; tries < 1000 && descriptors_open_on(marker) > 0; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(a_descriptor_is_open_on(marker)) << "the closer did not close a file within 20 s";
+    ASSERT_FALSE(descriptors_open_on(marker) > 0) << "the closer did not close a file within 20 s";
 }
 
 // More files than the closer has wake-ups for at once: every one of them gets closed.
 TEST(ifile_stream, closed_files_are_all_released_by_the_closer) {
     test::temp_dir dir;
     test::write_file(dir.file("f"), "x");
-    wait_for_the_closer(dir);
-    const size_t before = open_descriptors();
+    const std::string file = std::filesystem::canonical(dir.file("f"));  // as /proc names it
     for (int i = 0; i < 1500; ++i) {
         ifile_stream stream;
-        stream.open(dir.file("f"));
+        stream.open(file);
         ASSERT_TRUE(stream.is_open());
     }
     wait_for_the_closer(dir);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(descriptors_open_on(file), 0u);
 }
 
 }  // namespace

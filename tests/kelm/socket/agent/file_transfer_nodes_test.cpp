@@ -122,8 +122,10 @@ TEST_F(file_transfer_nodes_test, ten_megabytes_reach_two_peers_whole) {
 
 TEST_F(file_transfer_nodes_test, of_two_masters_pushing_to_one_node_the_second_is_refused_and_both_end) {
     node_network nodes(3);
-    start_nodes(nodes);
-    const std::string bytes = file_bytes(40 << 20);
+    // The node's disk takes 40 ms for each packet, so that the first push lasts some ten seconds
+    // however fast the build: the second comes while it runs.
+    start_nodes(nodes, 3, {{1, {"--slow-disk", "40"}}});
+    const std::string bytes = file_bytes(16 << 20);
     nodes.post(0, "transfer " + source(bytes, "first.bin") + " node1");
     ASSERT_TRUE(wait_until([&] { return nodes.status(1).incoming_bytes > 0; }, 10000));
     nodes.post(2, "transfer " + source(bytes, "second.bin") + " node1");

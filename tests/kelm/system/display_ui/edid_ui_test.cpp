@@ -265,7 +265,8 @@ TEST_F(edid_ui_test, show_enabled_only_hides_unticked_boxes_and_select_all_bring
     EXPECT_EQ(rate_states(), (strings{"disabled", "disabled", "off", "off"}));
     send(edid_ui::select_all_button);
     EXPECT_EQ(box_labels(true).size(), 6u);
-    EXPECT_TRUE(std::all_of(boxes().begin(), boxes().end(), [](auto* box) { return box->is_checked(); }));
+    const std::vector<velg::check_box*> shown = boxes();
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](auto* box) { return box->is_checked(); }));
     EXPECT_EQ(resolution_states(), (strings{"on", "on", "on", "disabled", "disabled", "disabled"}));
 }
 
