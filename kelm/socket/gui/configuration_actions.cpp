@@ -109,8 +109,7 @@ void controller_gui::open_configuration(int tab) {
 // happened); else the dialog opens on it.
 void controller_gui::show_update_page() {
     std::lock_guard lock(agent_.mutex_);
-    if (auto* tabs = static_cast<velg::tab_widget*>(velg::velg_interface::instance().get_item(
-            id(gui_offset::configuration_tabs), velg::type_id::tab_widget))) {
+    if (auto* tabs = open_configuration_tabs()) {
         tabs->set_current_tab(update_tab);
         refresh_product_panel();
         return;

@@ -155,9 +155,21 @@ controller_gui::~controller_gui() {
         if (box->get_item(tabs, velg::type_id::tab_widget)) toolkit->remove_pop_up(box, true);
 }
 
+velg::tab_widget* controller_gui::open_configuration_tabs() {
+    velg::velg_interface& toolkit = velg::velg_interface::instance();
+    const int32_t tabs = id(gui_offset::configuration_tabs);
+    for (velg::message_box* box : std::vector<velg::message_box*>(toolkit.get_pop_ups())) {
+        velg::item* found = box->get_item(tabs, velg::type_id::tab_widget);
+        if (!found) continue;
+        if (box->is_awaiting_answer()) return static_cast<velg::tab_widget*>(found);
+        toolkit.remove_pop_up(box, true);
+    }
+    return nullptr;
+}
+
 void controller_gui::show_configuration_dialog(int tab) {
     std::lock_guard lock(agent_.mutex_);
-    if (auto* tabs = find_item<velg::tab_widget>(id(gui_offset::configuration_tabs), velg::type_id::tab_widget)) {
+    if (auto* tabs = open_configuration_tabs()) {
         tabs->set_current_tab(tab);
         return;
     }

@@ -18,6 +18,7 @@
 
 namespace kelm::velg {
 class container;
+class tab_widget;
 class widget;
 }  // namespace kelm::velg
 
@@ -63,6 +64,9 @@ public:
     // Its pages: product, network, start options, software update, EDID and Mosaic; the
     // caller owns them.
     velg::widget* create_configuration_panel(int tab);
+    // The open dialog's tabs, or null. A dialog just answered stays on the stack, fading, until
+    // the next frame; it goes at once here, as a new one opened meanwhile would share its ids.
+    velg::tab_widget* open_configuration_tabs();
     // Brings the dialog's items up to date from the agent; nothing while it is closed. The
     // caller holds the agent mutex.
     void refresh_product_panel();

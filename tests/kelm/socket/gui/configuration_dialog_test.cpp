@@ -104,6 +104,22 @@ TEST_F(configuration_dialog_test, configure_asks_for_a_selection_then_opens_one_
     EXPECT_EQ(save_count_, 0);
 }
 
+// Escape and then Alt+C at once, before a frame took the cancelled dialog off the stack: a new
+// dialog opens, the only one, on the tab asked for.
+TEST_F(configuration_dialog_test, configure_right_after_cancel_opens_a_new_dialog) {
+    open_dialog(4);
+    tap(vk_escape);
+    ui().process_events();
+    send(gui_offset::configure, 5);
+    ASSERT_NE(open_box(), nullptr);
+    EXPECT_EQ(open_box()->get_title(), "System Configuration");
+    ui().draw();
+    ASSERT_NE(open_box(), nullptr) << "the frame took only the cancelled one away";
+    EXPECT_EQ(box_count(), 1u);
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_EQ(tabs()->get_current_page()->get_label(), "Mosaic");
+}
+
 // The display windows of the dialog use the agent's display control: the dialog goes with the
 // controller, before the agent.
 TEST_F(configuration_dialog_test, the_dialog_closes_with_its_controller) {
