@@ -233,6 +233,11 @@ void file_dialog::fill_file_table() {
         chosen->set_modified(true);
     }
     file_table_->set_str_id("File browser", true, true);
+    // The table and its body wait for the last row: a row's new size lays the body out once for
+    // the whole listing, not once per row.
+    widget* body = file_table_->get_body();
+    file_table_->lock_size();
+    body->lock_size();
     int next_row = 0;
     if (sort_key_ == 1 || sort_key_ == 3 || sort_key_ == 7) {
         fill_file_rows(files, next_row);
@@ -241,6 +246,8 @@ void file_dialog::fill_file_table() {
         fill_folder_rows(folders, next_row);
         fill_file_rows(files, next_row);
     }
+    body->unlock_size(false);
+    file_table_->unlock_size(true);
     if (empty_label_) empty_label_->set_visible(file_table_->get_row_count() == 0);
     adjust_layout();
 }

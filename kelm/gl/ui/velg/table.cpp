@@ -117,12 +117,6 @@ void table::set_dimensions(unsigned rows, unsigned columns) {
     for (int index = body_w_->get_item_count(); index < row_count; ++index) body_w_->insert_item(new table_row(index));
     sync_row_cells();
     for (container* part : locked) part->unlock_size(false);
-    // The body keeps a lock until the rebuild lays it out: filling the new cells then costs one
-    // layout of the body, not one per text.
-    if (!body_held_) {
-        body_held_ = true;
-        body_w_->lock_size();
-    }
     cells_dirty_ = true;
 }
 

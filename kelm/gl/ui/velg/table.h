@@ -199,8 +199,6 @@ protected:
     bool press_selection_empty_ = false;
     bool press_cell_selected_ = false;
     int drop_row_ = -1;
-    // set_dimensions left the body locked for the next rebuild.
-    bool body_held_ = false;
 
 private:
     // Every header, and so every cell, is laid out again at the next rebuild.

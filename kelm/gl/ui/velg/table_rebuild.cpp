@@ -38,10 +38,6 @@ void table::rebuild_cells() {
     selection_.set_modified(false);
     container* const unlocked[] = {column_lines_w_, column_headers_w_, column_header_strip_w_, row_lines_w_,
                                    row_headers_w_,  row_header_strip_w_, body_w_,             this};
-    if (body_held_) {
-        body_held_ = false;
-        body_w_->unlock_size(false);
-    }
     for (container* part : unlocked) part->unlock_size(true);
 }
 

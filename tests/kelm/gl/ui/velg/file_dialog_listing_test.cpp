@@ -43,6 +43,25 @@ TEST_F(file_dialog_listing_test, folders_come_first_in_natural_order_and_hidden_
     EXPECT_EQ(dialog_->get_file_name_field()->get_item_count(), 5);
 }
 
+// A listing lays the table's body out once at its end: before any frame its rows already stand
+// one below the other.
+TEST_F(file_dialog_listing_test, a_listing_leaves_its_rows_laid_out_before_the_first_frame) {
+    make_folder("folder");
+    make_file("one.txt");
+    make_file("two.txt");
+    open(mode_open_file, root_.string());
+    const widget* body = dialog_->get_file_table()->get_body();
+    ASSERT_EQ(body->get_item_count(), 3);
+    int y = 0;
+    for (int row = 0; row < 3; ++row) {
+        const item* shown = body->get_item_at_index(row);
+        EXPECT_GT(shown->get_height(), 0) << row;
+        EXPECT_EQ(shown->get_position().y, y) << row;
+        y += shown->get_height();
+    }
+    EXPECT_EQ(body->get_content_size().y, y);
+}
+
 TEST_F(file_dialog_listing_test, the_sort_key_orders_files_and_folders_by_column_and_direction) {
     make_folder("b_folder");
     make_folder("a_folder");

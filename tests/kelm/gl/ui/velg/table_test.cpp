@@ -652,5 +652,40 @@ TEST_F(table_shape_test, the_headers_scroll_with_the_body) {
     EXPECT_EQ(size, (vec2i{300 - 30, 200 - 20}));
 }
 
+// Between set_dimensions and the rebuild the body is laid out as soon as it is asked to be:
+// what a caller reads of its layout is current, not the layout of the shape before.
+TEST_F(table_shape_test, a_table_reshaped_and_resized_before_its_rebuild_lays_its_body_out_at_once) {
+    shape(40, 3, 0);
+    subject_->set_size(300, 200);
+    subject_->rebuild_cells();
+    widget* body = subject_->get_body();
+    ASSERT_TRUE(body->is_v_scrolling());
+
+    subject_->set_dimensions(2, 3);
+    subject_->set_size(300, 201);
+    EXPECT_TRUE(subject_->are_cells_dirty());
+    EXPECT_FALSE(body->is_v_scrolling());
+    EXPECT_EQ(body->get_content_size().y, 2 * 16);
+
+    // New rows, still without cells laid out, stand below the two kept ones.
+    subject_->set_dimensions(5, 3);
+    subject_->set_size(300, 200);
+    EXPECT_EQ(body->get_item_at_index(2)->get_position().y, 2 * 16);
+    EXPECT_EQ(body->get_item_at_index(4)->get_position().y, 2 * 16);
+}
+
+TEST_F(table_shape_test, a_cell_text_that_sizes_its_row_before_the_first_rebuild_moves_the_rows_below) {
+    subject_->set_dimensions(3, 2);
+    auto* cell = static_cast<table_cell*>(subject_->get_cell(1, 1).get());
+    ASSERT_NE(cell->get_cell_label(), nullptr);
+    subject_->get_cell(1, 1)->set_label("a text that sizes the row");
+    widget* body = subject_->get_body();
+    const item* sized = body->get_item_at_index(1);
+    ASSERT_GT(sized->get_height(), 0);
+    EXPECT_EQ(body->get_item_at_index(2)->get_position().y, sized->get_height());
+    EXPECT_EQ(body->get_content_size(), sized->get_size());
+    EXPECT_TRUE(subject_->are_cells_dirty());
+}
+
 }  // namespace
 }  // namespace kelm::velg::test
