@@ -28,15 +28,30 @@ namespace fs = std::filesystem;
 constexpr int file_count = 10000;
 
 // The folder, made once for the whole run.
+// Made at first use; removed at exit by its own destructor, which runs before the string it
+// names is gone.
+class big_folder_files {
+public:
+    big_folder_files() {
+        fs::create_directories(path_);
+        for (int n = 0; n < file_count; ++n) std::ofstream(fs::path(path_) / ("take " + std::to_string(n) + ".mov")) << n;
+    }
+    ~big_folder_files() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    big_folder_files(const big_folder_files&) = delete;
+    big_folder_files& operator=(const big_folder_files&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_ = (fs::temp_directory_path() / ("kestrix-file-dialog-bench-" + std::to_string(::getpid()))).string();
+};
+
 const std::string& big_folder() {
-    static const std::string folder = [] {
-        const fs::path made = fs::temp_directory_path() / ("kestrix-file-dialog-bench-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        for (int n = 0; n < file_count; ++n) std::ofstream(made / ("take " + std::to_string(n) + ".mov")) << n;
-        std::atexit([] { fs::remove_all(big_folder()); });
-        return made.string();
-    }();
-    return folder;
+    static const big_folder_files folder;
+    return folder.path();
 }
 
 void use_fixed_metrics() {
