@@ -105,10 +105,13 @@ protected:
     velg::list& machines() { return *child<velg::list>(edid_ui::machines_list, velg::type_id::list); }
     velg::list& displays() { return *child<velg::list>(edid_ui::displays_list, velg::type_id::list); }
     velg::label& field(int offset) { return *child<velg::label>(offset, velg::type_id::label); }
+    // In the panel's order, as they show: a lookup by id gives them in the order of their addresses.
     std::vector<velg::check_box*> boxes() {
         std::vector<velg::check_box*> found;
-        for (velg::item* box : window_->get_items_by_id(edid_window_id + edid_ui::resolution_box, check_box))
-            found.push_back(static_cast<velg::check_box*>(box));
+        auto& panel = *child<velg::widget>(edid_ui::resolutions_panel, velg::type_id::widget);
+        for (int index = 0; index < panel.get_item_count(); ++index)
+            if (auto* box = panel.get_item_at_index_of_type(index, check_box))
+                found.push_back(static_cast<velg::check_box*>(box));
         return found;
     }
     strings box_labels(bool visible_only = false) {
