@@ -148,17 +148,21 @@ protected:
     // that node 0 knows. False when the dialog does not show in 10 s.
     bool open_tab(int tab_x) {
         panel().press_with(XK_Alt_L, XK_c);
-        const bool shown = kelm::test::wait_until(
-            [&] {
-                const kelm::test::x11_picture window = panel().picture();
-                return window.width > 400 && window.height > 96 && window.pixel(400, 96)[0] > 150 &&
-                       window.pixel(400, 96)[1] < 100;
-            },
-            10000);
+        const bool shown = kelm::test::wait_until([&] { return dialog_shown(); }, 10000);
         if (shown) panel().click_at(tab_x, tab_y);
         return shown;
     }
-    void close_dialog() { panel().input().tap(XK_Escape); }
+    // Escape, and the dialog gone from the window, as the user sees it go before the next key:
+    // until the frame takes the cancelled dialog away, it still holds the keys as a modal box.
+    void close_dialog() {
+        panel().input().tap(XK_Escape);
+        EXPECT_TRUE(kelm::test::wait_until([&] { return !dialog_shown(); }, 10000)) << "the dialog stayed";
+    }
+    bool dialog_shown() {
+        const kelm::test::x11_picture window = panel().picture();
+        return window.width > 400 && window.height > 96 && window.pixel(400, 96)[0] > 150 &&
+               window.pixel(400, 96)[1] < 100;
+    }
     // The pixels of a part of node 0's window once they stop changing (the last look after 10 s).
     std::vector<uint8_t> settled(const rectangle& part) {
         std::vector<uint8_t> pixels;

@@ -275,8 +275,9 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    // A Python start in another namespace: seconds on a loaded machine.
     bool is_listening() const {
-        return test::wait_until([this] { return fs::exists(result() + ".ready"); }, 10000);
+        return test::wait_until([this] { return fs::exists(result() + ".ready"); }, 30000);
     }
     // The datagrams seen; -1 when the listener did not report.
     int count() {
