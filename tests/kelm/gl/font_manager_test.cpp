@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,8 @@ protected:
     void SetUp() override {
         gl_drawing_test::SetUp();
         if (HasFatalFailure()) return;
-        folder = fs::current_path() / ("font_manager_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // Its own: ctest runs each case in a process of its own, side by side in one folder.
+        folder = fs::current_path() / ("font_manager_test_" + std::to_string(::getpid()));
         fs::create_directories(folder / "fonts");
         font_manager::instance().set_font_folder(folder.string());
     }
